@@ -1,0 +1,133 @@
+#include "core/json/text.h"
+
+#include <simdjson.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+namespace quild::json {
+
+TextBuffer::TextBuffer(std::size_t size)
+    : data_(new char[size + kPadding]), size_(size) {
+    std::memset(data_.get() + size, 0, kPadding);
+}
+
+std::shared_ptr<const TextBuffer> TextBuffer::copyOf(std::string_view text) {
+    auto buffer = std::make_shared<TextBuffer>(text.size());
+    if (!text.empty()) std::memcpy(buffer->mutableData(), text.data(), text.size());
+    return buffer;
+}
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string_view dropBom(std::string_view bytes) {
+    if (bytes.substr(0, 3) == kBom) bytes.remove_prefix(3);
+    return bytes;
+}
+
+}  // namespace
+
+std::shared_ptr<const TextBuffer> TextBuffer::decodeUtf8(std::string_view bytes) {
+    bytes = dropBom(bytes);
+    if (isValidUtf8(bytes)) return copyOf(bytes);
+    return copyOf(repairUtf8(bytes));
+}
+
+bool isValidUtf8(std::string_view bytes) noexcept {
+    return simdjson::validate_utf8(bytes.data(), bytes.size());
+}
+
+std::string repairUtf8(std::string_view bytes) {
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(bytes.size() + 16);
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        // Expected length and the allowed range of the second byte (excludes overlongs and
+        // surrogates), per the well-formed byte sequences of Unicode.
+        std::size_t need = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) need = 1;
+        else if (c == 0xE0) need = 2, lo = 0xA0;
+        else if (c >= 0xE1 && c <= 0xEC) need = 2;
+        else if (c == 0xED) need = 2, hi = 0x9F;
+        else if (c >= 0xEE && c <= 0xEF) need = 2;
+        else if (c == 0xF0) need = 3, lo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3) need = 3;
+        else if (c == 0xF4) need = 3, hi = 0x8F;
+        if (need == 0) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        std::size_t j = 1;
+        for (; j <= need && i + j < n; ++j) {
+            unsigned char t = s[i + j];
+            bool ok = j == 1 ? (t >= lo && t <= hi) : (t >= 0x80 && t <= 0xBF);
+            if (!ok) break;
+        }
+        if (j == need + 1) {
+            out.append(bytes.substr(i, need + 1));
+            i += need + 1;
+        } else {
+            // The maximal subpart read so far becomes one replacement character.
+            out += kReplacement;
+            i += j;
+        }
+    }
+    return out;
+}
+
+Result<std::shared_ptr<const TextBuffer>> readTextFile(const std::string& path) {
+    auto describe = [](int code) {
+        std::error_code ec(code, std::generic_category());
+        return Error{ec.message() + " (os error " + std::to_string(code) + ")"};
+    };
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) return describe(errno);
+    // Read straight into the padded buffer: a large file is touched once, not copied around.
+    std::size_t capacity = 0;
+    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+        long end = std::ftell(file.get());
+        if (end > 0) capacity = static_cast<std::size_t>(end);
+        std::rewind(file.get());
+    }
+    auto buffer = std::make_shared<TextBuffer>(capacity);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == capacity) {
+            int probe = std::fgetc(file.get());
+            if (probe == EOF) break;
+            // The file grew or its size was unknown: move to a larger buffer.
+            std::size_t next = capacity ? capacity * 2 : (1 << 16);
+            auto bigger = std::make_shared<TextBuffer>(next);
+            if (size) std::memcpy(bigger->mutableData(), buffer->data(), size);
+            buffer = std::move(bigger);
+            capacity = next;
+            buffer->mutableData()[size++] = static_cast<char>(probe);
+        }
+        std::size_t got = std::fread(buffer->mutableData() + size, 1, capacity - size, file.get());
+        size += got;
+        if (got == 0) break;
+    }
+    if (std::ferror(file.get())) return describe(errno ? errno : EIO);
+    std::memset(buffer->mutableData() + size, 0, TextBuffer::kPadding);
+    buffer->shrinkTo(size);
+    if (buffer->text().substr(0, 3) == kBom) buffer->dropPrefix(3);
+    if (!isValidUtf8(buffer->text())) return TextBuffer::copyOf(repairUtf8(buffer->text()));
+    return std::shared_ptr<const TextBuffer>(std::move(buffer));
+}
+
+}  // namespace quild::json

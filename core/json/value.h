@@ -1,0 +1,122 @@
+#pragma once
+// Immutable JSON values with structural sharing.
+//
+// Documents, projects and templates are plain JSON whose keys the template decides. A Value is a
+// small handle: copying it is O(1), containers and strings are shared, and every edit returns a new
+// value that shares all it did not touch. Objects keep their members in insertion order; replacing a
+// member keeps its place, a new member goes to the end. An edit that changes nothing returns the
+// value itself, so callers can tell "nothing happened" with same().
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quild::json {
+
+enum class Kind : std::uint8_t { Null, Bool, Int, UInt, Double, String, Array, Object };
+
+struct Member;
+
+class Value {
+public:
+    Value() noexcept {}
+    Value(std::nullptr_t) noexcept {}
+    Value(bool b) noexcept : kind_(Kind::Bool) { scalar_.b = b; }
+    Value(int v) noexcept : Value(static_cast<long long>(v)) {}
+    Value(long v) noexcept : Value(static_cast<long long>(v)) {}
+    Value(long long v) noexcept : kind_(Kind::Int) { scalar_.i = v; }
+    Value(unsigned long v) noexcept : Value(static_cast<unsigned long long>(v)) {}
+    Value(unsigned long long v) noexcept;
+    Value(double v) noexcept : kind_(Kind::Double) { scalar_.d = v; }
+    Value(const char* text) : Value(std::string(text)) {}
+    Value(std::string_view text) : Value(std::string(text)) {}
+    Value(std::string text);
+
+    // A string that points into storage kept alive by `owner` (a file buffer): large texts read
+    // from a file are never copied.
+    static Value borrowedString(std::string_view text, std::shared_ptr<const void> owner);
+    static Value array(std::vector<Value> items);
+    // Keys must be strings and unique; the builder of the members vouches for that.
+    static Value object(std::vector<Member> members);
+    static Value emptyArray();
+    static Value emptyObject();
+
+    Kind kind() const noexcept { return kind_; }
+    bool isNull() const noexcept { return kind_ == Kind::Null; }
+    bool isBool() const noexcept { return kind_ == Kind::Bool; }
+    bool isNumber() const noexcept {
+        return kind_ == Kind::Int || kind_ == Kind::UInt || kind_ == Kind::Double;
+    }
+    bool isInteger() const noexcept { return kind_ == Kind::Int || kind_ == Kind::UInt; }
+    bool isString() const noexcept { return kind_ == Kind::String; }
+    bool isArray() const noexcept { return kind_ == Kind::Array; }
+    bool isObject() const noexcept { return kind_ == Kind::Object; }
+
+    // Scalar readers; each answers a neutral value (false, 0, "") for another kind.
+    bool boolean() const noexcept { return kind_ == Kind::Bool && scalar_.b; }
+    std::int64_t int64() const noexcept;
+    std::uint64_t uint64() const noexcept { return kind_ == Kind::UInt ? scalar_.u : 0; }
+    double number() const noexcept;
+    std::string_view str() const noexcept {
+        return kind_ == Kind::String ? std::string_view(scalar_.s.p, scalar_.s.n) : std::string_view();
+    }
+    // JavaScript truthiness: what the file format treats as "present and set".
+    bool truthy() const noexcept;
+
+    // Arrays (empty for other kinds).
+    std::span<const Value> items() const noexcept;
+    // Objects (empty for other kinds).
+    std::span<const Member> members() const noexcept;
+    // Number of elements or members; 0 for scalars.
+    std::size_t size() const noexcept;
+
+    const Value* find(std::string_view key) const noexcept;
+    bool has(std::string_view key) const noexcept { return find(key) != nullptr; }
+    // The member's value, or null when absent.
+    const Value& get(std::string_view key) const noexcept;
+    const Value& operator[](std::string_view key) const noexcept { return get(key); }
+    const Value& operator[](std::size_t index) const noexcept;
+
+    // Persistent edits. On a value of the wrong kind they act on an empty object or array.
+    Value set(std::string_view key, Value value) const;
+    Value remove(std::string_view key) const;
+    Value setAt(std::size_t index, Value value) const;
+    Value insertAt(std::size_t index, Value value) const;
+    Value removeAt(std::size_t index) const;
+    Value append(Value value) const;
+
+    // Identity: the same shared node, or the same scalar.
+    friend bool same(const Value& a, const Value& b) noexcept;
+    // Deep equality; numbers compare by value across int and double.
+    friend bool operator==(const Value& a, const Value& b);
+
+private:
+    struct Span {
+        const char* p;
+        std::size_t n;
+    };
+    union Scalar {
+        bool b;
+        std::int64_t i;
+        std::uint64_t u;
+        double d;
+        Span s;
+    };
+
+    Kind kind_ = Kind::Null;
+    Scalar scalar_{.s = {nullptr, 0}};
+    std::shared_ptr<const void> node_;
+};
+
+struct Member {
+    Value key;
+    Value value;
+};
+
+// The value at a path of object keys; null as soon as one step is missing.
+const Value& at(const Value& root, std::initializer_list<std::string_view> path) noexcept;
+
+}  // namespace quild::json

@@ -1,0 +1,42 @@
+#pragma once
+// Item, category, child-group, table and figure numbers. All numbers are stored in the document
+// and recomputed by these pure passes after loading and after every edit, never at display time.
+// Every pass returns its input itself (same()) when nothing changes.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/json/value.h"
+
+namespace quild {
+
+using json::Value;
+
+// "." when the document's numbering_separator (else the template's auto_numbering.separator) is
+// exactly ".", otherwise "-". `templ` may be null.
+std::string_view effectiveSeparator(const Value& document, const Value* templ);
+// True for "numeric", "category-seq", "short-seq".
+bool isNumberingFormat(const Value& format);
+// Whether a group shows a category number: false for no_format "", true when absent or null.
+bool isNumberedGroup(const Value& group);
+
+std::string itemNumberText(std::string_view format, std::string_view shortName,
+                           std::string_view prefix, std::size_t n, std::string_view separator);
+
+Value renumberContainerItems(const Value& container, std::string_view prefix,
+                             std::string_view separator);
+Value renumberGroup(const Value& group, std::string_view separator);
+Value renumberChildGroups(const Value& group, std::string_view separator);
+// Over a `groups` array value.
+Value assignCategoryNumbers(const Value& groups);
+
+Value applyCategoryNumbering(const Value& document, const Value& templ, std::string_view separator);
+Value numberTables(const Value& document, std::string_view separator);
+Value numberFigures(const Value& document, std::string_view separator);
+Value numberAttachments(const Value& document, std::string_view separator);
+
+// The two composite passes run by the editing operations.
+Value renumberAfterGroupEdit(const Value& document, std::size_t groupIndex, const Value& templ);
+Value renumberDocument(const Value& document, const Value& templ);
+
+}  // namespace quild

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/json/parse.h"
+#include "core/json/write.h"
+
+using quild::json::Kind;
+using quild::json::parse;
+using quild::json::Value;
+
+TEST(JsonParse, ReadsEveryKindAndKeepsIntegerVersusFraction) {
+    auto r = parse(R"({"i": -42, "u": 18446744073709551615, "d": 2.5, "big": 123456789012345678901234,
+                      "t": true, "n": null, "s": "x\u3042\n\"", "a": [], "o": {}})");
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    const Value& v = r.value();
+    EXPECT_EQ(v["i"].kind(), Kind::Int);
+    EXPECT_EQ(v["i"].int64(), -42);
+    EXPECT_EQ(v["u"].kind(), Kind::UInt);
+    EXPECT_EQ(v["u"].uint64(), 18446744073709551615ull);
+    EXPECT_EQ(v["d"].kind(), Kind::Double);
+    // Integers beyond 64 bits read as double, as a JavaScript reader would.
+    EXPECT_EQ(v["big"].kind(), Kind::Double);
+    EXPECT_DOUBLE_EQ(v["big"].number(), 1.2345678901234569e23);
+    EXPECT_TRUE(v["t"].boolean());
+    EXPECT_TRUE(v["n"].isNull());
+    EXPECT_EQ(v["s"].str(), "x\xE3\x81\x82\n\"");
+    EXPECT_TRUE(v["a"].isArray());
+    EXPECT_TRUE(v["o"].isObject());
+}
+
+TEST(JsonParse, TopLevelScalarsAndRepeatedKeys) {
+    EXPECT_EQ(parse("  \"only\" ").value().str(), "only");
+    EXPECT_EQ(parse("7").value().int64(), 7);
+    EXPECT_TRUE(parse("null").value().isNull());
+    // A repeated key keeps its first place and takes the last value.
+    Value v = parse(R"({"a": 1, "b": 2, "a": 3})").value();
+    ASSERT_EQ(v.members().size(), 2u);
+    EXPECT_EQ(v.members()[0].key.str(), "a");
+    EXPECT_EQ(v["a"].int64(), 3);
+}
+
+TEST(JsonParse, StringsBorrowFromTheTextBuffer) {
+    auto buffer = quild::json::TextBuffer::copyOf(R"({"image": "QUJDRA==", "esc": "a\tb"})");
+    Value v = parse(buffer).value();
+    std::string_view image = v["image"].str();
+    EXPECT_GE(image.data(), buffer->data());
+    EXPECT_LT(image.data(), buffer->data() + buffer->size());
+    EXPECT_EQ(v["esc"].str(), "a\tb");  // escaped text is unescaped into its own storage
+}
+
+TEST(JsonParse, MalformedTextsFailWithLineAndColumn) {
+    struct Case {
+        const char* text;
+        std::size_t line, column;
+    } cases[] = {
+        {"", 1, 1},
+        {"{", 1, 2},
+        {"{\"a\" 1}", 1, 6},
+        {"[1,]", 1, 4},
+        {"[1 2]", 1, 4},
+        {"{\"a\":1,}", 1, 8},
+        {"{\n  \"a\": tru\n}", 2, 8},
+        {"\"unterminated", 1, 14},
+        {"\"tab\there\"", 1, 5},
+        {"[\"\\x\"]", 1, 4},
+        {"01", 1, 2},
+        {"{} x", 1, 4},
+        {"[1e400]", 1, 2},
+        {"{\"あい\": ?}", 1, 8},
+        {"{'a': 1}", 1, 2},
+    };
+    for (const Case& c : cases) {
+        auto r = parse(c.text);
+        ASSERT_FALSE(r.ok()) << c.text;
+        EXPECT_EQ(r.error().line, c.line) << c.text << " → " << r.error().message;
+        EXPECT_EQ(r.error().column, c.column) << c.text << " → " << r.error().message;
+        EXPECT_NE(r.error().message.find("JSON を解析できません"), std::string::npos);
+    }
+}
+
+TEST(JsonParse, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+    std::string deep(100000, '[');
+    deep += std::string(100000, ']');
+    auto r = parse(deep);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().message.find("入れ子が深すぎます"), std::string::npos) << r.error().message;
+
+    std::string fine(quild::json::kMaxDepth, '[');
+    fine += std::string(quild::json::kMaxDepth, ']');
+    EXPECT_TRUE(parse(fine).ok());
+}
+
+TEST(JsonParse, LargeStringsParse) {
+    std::string big(100u << 20, 'A');  // a single 100 MB string
+    auto r = parse("\"" + big + "\"");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->str().size(), big.size());
+}
+
+TEST(ReadJsonFile, DropsByteOrderMarkAndRepairsInvalidUtf8) {
+    auto path = std::filesystem::temp_directory_path() / "quild-read-test.json";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "\xEF\xBB\xBF{\"s\": \"ok\xFF\xE3\x81\"}";
+    }
+    auto r = quild::json::readJsonFile(path.string());
+    std::filesystem::remove(path);
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    EXPECT_EQ(r->get("s").str(), "ok\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(ReadJsonFile, MissingFileNamesTheSystemReason) {
+    auto r = quild::json::readJsonFile("/nonexistent/dir/file.mld");
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().message.find("(os error 2)"), std::string::npos) << r.error().message;
+}
+
+TEST(Utf8Repair, ReplacesMaximalSubparts) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"abc", "abc"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},               // overlong: two bad bytes
+        {"\xE3\x81", "\xEF\xBF\xBD"},                           // truncated sequence: one
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},               // a valid emoji stays
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quild::json::repairUtf8(c.in), c.out);
+}
