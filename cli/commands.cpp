@@ -1,0 +1,115 @@
+#include "cli/commands.h"
+
+#include <functional>
+#include <string_view>
+
+#include "core/catalogue/catalogue.h"
+#include "core/json/parse.h"
+#include "core/json/write.h"
+#include "core/load/load_document.h"
+#include "core/model/document_model.h"
+
+namespace quild::cli {
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kUsage = 64;
+constexpr int kUnreadable = 2;
+constexpr int kMissingTemplate = 3;
+
+const char* const kHelp =
+    "使い方: quild <コマンド> [引数]\n"
+    "\n"
+    "ORVIK QUILD 手順書エディターの文書をコマンドラインで扱います。\n"
+    "\n"
+    "コマンド:\n"
+    "  new TEMPLATE_ID   テンプレートの新しい空の文書を標準出力に書きます。\n"
+    "                    TEMPLATE_ID: work_procedure, issue_tracker_simple, issue_tracker_full,\n"
+    "                    requirements_doc, basic_design, detail_design\n"
+    "  load FILE         文書ファイル (.mld / .json) を読み込み、正規化と採番をした文書を\n"
+    "                    標準出力に書きます。警告は 1 行ずつ標準エラー出力に書きます。\n"
+    "                    終了コード: 0 成功、2 読み込み・解析・構造の失敗、\n"
+    "                    3 テンプレートがない (MissingTemplateError)。\n"
+    "  --help            この説明を表示します。\n";
+
+class FileSink : public json::ByteSink {
+public:
+    explicit FileSink(std::FILE* file) : file_(file) {}
+    bool write(std::string_view bytes) override {
+        return std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+    }
+
+private:
+    std::FILE* file_;
+};
+
+void line(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+}
+
+int usage(Streams io, std::string_view problem) {
+    line(io.err, problem);
+    line(io.err, "quild --help で使い方を表示します。");
+    return kUsage;
+}
+
+int writeValue(const json::Value& value, Streams io) {
+    FileSink sink(io.out);
+    if (!json::writeFileForm(value, sink) || std::fflush(io.out) != 0) {
+        line(io.err, "出力を書き込めませんでした。");
+        return kUnreadable;
+    }
+    return kOk;
+}
+
+int newDocument(const std::vector<std::string>& args, Streams io) {
+    if (args.size() != 1) return usage(io, "new にはテンプレート ID を 1 つ指定してください。");
+    const json::Value* templ = findTemplate(args[0]);
+    if (!templ) return usage(io, "テンプレート ID が見つかりません: " + args[0]);
+    return writeValue(blankDocument(*templ), io);
+}
+
+int load(const std::vector<std::string>& args, Streams io) {
+    if (args.size() != 1) return usage(io, "load にはファイルを 1 つ指定してください。");
+    auto parsed = json::readJsonFile(args[0]);
+    if (!parsed) {
+        line(io.err, "ファイルを開けませんでした: " + parsed.error().message);
+        return kUnreadable;
+    }
+    if (parsed->isObject() && parsed->get("schema").str() == "orvikquild.project") {
+        line(io.err, "ファイルを開けませんでした: プロジェクトファイルはこのコマンドではまだ読み込めません。");
+        return kUnreadable;
+    }
+    auto loaded = loadDocument(parsed.value());
+    if (!loaded) {
+        const LoadFailure& failure = loaded.error();
+        if (std::holds_alternative<MissingTemplateError>(failure)) {
+            line(io.err, loadFailureMessage(failure));
+            return kMissingTemplate;
+        }
+        line(io.err, "ファイルを開けませんでした: " + loadFailureMessage(failure));
+        return kUnreadable;
+    }
+    int status = writeValue(loaded->document, io);
+    for (const std::string& warning : loaded->warnings) line(io.err, warning);
+    return status;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, Streams io) {
+    if (args.empty()) return usage(io, "コマンドを指定してください。");
+    const std::string& command = args[0];
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kHelp, io.out);
+        return kOk;
+    }
+    if (command == "new") return newDocument(rest, io);
+    if (command == "load") return load(rest, io);
+    return usage(io, "不明なコマンドです: " + command);
+}
+
+}  // namespace quild::cli

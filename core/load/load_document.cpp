@@ -1,0 +1,235 @@
+#include "core/load/load_document.h"
+
+#include <vector>
+
+#include "core/catalogue/catalogue.h"
+#include "core/json/write.h"
+#include "core/model/document_model.h"
+#include "core/numbering/numbering.h"
+
+namespace quild {
+
+namespace {
+
+// An object holding every declared key: the stored object when it is one, else a new one.
+Value withDeclaredKeys(const Value& stored, std::span<const Value> fields) {
+    Value out = stored.isObject() ? stored : Value::emptyObject();
+    for (const Value& f : fields) {
+        std::string_view key = f["key"].str();
+        if (!out.has(key)) out = out.set(key, Value(""));
+    }
+    return out;
+}
+
+struct Normalizer {
+    const Value& templ;
+    std::string_view nameKey = groupLabelField(templ);
+    std::span<const Value> itemFields = templ["item_fields"].items();
+    std::span<const Value> extraFields = templ["item_extra_fields"].items();
+    std::span<const Value> groupFields = templ["group_meta_fields"].items();
+    std::size_t dropped = 0;  // entries that are not records (strings, numbers, null items)
+
+    Value item(const Value& stored) {
+        Value out = stored;
+        for (const Value& f : itemFields) {
+            std::string_view key = f["key"].str();
+            if (!out.has(key)) out = out.set(key, Value(""));
+        }
+        if (!extraFields.empty()) out = out.set("extra", withDeclaredKeys(out["extra"], extraFields));
+        return out;
+    }
+
+    // The items of a group or child group; an error when `items` cannot be walked.
+    Result<Value> items(const Value& stored) {
+        const Value& list = stored["items"];
+        if (list.isNull()) return Value::emptyArray();
+        if (!list.isArray()) return Error{"項目一覧（items）が配列ではありません"};
+        std::vector<Value> out;
+        out.reserve(list.size());
+        bool changed = false;
+        for (const Value& entry : list.items()) {
+            if (!entry.isObject()) {
+                ++dropped;
+                changed = true;
+                continue;
+            }
+            out.push_back(item(entry));
+            changed = changed || !same(out.back(), entry);
+        }
+        return changed ? Value::array(std::move(out)) : list;
+    }
+
+    Result<Value> container(const Value& stored) {
+        Value out = stored;
+        if (!out.has(nameKey)) out = out.set(nameKey, Value(""));
+        out = out.set("group_meta", withDeclaredKeys(out["group_meta"], groupFields));
+        auto list = items(out);
+        if (!list) return list.error();
+        out = out.set("items", list.value());
+        return out;
+    }
+
+    Result<Value> group(const Value& stored) {
+        auto out = container(stored);
+        if (!out) return out;
+        const Value& children = out->get("children");
+        if (!children.isArray()) return out;  // anything else is carried and ignored
+        auto list = entries(children, "中項目（children）");
+        if (!list) return list.error();
+        return out->set("children", list.value());
+    }
+
+    // Groups or child groups: null entries make the structure unreadable; other non-objects are
+    // dropped.
+    Result<Value> entries(const Value& list, const char* what) {
+        std::vector<Value> out;
+        out.reserve(list.size());
+        bool changed = false;
+        for (const Value& entry : list.items()) {
+            if (entry.isNull()) return Error{std::string(what) + "に null の要素があります"};
+            if (!entry.isObject()) {
+                ++dropped;
+                changed = true;
+                continue;
+            }
+            auto normalized = group(entry);
+            if (!normalized) return normalized.error();
+            out.push_back(normalized.value());
+            changed = changed || !same(out.back(), entry);
+        }
+        return changed ? Value::array(std::move(out)) : list;
+    }
+};
+
+Result<Value> normalizeWithCount(const Value& value, const Value& templ, std::size_t& dropped) {
+    Value doc = value.isObject() ? value : Value::emptyObject();
+    // A stored id that names no template (empty or not a string) is replaced, so that the
+    // document always finds the template it was read with.
+    const Value& id = doc["template_id"];
+    if (!id.isString() || id.str().empty()) doc = doc.set("template_id", templ["template_id"]);
+    if (!doc.has("template_version") && templ.has("template_version"))
+        doc = doc.set("template_version", templ["template_version"]);
+    if (!doc.has("report_title")) doc = doc.set("report_title", Value(""));
+    doc = doc.set("doc_meta", withDeclaredKeys(doc["doc_meta"], templ["doc_meta_fields"].items()));
+
+    const Value& groups = doc["groups"];
+    if (groups.isNull()) return doc.set("groups", Value::emptyArray());
+    if (!groups.isArray()) return Error{"大項目一覧（groups）が配列ではありません"};
+    Normalizer normalizer{templ};
+    auto list = normalizer.entries(groups, "大項目（groups）");
+    if (!list) return list.error();
+    dropped = normalizer.dropped;
+    return doc.set("groups", list.value());
+}
+
+std::string versionText(const Value& v) {
+    return v.isString() ? std::string(v.str()) : json::compactSortedText(v);
+}
+
+// Gives each falsy rid of one container's items a fresh id.
+Value withRecordIds(const Value& container) {
+    const Value& list = container["items"];
+    Value items = list;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Value& item = list[i];
+        if (!item.isObject() || item["rid"].truthy()) continue;
+        items = items.setAt(i, item.set("rid", Value(newRecordId())));
+    }
+    return same(items, list) ? container : container.set("items", items);
+}
+
+}  // namespace
+
+std::string loadFailureMessage(const LoadFailure& failure) {
+    if (auto* missing = std::get_if<MissingTemplateError>(&failure)) return missing->message;
+    return std::get<Error>(failure).message;
+}
+
+std::string resolveTemplateId(const Value& value) {
+    const Value& id = value["template_id"];
+    return id.isString() && !id.str().empty() ? std::string(id.str()) : "work_procedure";
+}
+
+Result<Value> normalizeDocument(const Value& value, const Value& templ) {
+    std::size_t dropped = 0;
+    return normalizeWithCount(value, templ, dropped);
+}
+
+std::optional<std::string> checkTemplateVersion(const Value& document, const Value& templ) {
+    const Value& file = document["template_version"];
+    const Value& current = templ["template_version"];
+    if (file.isNull() || current.isNull()) return std::nullopt;
+    if (file.isString() && current.isString() && file.str() == current.str()) return std::nullopt;
+    return "テンプレートのバージョンが一致しません（ファイル: " + versionText(file) +
+           " / テンプレート: " + versionText(current) + "）。欠落しているフィールドはデフォルト値で補完されます。";
+}
+
+Value migrateLegacyDevices(const Value& document) {
+    const Value& stored = document["devices"];
+    Value devices = stored.isArray() ? stored : Value::emptyArray();
+    Value out = document;
+    bool converted = false;
+    for (auto [key, kind] : {std::pair<std::string_view, std::string_view>{"target_device", "対象機器"},
+                             {"peer_device", "対向機器"}}) {
+        const Value& legacy = document[key];
+        if (!legacy.isObject() || legacy.size() == 0) continue;
+        Value entry = Value::object({{Value("section_title"), Value(kind)},
+                                     {Value("name"), Value("")},
+                                     {Value("model"), Value("")},
+                                     {Value("serial"), Value("")},
+                                     {Value("software"), Value("")}});
+        for (const json::Member& m : legacy.members()) entry = entry.set(m.key.str(), m.value);
+        const Value& title = legacy["section_title"];
+        entry = entry.set("section_title", title.isNull() ? Value(kind) : title);
+        devices = devices.append(entry);
+        out = out.remove(key);
+        converted = true;
+    }
+    return converted ? out.set("devices", devices) : document;
+}
+
+Value assignMissingRecordIds(const Value& document) {
+    const Value& groups = document["groups"];
+    Value nextGroups = groups;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const Value& group = groups[g];
+        Value next = withRecordIds(group);
+        const Value& children = group["children"];
+        Value nextChildren = children;
+        for (std::size_t c = 0; c < children.size() && children.isArray(); ++c)
+            nextChildren = nextChildren.setAt(c, withRecordIds(children[c]));
+        if (!same(nextChildren, children)) next = next.set("children", nextChildren);
+        nextGroups = nextGroups.setAt(g, next);
+    }
+    return same(nextGroups, groups) ? document : document.set("groups", nextGroups);
+}
+
+Result<LoadedDocument, LoadFailure> loadDocument(const Value& input) {
+    Value value = input.isObject() ? input : Value::emptyObject();
+    std::string id = resolveTemplateId(value);
+    const Value* templ = findTemplate(id);
+    if (!templ) {
+        return LoadFailure{MissingTemplateError{
+            id, "このファイルには追加モジュールが必要です（template_id: " + id + "）。"}};
+    }
+    std::size_t dropped = 0;
+    auto normalized = normalizeWithCount(value, *templ, dropped);
+    if (!normalized) return LoadFailure{normalized.error()};
+    Value doc = normalized.value();
+
+    LoadedDocument loaded{Value(), templ, {}};
+    if (auto warning = checkTemplateVersion(doc, *templ)) loaded.warnings.push_back(*warning);
+    if (dropped > 0) {
+        loaded.warnings.push_back("大項目・中項目・項目として読めない要素 " + std::to_string(dropped) +
+                                  " 件を読み飛ばしました。");
+    }
+    doc = migrateLegacyDevices(doc);
+    std::string_view separator = effectiveSeparator(doc, templ);
+    doc = applyCategoryNumbering(doc, *templ, separator);
+    doc = numberTables(doc, separator);
+    doc = numberFigures(doc, separator);
+    loaded.document = assignMissingRecordIds(doc);
+    return loaded;
+}
+
+}  // namespace quild

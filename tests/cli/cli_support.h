@@ -1,0 +1,49 @@
+#pragma once
+// Runs the command-line program as a separate process and captures what it prints.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline std::string shellQuoted(const std::string& arg) {
+    std::string quoted = "'";
+    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+inline CliRun runCli(const std::vector<std::string>& args) {
+    auto dir = std::filesystem::temp_directory_path();
+    auto out = dir / ("quild-cli-out-" + std::to_string(::getpid()));
+    auto err = dir / ("quild-cli-err-" + std::to_string(::getpid()));
+    std::string command = shellQuoted(QUILD_CLI);
+    for (const std::string& a : args) command += " " + shellQuoted(a);
+    command += " >" + shellQuoted(out.string()) + " 2>" + shellQuoted(err.string()) + " </dev/null";
+    int raw = std::system(command.c_str());
+    CliRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = readAll(out);
+    run.err = readAll(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return run;
+}
+
+inline std::string fixture(const std::string& name) { return std::string(QUILD_TEST_DATA) + "/files/" + name; }
