@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs the load/save benchmarks and the peak-memory check on the large corpus.
+# Usage (from the repository root, after `cmake --preset release && cmake --build --preset release`):
+#   scripts/run-bench.sh [extra bench_load arguments, e.g. --benchmark_filter=Save]
+# The corpus is generated into build/release/corpus on first use; QUILD_CORPUS picks another file.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+bin=build/release/bench
+corpus_dir=build/release/corpus
+
+for tool in make_corpus bench_load load_rss; do
+  if [ ! -x "$bin/$tool" ]; then
+    echo "run-bench: $bin/$tool is missing; build with: cmake --preset release && cmake --build --preset release" >&2
+    exit 1
+  fi
+done
+
+if [ -z "${QUILD_CORPUS:-}" ]; then
+  if [ ! -f "$corpus_dir/requirements.mld" ] || [ ! -f "$corpus_dir/project.mlproj" ]; then
+    echo "== generating corpus into $corpus_dir"
+    "$bin/make_corpus" "$corpus_dir"
+  fi
+  export QUILD_CORPUS="$corpus_dir/requirements.mld"
+fi
+
+echo "== corpus"
+ls -l "$QUILD_CORPUS"
+echo
+echo "== load and save (median of 5 repetitions of 3 passes)"
+"$bin/bench_load" "$@"
+echo
+echo "== peak memory of a load"
+"$bin/load_rss" "$QUILD_CORPUS"
