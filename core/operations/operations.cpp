@@ -1,0 +1,468 @@
+#include "core/operations/operations.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_set>
+#include <utility>
+
+#include "core/model/document_model.h"
+#include "core/numbering/numbering.h"
+
+namespace quild {
+
+namespace {
+
+const Value* groupAt(const Value& document, std::size_t groupIndex) {
+    const Value& groups = document["groups"];
+    if (!groups.isArray() || groupIndex >= groups.size()) return nullptr;
+    const Value& group = groups[groupIndex];
+    return group.isObject() ? &group : nullptr;
+}
+
+Value withGroup(const Value& document, std::size_t groupIndex, const Value& group) {
+    return document.set("groups", document["groups"].setAt(groupIndex, group));
+}
+
+// index + delta when it lies inside 0 .. size - 1.
+std::optional<std::size_t> offsetIndex(std::size_t index, int delta, std::size_t size) {
+    const long long target = static_cast<long long>(index) + delta;
+    if (target < 0 || static_cast<unsigned long long>(target) >= size) return std::nullopt;
+    return static_cast<std::size_t>(target);
+}
+
+Value swapped(const Value& array, std::size_t a, std::size_t b) {
+    if (a == b) return array;
+    const Value first = array[a];
+    const Value second = array[b];
+    return array.setAt(a, second).setAt(b, first);
+}
+
+bool autoNumberingEnabled(const Value& templ) {
+    return json::at(templ, {"auto_numbering", "enabled"}).truthy();
+}
+
+Value withFreshRid(const Value& item) {
+    if (!item.isObject()) return item;
+    return item.set("rid", Value(newRecordId()));
+}
+
+// The patch's keys laid over the group; a no_format that numbers nothing becomes "", which also
+// takes the group out of category numbering.
+Value overlay(const Value& groupOrChild, const Value& patch) {
+    Value next = groupOrChild;
+    for (const json::Member& m : patch.members()) {
+        if (m.key.str() == "no_format" && !isNumberingFormat(m.value))
+            next = next.set("no_format", Value(""));
+        else
+            next = next.set(m.key.str(), m.value);
+    }
+    return next;
+}
+
+std::vector<std::string> namesOf(std::span<const Value> groups, std::string_view nameKey) {
+    std::vector<std::string> names;
+    names.reserve(groups.size());
+    for (const Value& g : groups) names.emplace_back(g[nameKey].str());
+    return names;
+}
+
+// The white-space characters a copy number may follow, in UTF-8: Unicode White_Space plus the
+// byte order mark, which common regular-expression engines also count as \s.
+constexpr std::array<std::string_view, 26> kWhiteSpace = {
+    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80", "\xEF\xBB\xBF",
+};
+
+std::size_t whiteSpaceSuffixLength(std::string_view text) {
+    for (std::string_view ws : kWhiteSpace)
+        if (text.ends_with(ws)) return ws.size();
+    return 0;
+}
+
+// Decimal increment on digit strings, so copy numbers of any length never overflow.
+std::string incremented(std::string digits) {
+    const std::size_t first = digits.find_first_not_of('0');
+    digits.erase(0, first == std::string::npos ? digits.size() : first);
+    if (digits.empty()) digits = "0";
+    for (std::size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] != '9') {
+            ++digits[i];
+            return digits;
+        }
+        digits[i] = '0';
+    }
+    return "1" + digits;
+}
+
+// Runs `edit` on the item's attachment list; a refusal (nullopt) leaves the document unchanged.
+template <class F>
+Value editAttachments(const Value& document, Attachment kind, std::size_t groupIndex,
+                      ChildIndex childIndex, std::size_t itemIndex, F&& edit) {
+    const Value* container = containerAt(document, groupIndex, childIndex);
+    if (!container) return document;
+    const Value& items = (*container)["items"];
+    if (itemIndex >= items.size() || !items[itemIndex].isObject()) return document;
+    const Value& item = items[itemIndex];
+    const std::string_view key = kind == Attachment::Table ? "tables" : "figures";
+    const Value* current = item.find(key);
+    const Value list = current && current->isArray() ? *current : Value::emptyArray();
+    std::optional<Value> next = edit(list);
+    if (!next) return document;
+    Value result = withContainerItems(document, groupIndex, childIndex,
+                                      items.setAt(itemIndex, item.set(key, *next)));
+    return numberAttachments(result, effectiveSeparator(result, nullptr));
+}
+
+}  // namespace
+
+// ---- shared steps ---------------------------------------------------------------------------
+
+const Value* containerAt(const Value& document, std::size_t groupIndex, ChildIndex childIndex) {
+    const Value* group = groupAt(document, groupIndex);
+    if (!group || !childIndex) return group;
+    const Value& children = (*group)["children"];
+    if (!children.isArray() || *childIndex >= children.size()) return nullptr;
+    const Value& child = children[*childIndex];
+    return child.isObject() ? &child : nullptr;
+}
+
+Value withContainerItems(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
+                         const Value& items) {
+    const Value* container = containerAt(document, groupIndex, childIndex);
+    if (!container) return document;
+    const Value& group = document["groups"][groupIndex];
+    if (!childIndex) return withGroup(document, groupIndex, group.set("items", items));
+    const Value& children = group["children"];
+    Value child = container->set("items", items);
+    return withGroup(document, groupIndex,
+                     group.set("children", children.setAt(*childIndex, child)));
+}
+
+std::string uniqueCopyName(std::string_view name, const std::vector<std::string>& siblingNames) {
+    std::string_view base = name;
+    std::string n = "1";
+    // A name ending in white space, "(", digits, ")" is itself a copy: count on from its number.
+    if (name.ends_with(')')) {
+        std::size_t digitsEnd = name.size() - 1;
+        std::size_t digitsBegin = digitsEnd;
+        while (digitsBegin > 0 && name[digitsBegin - 1] >= '0' && name[digitsBegin - 1] <= '9')
+            --digitsBegin;
+        if (digitsBegin < digitsEnd && digitsBegin > 0 && name[digitsBegin - 1] == '(') {
+            const std::string_view before = name.substr(0, digitsBegin - 1);
+            if (const std::size_t ws = whiteSpaceSuffixLength(before)) {
+                base = before.substr(0, before.size() - ws);
+                n = incremented(std::string(name.substr(digitsBegin, digitsEnd - digitsBegin)));
+            }
+        }
+    }
+
+    const std::unordered_set<std::string_view> taken(siblingNames.begin(), siblingNames.end());
+    std::string candidate;
+    for (;;) {
+        candidate.assign(base);
+        candidate += " (";
+        candidate += n;
+        candidate += ')';
+        if (!taken.contains(candidate)) return candidate;
+        n = incremented(std::move(n));
+    }
+}
+
+Value regenerateRecordIds(const Value& groupOrChild) {
+    // Rebuilt member by member so the copy is a value of its own even when it holds no items.
+    std::vector<json::Member> members;
+    members.reserve(groupOrChild.size());
+    for (const json::Member& m : groupOrChild.members()) {
+        Value value = m.value;
+        if (m.key.str() == "items" && value.isArray()) {
+            std::vector<Value> items;
+            items.reserve(value.size());
+            for (const Value& item : value.items()) items.push_back(withFreshRid(item));
+            value = Value::array(std::move(items));
+        } else if (m.key.str() == "children" && value.isArray()) {
+            std::vector<Value> children;
+            children.reserve(value.size());
+            for (const Value& child : value.items())
+                children.push_back(child.isObject() ? regenerateRecordIds(child) : child);
+            value = Value::array(std::move(children));
+        }
+        members.push_back({m.key, std::move(value)});
+    }
+    return Value::object(std::move(members));
+}
+
+// ---- groups ---------------------------------------------------------------------------------
+
+Value appendGroup(const Value& document, const Value& templ, const Value& group) {
+    return renumberDocument(document.set("groups", document["groups"].append(group)), templ);
+}
+
+Value patchGroup(const Value& document, std::size_t groupIndex, const Value& patch,
+                 const Value& templ) {
+    const Value* group = groupAt(document, groupIndex);
+    if (!group) return renumberDocument(document, templ);
+
+    Value patched = overlay(*group, patch);
+    // Category-seq groups are renumbered by the document pass anyway; the other formats only
+    // when their own rule changed.
+    auto changed = [&](std::string_view key) {
+        return patch.has(key) && !(patched[key] == (*group)[key] && group->has(key));
+    };
+    if (changed("no_format") || changed("short_name"))
+        patched = renumberGroup(patched, effectiveSeparator(document, &templ));
+    return renumberDocument(withGroup(document, groupIndex, patched), templ);
+}
+
+Value deleteGroup(const Value& document, std::size_t groupIndex, const Value& templ) {
+    const Value& groups = document["groups"];
+    Value next =
+        groupIndex < groups.size() ? document.set("groups", groups.removeAt(groupIndex)) : document;
+    return renumberDocument(next, templ);
+}
+
+Value swapGroup(const Value& document, std::size_t groupIndex, int delta, const Value& templ) {
+    const Value& groups = document["groups"];
+    if (groupIndex >= groups.size()) return document;
+    const auto target = offsetIndex(groupIndex, delta, groups.size());
+    if (!target) return document;
+    return renumberDocument(document.set("groups", swapped(groups, groupIndex, *target)), templ);
+}
+
+Value copyGroup(const Value& document, std::size_t groupIndex, const Value& templ) {
+    const Value* group = groupAt(document, groupIndex);
+    if (!group) return document;
+
+    const std::string_view nameKey = groupLabelField(templ);
+    const Value& groups = document["groups"];
+    Value copy = regenerateRecordIds(*group).set(
+        nameKey, Value(uniqueCopyName((*group)[nameKey].str(), namesOf(groups.items(), nameKey))));
+
+    const std::size_t copyIndex = groupIndex + 1;
+    Value next = document.set("groups", groups.insertAt(copyIndex, copy));
+    const std::string_view separator = effectiveSeparator(next, &templ);
+    next = applyCategoryNumbering(next, templ, separator);
+    // The category pass renumbers only category-seq items; the copy's own numbers must still
+    // follow its new place.
+    const Value placed = next["groups"][copyIndex];
+    if (!(placed["no_format"].isString() && placed["no_format"].str() == "category-seq"))
+        next = withGroup(next, copyIndex, renumberGroup(placed, separator));
+    return numberAttachments(next, separator);
+}
+
+// ---- child groups ---------------------------------------------------------------------------
+
+Value appendChildGroup(const Value& document, std::size_t groupIndex, const Value& templ,
+                       const Value& child) {
+    const Value* group = groupAt(document, groupIndex);
+    if (!group) return document;
+    const Value* children = group->find("children");
+    // A children value of another kind is not ours to overwrite.
+    if (children && !children->isNull() && !children->isArray()) return document;
+    const Value list = children && children->isArray() ? *children : Value::emptyArray();
+    return renumberAfterGroupEdit(
+        withGroup(document, groupIndex, group->set("children", list.append(child))), groupIndex,
+        templ);
+}
+
+Value patchChildGroup(const Value& document, std::size_t groupIndex, std::size_t childIndex,
+                      const Value& patch, const Value& templ) {
+    const Value* child = containerAt(document, groupIndex, childIndex);
+    if (!child) return document;
+    const Value& group = document["groups"][groupIndex];
+    Value next = withGroup(
+        document, groupIndex,
+        group.set("children", group["children"].setAt(childIndex, overlay(*child, patch))));
+    return renumberAfterGroupEdit(next, groupIndex, templ);
+}
+
+Value deleteChildGroup(const Value& document, std::size_t groupIndex, std::size_t childIndex,
+                       const Value& templ) {
+    const Value* group = groupAt(document, groupIndex);
+    if (!group) return document;
+    const Value& children = (*group)["children"];
+    if (!children.isArray() || childIndex >= children.size()) return document;
+    return renumberAfterGroupEdit(
+        withGroup(document, groupIndex, group->set("children", children.removeAt(childIndex))),
+        groupIndex, templ);
+}
+
+Value swapChildGroup(const Value& document, std::size_t groupIndex, std::size_t childIndex,
+                     int delta, const Value& templ) {
+    const Value* group = groupAt(document, groupIndex);
+    if (!group) return document;
+    const Value& children = (*group)["children"];
+    if (!children.isArray() || childIndex >= children.size()) return document;
+    const auto target = offsetIndex(childIndex, delta, children.size());
+    if (!target) return document;
+    return renumberAfterGroupEdit(
+        withGroup(document, groupIndex,
+                  group->set("children", swapped(children, childIndex, *target))),
+        groupIndex, templ);
+}
+
+Value copyChildGroup(const Value& document, std::size_t groupIndex, std::size_t childIndex,
+                     const Value& templ) {
+    const Value* child = containerAt(document, groupIndex, childIndex);
+    if (!child) return document;
+    const Value& group = document["groups"][groupIndex];
+    const Value& children = group["children"];
+    const std::string_view nameKey = groupLabelField(templ);
+    Value copy = regenerateRecordIds(*child).set(
+        nameKey,
+        Value(uniqueCopyName((*child)[nameKey].str(), namesOf(children.items(), nameKey))));
+    return renumberAfterGroupEdit(
+        withGroup(document, groupIndex,
+                  group.set("children", children.insertAt(childIndex + 1, copy))),
+        groupIndex, templ);
+}
+
+// ---- items ----------------------------------------------------------------------------------
+
+Value appendItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
+                 const Value& templ, const Value& item) {
+    const Value* container = containerAt(document, groupIndex, childIndex);
+    if (!container) return document;
+    return renumberAfterGroupEdit(
+        withContainerItems(document, groupIndex, childIndex, (*container)["items"].append(item)),
+        groupIndex, templ);
+}
+
+Value replaceItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
+                  std::size_t itemIndex, const Value& item, const Value& templ) {
+    const Value* container = containerAt(document, groupIndex, childIndex);
+    if (!container) return document;
+    const Value& items = (*container)["items"];
+    if (itemIndex >= items.size()) return document;
+    // The item's own number stands until its group is next renumbered.
+    Value next = withContainerItems(document, groupIndex, childIndex, items.setAt(itemIndex, item));
+    return numberAttachments(next, effectiveSeparator(next, &templ));
+}
+
+Value deleteItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
+                 std::size_t itemIndex, const Value& templ) {
+    const Value* container = containerAt(document, groupIndex, childIndex);
+    if (!container) return document;
+    const Value& items = (*container)["items"];
+    if (itemIndex >= items.size()) return document;
+    return renumberAfterGroupEdit(
+        withContainerItems(document, groupIndex, childIndex, items.removeAt(itemIndex)), groupIndex,
+        templ);
+}
+
+Value swapItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
+               std::size_t itemIndex, int delta, const Value& templ) {
+    const Value* container = containerAt(document, groupIndex, childIndex);
+    if (!container) return document;
+    const Value& items = (*container)["items"];
+    if (itemIndex >= items.size()) return document;
+    const auto target = offsetIndex(itemIndex, delta, items.size());
+    if (!target) return document;
+    return renumberAfterGroupEdit(
+        withContainerItems(document, groupIndex, childIndex, swapped(items, itemIndex, *target)),
+        groupIndex, templ);
+}
+
+Value moveItemTo(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
+                 std::size_t itemIndex, std::size_t targetGroupIndex, ChildIndex targetChildIndex,
+                 std::size_t targetPosition, const Value& templ) {
+    const Value* source = containerAt(document, groupIndex, childIndex);
+    if (!source || !containerAt(document, targetGroupIndex, targetChildIndex)) return document;
+    const Value& items = (*source)["items"];
+    if (itemIndex >= items.size()) return document;
+    const Value item = items[itemIndex];
+
+    if (groupIndex == targetGroupIndex && childIndex == targetChildIndex) {
+        const std::size_t position = std::min(targetPosition, items.size());
+        if (position == itemIndex || position == itemIndex + 1) return document;
+        // Positions count the slots before the move; taking the item out shifts later ones.
+        const std::size_t insertAt = itemIndex < position ? position - 1 : position;
+        Value moved = items.removeAt(itemIndex).insertAt(insertAt, item);
+        return renumberAfterGroupEdit(withContainerItems(document, groupIndex, childIndex, moved),
+                                      groupIndex, templ);
+    }
+
+    Value next = withContainerItems(document, groupIndex, childIndex, items.removeAt(itemIndex));
+    const Value targetItems = (*containerAt(next, targetGroupIndex, targetChildIndex))["items"];
+    const std::size_t position = std::min(targetPosition, targetItems.size());
+    next = withContainerItems(next, targetGroupIndex, targetChildIndex,
+                              targetItems.insertAt(position, item));
+
+    if (groupIndex == targetGroupIndex) return renumberAfterGroupEdit(next, groupIndex, templ);
+    const std::string_view separator = effectiveSeparator(next, &templ);
+    if (autoNumberingEnabled(templ)) {
+        for (std::size_t g : {groupIndex, targetGroupIndex})
+            next = withGroup(next, g, renumberGroup(next["groups"][g], separator));
+    }
+    return numberAttachments(next, separator);
+}
+
+Value copyItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
+               std::size_t itemIndex, const Value& templ) {
+    const Value* container = containerAt(document, groupIndex, childIndex);
+    if (!container) return document;
+    const Value& items = (*container)["items"];
+    if (itemIndex >= items.size()) return document;
+    return renumberAfterGroupEdit(
+        withContainerItems(document, groupIndex, childIndex,
+                           items.insertAt(itemIndex + 1, withFreshRid(items[itemIndex]))),
+        groupIndex, templ);
+}
+
+Value replaceItemAt(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
+                    std::size_t itemIndex, const Value& item) {
+    const Value* container = containerAt(document, groupIndex, childIndex);
+    if (!container) return document;
+    const Value& items = (*container)["items"];
+    if (itemIndex >= items.size()) return document;
+    return withContainerItems(document, groupIndex, childIndex, items.setAt(itemIndex, item));
+}
+
+// ---- tables and figures ---------------------------------------------------------------------
+
+Value appendAttachment(const Value& document, Attachment kind, std::size_t groupIndex,
+                       ChildIndex childIndex, std::size_t itemIndex, const Value& entry) {
+    return editAttachments(
+        document, kind, groupIndex, childIndex, itemIndex,
+        [&](const Value& list) -> std::optional<Value> { return list.append(entry); });
+}
+
+Value replaceAttachment(const Value& document, Attachment kind, std::size_t groupIndex,
+                        ChildIndex childIndex, std::size_t itemIndex, std::size_t index,
+                        const Value& entry) {
+    return editAttachments(document, kind, groupIndex, childIndex, itemIndex,
+                           [&](const Value& list) -> std::optional<Value> {
+                               if (index >= list.size()) return std::nullopt;
+                               return list.setAt(index, entry);
+                           });
+}
+
+Value deleteAttachment(const Value& document, Attachment kind, std::size_t groupIndex,
+                       ChildIndex childIndex, std::size_t itemIndex, std::size_t index) {
+    // The last one removed leaves an empty list: the key stays.
+    return editAttachments(document, kind, groupIndex, childIndex, itemIndex,
+                           [&](const Value& list) -> std::optional<Value> {
+                               if (index >= list.size()) return std::nullopt;
+                               return list.removeAt(index);
+                           });
+}
+
+// ---- separator ------------------------------------------------------------------------------
+
+Value changeSeparator(const Value& document, const Value& templ, std::string_view separator) {
+    Value next = document.set("numbering_separator", Value(separator));
+    // Numbers always use the separator in force, which is "-" for anything but ".".
+    const std::string_view inForce = effectiveSeparator(next, &templ);
+    if (autoNumberingEnabled(templ) && next["groups"].isArray()) {
+        const Value groups = next["groups"];
+        std::vector<Value> renumbered(groups.items().begin(), groups.items().end());
+        for (Value& group : renumbered)
+            if (group.isObject()) group = renumberGroup(group, inForce);
+        next = next.set("groups", Value::array(std::move(renumbered)));
+    }
+    return numberAttachments(next, inForce);
+}
+
+}  // namespace quild

@@ -31,7 +31,7 @@ Value blankProject();
 std::string projectText(const Value& project);
 // Places loaded documents into their slots by template.
 MergedProject mergeDocumentsIntoProject(const std::vector<Value>& documents);
-// The name a loose file merged into a new project is set aside under ("spec.mld", 0 → "spec._json").
+// The name a loose file merged into a new project is set aside under ("manual.mld", 0 → "manual._json").
 std::string backupFileName(std::string_view path, int n);
 
 // The document of a slot, or null when the slot holds none.

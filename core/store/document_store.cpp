@@ -1,0 +1,410 @@
+#include "core/store/document_store.h"
+
+#include "core/catalogue/catalogue.h"
+#include "core/numbering/numbering.h"
+#include "core/project/project.h"
+
+namespace quild {
+
+namespace {
+
+Index firstGroupOf(const Value& document) {
+    return documentGroups(document).empty() ? Index() : Index(0);
+}
+
+const Value* templateOf(const Value& document) {
+    return document.isNull() ? nullptr : findTemplate(document["template_id"].str());
+}
+
+Value withSlotDocument(const Value& project, SlotKey slot, const Value& document) {
+    return project.set("documents", project["documents"].set(slotKeyName(slot), document));
+}
+
+const Value& slotDocument(const Value& project, SlotKey slot) {
+    return projectSlotDocument(project, slotKeyName(slot));
+}
+
+// A blank record overlaid with the dialog's initial values. A false-like no_format means "no
+// numbering", stored as "".
+Value overlaid(Value record, const Value& initial) {
+    for (const json::Member& m : initial.members()) {
+        bool offFormat = m.key.str() == "no_format" && !m.value.truthy();
+        record = record.set(m.key.str(), offFormat ? Value("") : m.value);
+    }
+    return record;
+}
+
+std::size_t lastIndex(std::size_t count) { return count == 0 ? 0 : count - 1; }
+
+}  // namespace
+
+std::optional<SlotKey> firstFilledSlot(const Value& project) {
+    for (SlotKey slot : kSlotOrder)
+        if (!slotDocument(project, slot).isNull()) return slot;
+    return std::nullopt;
+}
+
+// ---- commits -----------------------------------------------------------------------------------
+
+DocumentState DocumentStore::committed(const Value& document) const {
+    DocumentState next = state();
+    if (next.hasProject() && next.activeDocKey)
+        next.project = withSlotDocument(next.project, *next.activeDocKey, document);
+    next.document = document;
+    next.dirty = true;
+    return next;
+}
+
+bool DocumentStore::commit(const Value& result, Commit rule, Selection selection) {
+    if (rule == Commit::OnChange && same(result, state().document)) return false;
+    DocumentState next = committed(result);
+    next.selection = selection;
+    install(std::move(next));
+    return true;
+}
+
+// ---- lifecycle ---------------------------------------------------------------------------------
+
+void DocumentStore::newDocument(const Value& templ) {
+    DocumentState next;
+    next.templ = findTemplate(templ["template_id"].str());
+    next.document = blankDocument(templ);
+    install(std::move(next));
+}
+
+Result<std::vector<std::string>, LoadFailure> DocumentStore::loadParsed(
+    const Value& parsed, std::optional<std::string> path) {
+    auto loaded = loadDocument(parsed);
+    if (!loaded) return loaded.error();
+    DocumentState next;
+    next.templ = loaded->templ;
+    next.document = loaded->document;
+    next.filePath = std::move(path);
+    next.selection.group = firstGroupOf(next.document);
+    install(std::move(next));
+    return std::move(loaded->warnings);
+}
+
+void DocumentStore::closeDocument() { install(DocumentState{}); }
+
+void DocumentStore::setFilePath(std::string path) {
+    DocumentState next = state();
+    next.filePath = std::move(path);
+    install(std::move(next));
+}
+
+void DocumentStore::markSaved() {
+    DocumentState next = state();
+    next.dirty = false;
+    install(std::move(next));
+}
+
+void DocumentStore::enterProject(const Value& project, std::optional<std::string> path) {
+    UiState ui = ui_.state();
+    ui.linkEditorOpen = false;
+    ui.impactViewOpen = false;
+    ui_.apply(std::move(ui));
+
+    DocumentState next;
+    next.project = project;
+    next.activeDocKey = firstFilledSlot(project);
+    if (next.activeDocKey) next.document = slotDocument(project, *next.activeDocKey);
+    next.templ = templateOf(next.document);
+    next.filePath = std::move(path);
+    next.selection.group = firstGroupOf(next.document);
+    install(std::move(next));
+}
+
+void DocumentStore::newProject() { enterProject(blankProject(), std::nullopt); }
+
+std::vector<std::string> DocumentStore::loadProjectParsed(const Value& parsed,
+                                                          std::optional<std::string> path) {
+    ReadProject read = readProject(parsed);
+    enterProject(read.project, std::move(path));
+    return std::move(read.warnings);
+}
+
+// ---- project -----------------------------------------------------------------------------------
+
+void DocumentStore::selectActiveDoc(SlotKey slot) {
+    const DocumentState& s = state();
+    if (!s.hasProject() || s.activeDocKey == slot) return;
+    const Value& document = slotDocument(s.project, slot);
+    if (document.isNull()) return;
+    UiState ui = ui_.state();
+    ui.contextMenu.reset();
+    ui.dialog.reset();
+    ui_.apply(std::move(ui));
+
+    DocumentState next = state();
+    next.activeDocKey = slot;
+    next.document = document;
+    next.templ = templateOf(document);
+    next.selection = {firstGroupOf(document), {}, {}};
+    install(std::move(next));
+}
+
+void DocumentStore::setRecordLinks(SlotKey slot, std::size_t gi, ChildIndex ci, std::size_t ii,
+                                   const std::vector<std::string>& rids) {
+    const DocumentState& s = state();
+    if (!s.hasProject()) return;
+    const Value& document = slotDocument(s.project, slot);
+    const Value* container = containerAt(document, gi, ci);
+    if (!container || ii >= groupItems(*container).size()) return;
+    Value item = groupItems(*container)[ii];
+    if (rids.empty()) {
+        item = item.remove("links");
+    } else {
+        std::vector<Value> links(rids.begin(), rids.end());
+        item = item.set("links", Value::array(std::move(links)));
+    }
+    Value changed = replaceItemAt(document, gi, ci, ii, item);
+
+    DocumentState next = s;
+    next.project = withSlotDocument(next.project, slot, changed);
+    if (next.activeDocKey == slot) next.document = changed;
+    next.dirty = true;
+    install(std::move(next));
+}
+
+void DocumentStore::navigateToRecord(SlotKey slot, Index gi, Index ci, Index ii) {
+    const DocumentState& s = state();
+    if (!s.hasProject()) return;
+    const Value& document = slotDocument(s.project, slot);
+    if (document.isNull()) return;
+    UiState ui = ui_.state();
+    ui.linkEditorOpen = ui.impactViewOpen = ui.incompleteViewOpen = false;
+    ui_.apply(std::move(ui));
+
+    DocumentState next = state();
+    next.activeDocKey = slot;
+    next.document = document;
+    next.templ = templateOf(document);
+    next.selection = {gi, ci, ii};
+    install(std::move(next));
+}
+
+void DocumentStore::replaceSlotDoc(SlotKey slot, const Value& document) {
+    const DocumentState& s = state();
+    if (!s.hasProject() || slotDocument(s.project, slot).isNull()) return;
+    DocumentState next = s;
+    next.project = withSlotDocument(next.project, slot, document);
+    if (next.activeDocKey == slot) next.document = document;
+    next.dirty = true;
+    install(std::move(next));
+}
+
+void DocumentStore::addProjectSlot(SlotKey slot, const Value& document) {
+    if (!state().hasProject()) return;
+    UiState ui = ui_.state();
+    ui.contextMenu.reset();
+    ui.dialog.reset();
+    ui.incompleteViewOpen = false;
+    ui_.apply(std::move(ui));
+
+    DocumentState next = state();
+    next.project = withSlotDocument(next.project, slot, document);
+    next.document = document;
+    next.templ = templateOf(document);
+    next.activeDocKey = slot;
+    next.dirty = true;
+    next.selection = {firstGroupOf(document), {}, {}};
+    install(std::move(next));
+}
+
+// ---- document level ----------------------------------------------------------------------------
+
+void DocumentStore::patchDocument(const DocumentPatch& patch) {
+    if (!state().hasDocument()) return;
+    Value document = state().document;
+    for (const auto& [key, value] : patch) document = value ? document.set(key, *value) : document.remove(key);
+    commit(document, Commit::Always, state().selection);
+}
+
+void DocumentStore::setNumberingSeparator(std::string_view separator) {
+    if (!canEdit()) return;
+    commit(changeSeparator(state().document, *state().templ, separator), Commit::Always,
+           state().selection);
+}
+
+// ---- selection ---------------------------------------------------------------------------------
+
+void DocumentStore::selectGroup(std::size_t gi) {
+    DocumentState next = state();
+    next.selection = {gi, {}, {}};
+    install(std::move(next));
+}
+
+void DocumentStore::selectChild(std::size_t gi, std::size_t ci) {
+    DocumentState next = state();
+    next.selection = {gi, ci, {}};
+    install(std::move(next));
+}
+
+void DocumentStore::selectItem(Index ii) {
+    DocumentState next = state();
+    next.selection.item = ii;
+    install(std::move(next));
+}
+
+// ---- structure ---------------------------------------------------------------------------------
+
+void DocumentStore::addGroup(const Value& initial) {
+    if (!canEdit()) return;
+    const Value& templ = *state().templ;
+    Value result = appendGroup(state().document, templ, overlaid(blankGroup(templ), initial));
+    commit(result, Commit::Always, {lastIndex(documentGroups(result).size()), {}, {}});
+}
+
+void DocumentStore::updateGroup(std::size_t gi, const Value& patch) {
+    if (!canEdit()) return;
+    commit(patchGroup(state().document, gi, patch, *state().templ), Commit::Always, state().selection);
+}
+
+void DocumentStore::removeGroup(std::size_t gi) {
+    if (!canEdit()) return;
+    commit(deleteGroup(state().document, gi, *state().templ), Commit::Always, {});
+}
+
+void DocumentStore::moveGroup(std::size_t gi, int delta) {
+    if (!canEdit()) return;
+    Value result = swapGroup(state().document, gi, delta, *state().templ);
+    commit(result, Commit::OnChange, {gi + delta, {}, {}});
+}
+
+void DocumentStore::duplicateGroup(std::size_t gi) {
+    if (!canEdit()) return;
+    commit(copyGroup(state().document, gi, *state().templ), Commit::OnChange, {gi + 1, {}, {}});
+}
+
+void DocumentStore::addChildGroup(std::size_t gi, const Value& initial) {
+    if (!canEdit()) return;
+    const Value& templ = *state().templ;
+    Value result =
+        appendChildGroup(state().document, gi, templ, overlaid(blankChildGroup(templ), initial));
+    const Value* group = containerAt(result, gi, std::nullopt);
+    std::size_t children = group ? groupChildren(*group).size() : 0;
+    commit(result, Commit::OnChange, {gi, lastIndex(children), {}});
+}
+
+void DocumentStore::updateChildGroup(std::size_t gi, std::size_t ci, const Value& patch) {
+    if (!canEdit()) return;
+    commit(patchChildGroup(state().document, gi, ci, patch, *state().templ), Commit::Always,
+           state().selection);
+}
+
+void DocumentStore::removeChildGroup(std::size_t gi, std::size_t ci) {
+    if (!canEdit()) return;
+    Selection after{state().selection.group, {}, {}};
+    commit(deleteChildGroup(state().document, gi, ci, *state().templ), Commit::OnChange, after);
+}
+
+void DocumentStore::moveChildGroup(std::size_t gi, std::size_t ci, int delta) {
+    if (!canEdit()) return;
+    commit(swapChildGroup(state().document, gi, ci, delta, *state().templ), Commit::OnChange,
+           {gi, ci + delta, {}});
+}
+
+void DocumentStore::duplicateChildGroup(std::size_t gi, std::size_t ci) {
+    if (!canEdit()) return;
+    commit(copyChildGroup(state().document, gi, ci, *state().templ), Commit::OnChange,
+           {gi, ci + 1, {}});
+}
+
+void DocumentStore::addItem(std::size_t gi, const Value& initial) {
+    if (!canEdit()) return;
+    const Value& templ = *state().templ;
+    ChildIndex ci = state().selection.child;
+    Value result = appendItem(state().document, gi, ci, templ, overlaid(blankItem(templ), initial));
+    const Value* container = containerAt(result, gi, ci);
+    std::size_t count = container ? groupItems(*container).size() : 0;
+    commit(result, Commit::OnChange, {gi, ci, lastIndex(count)});
+}
+
+void DocumentStore::updateItem(std::size_t gi, std::size_t ii, const Value& item) {
+    if (!canEdit()) return;
+    commit(replaceItem(state().document, gi, state().selection.child, ii, item, *state().templ),
+           Commit::Always, state().selection);
+}
+
+void DocumentStore::removeItem(std::size_t gi, std::size_t ii) {
+    if (!canEdit()) return;
+    Selection after = state().selection;
+    after.item.reset();
+    commit(deleteItem(state().document, gi, state().selection.child, ii, *state().templ),
+           Commit::Always, after);
+}
+
+void DocumentStore::moveItem(std::size_t gi, std::size_t ii, int delta) {
+    if (!canEdit()) return;
+    Selection after = state().selection;
+    after.item = ii + delta;
+    commit(swapItem(state().document, gi, state().selection.child, ii, delta, *state().templ),
+           Commit::OnChange, after);
+}
+
+void DocumentStore::relocateItem(std::size_t gi, ChildIndex ci, std::size_t ii, std::size_t targetGi,
+                                 ChildIndex targetCi, std::size_t targetPosition) {
+    if (!canEdit()) return;
+    Value result =
+        moveItemTo(state().document, gi, ci, ii, targetGi, targetCi, targetPosition, *state().templ);
+    std::size_t selected;
+    if (gi == targetGi && ci == targetCi) {
+        selected = ii < targetPosition ? targetPosition - 1 : targetPosition;
+    } else {
+        const Value* target = containerAt(result, targetGi, targetCi);
+        std::size_t count = target ? groupItems(*target).size() : 0;
+        selected = std::min(targetPosition, lastIndex(count));
+    }
+    commit(result, Commit::OnChange, {targetGi, targetCi, selected});
+}
+
+void DocumentStore::duplicateItem(std::size_t gi, std::size_t ii) {
+    if (!canEdit()) return;
+    Selection after = state().selection;
+    after.item = ii + 1;
+    commit(copyItem(state().document, gi, state().selection.child, ii, *state().templ),
+           Commit::OnChange, after);
+}
+
+void DocumentStore::addTable(std::size_t gi, std::size_t ii, const Value& table) {
+    if (!state().hasDocument()) return;
+    commit(appendAttachment(state().document, Attachment::Table, gi, state().selection.child, ii,
+                            table.isNull() ? blankTable() : table),
+           Commit::OnChange, state().selection);
+}
+
+void DocumentStore::updateTable(std::size_t gi, std::size_t ii, std::size_t ti, const Value& table) {
+    if (!state().hasDocument()) return;
+    commit(replaceAttachment(state().document, Attachment::Table, gi, state().selection.child, ii,
+                             ti, table),
+           Commit::OnChange, state().selection);
+}
+
+void DocumentStore::removeTable(std::size_t gi, std::size_t ii, std::size_t ti) {
+    if (!state().hasDocument()) return;
+    commit(deleteAttachment(state().document, Attachment::Table, gi, state().selection.child, ii, ti),
+           Commit::OnChange, state().selection);
+}
+
+void DocumentStore::addFigure(std::size_t gi, std::size_t ii, const Value& figure) {
+    if (!state().hasDocument()) return;
+    commit(appendAttachment(state().document, Attachment::Figure, gi, state().selection.child, ii,
+                            figure),
+           Commit::OnChange, state().selection);
+}
+
+void DocumentStore::updateFigure(std::size_t gi, std::size_t ii, std::size_t fi, const Value& figure) {
+    if (!state().hasDocument()) return;
+    commit(replaceAttachment(state().document, Attachment::Figure, gi, state().selection.child, ii,
+                             fi, figure),
+           Commit::OnChange, state().selection);
+}
+
+void DocumentStore::removeFigure(std::size_t gi, std::size_t ii, std::size_t fi) {
+    if (!state().hasDocument()) return;
+    commit(deleteAttachment(state().document, Attachment::Figure, gi, state().selection.child, ii, fi),
+           Commit::OnChange, state().selection);
+}
+
+}  // namespace quild

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include "core/catalogue/catalogue.h"
+#include "core/json/parse.h"
+#include "core/project/project.h"
+#include "core/store/document_store.h"
+
+using namespace quild;
+
+namespace {
+
+Value parsed(std::string_view text) { return json::parse(text).value(); }
+
+// A design document: group 0 has three items and one child group with one item; group 1 is empty.
+constexpr const char* kDesign = R"({"template_id": "basic_design", "groups": [
+    {"major_category": "A", "no_format": "category-seq",
+     "items": [{"item_name": "a1"}, {"item_name": "a2"}, {"item_name": "a3"}],
+     "children": [{"major_category": "A1", "no_format": "category-seq", "items": [{"item_name": "c1"}]}]},
+    {"major_category": "B", "no_format": "category-seq", "items": []}]})";
+
+struct Fixture : ::testing::Test {
+    UiStore ui;
+    DocumentStore store{ui};
+    int notifications = 0;
+    Subscription sub = store.subscribe([this](const DocumentState&, const DocumentState&) { ++notifications; });
+
+    void loadDesign() { ASSERT_TRUE(store.loadParsed(parsed(kDesign), "design.mld").ok()); }
+
+    const Value& item(std::size_t g, std::size_t i) { return documentGroups(store.state().document)[g]["items"][i]; }
+
+    // Every document change in a project is written to the active slot as well.
+    void expectActiveSlotInStep() {
+        const DocumentState& s = store.state();
+        ASSERT_TRUE(s.activeDocKey);
+        EXPECT_TRUE(same(projectSlotDocument(s.project, slotKeyName(*s.activeDocKey)), s.document));
+    }
+};
+
+}  // namespace
+
+TEST_F(Fixture, LoadingSelectsTheFirstGroupOnlyWhenThereIsOne) {
+    ASSERT_TRUE(store.loadParsed(parsed(R"({"template_id": "basic_design"})"), std::nullopt).ok());
+    EXPECT_EQ(store.state().selection, Selection{});
+    loadDesign();
+    EXPECT_EQ(store.state().selection, (Selection{0, {}, {}}));
+    EXPECT_EQ(store.state().filePath, "design.mld");
+    EXPECT_FALSE(store.state().dirty);
+    EXPECT_EQ(store.state().templ, findTemplate("basic_design"));
+}
+
+TEST_F(Fixture, AFailedLoadLeavesTheStoreAlone) {
+    loadDesign();
+    int before = notifications;
+    auto r = store.loadParsed(parsed(R"({"template_id": "nope"})"), "x.mld");
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(std::holds_alternative<MissingTemplateError>(r.error()));
+    EXPECT_EQ(store.state().filePath, "design.mld");
+    EXPECT_EQ(notifications, before);
+}
+
+TEST_F(Fixture, CommitRulesAlwaysVersusOnChange) {
+    loadDesign();
+    Value original = store.state().document;
+    // "on change": a refused swap changes nothing at all.
+    int before = notifications;
+    store.moveGroup(0, -1);
+    EXPECT_EQ(notifications, before);
+    EXPECT_FALSE(store.state().dirty);
+    // "always": an out-of-range update still marks the document changed.
+    store.updateItem(0, 99, parsed(R"({"item_name": "x"})"));
+    EXPECT_TRUE(store.state().dirty);
+    EXPECT_TRUE(same(store.state().document, original));
+    EXPECT_EQ(notifications, before + 1);
+}
+
+TEST_F(Fixture, SelectionAfterStructuralActions) {
+    loadDesign();
+    store.addGroup(parsed(R"({"major_category": "C", "no_format": null})"));
+    EXPECT_EQ(store.state().selection, (Selection{2, {}, {}}));
+    EXPECT_EQ(documentGroups(store.state().document)[2]["no_format"].str(), "");
+
+    store.selectChild(0, 0);
+    store.addItem(0, parsed(R"({"item_name": "c2"})"));  // into the selected child group
+    EXPECT_EQ(store.state().selection, (Selection{0, 0, 1}));
+    EXPECT_EQ(groupChildren(documentGroups(store.state().document)[0])[0]["items"][1]["item_name"].str(), "c2");
+
+    store.removeChildGroup(0, 0);
+    EXPECT_EQ(store.state().selection, (Selection{0, {}, {}}));
+
+    store.relocateItem(0, std::nullopt, 0, 0, std::nullopt, 3);  // first of three to the end
+    EXPECT_EQ(store.state().selection, (Selection{0, {}, 2}));
+    EXPECT_EQ(item(0, 2)["item_name"].str(), "a1");
+
+    store.duplicateGroup(0);
+    EXPECT_EQ(store.state().selection, (Selection{1, {}, {}}));
+    store.removeGroup(1);
+    EXPECT_EQ(store.state().selection, Selection{});
+}
+
+TEST_F(Fixture, RelocateAcrossContainersClampsTheSelection) {
+    loadDesign();
+    store.relocateItem(0, std::nullopt, 1, 1, std::nullopt, 5);
+    EXPECT_EQ(store.state().selection, (Selection{1, {}, 0}));
+    EXPECT_EQ(item(1, 0)["item_name"].str(), "a2");
+}
+
+TEST_F(Fixture, PatchDocumentSetsAndRemovesTopLevelKeys) {
+    loadDesign();
+    store.patchDocument({{"report_title", Value("報告")}, {"table_no_format", std::nullopt}});
+    EXPECT_EQ(store.state().document["report_title"].str(), "報告");
+    EXPECT_FALSE(store.state().document.has("table_no_format"));
+    EXPECT_TRUE(store.state().dirty);
+}
+
+TEST_F(Fixture, ProjectKeepsTheActiveSlotInStepWithTheDocument) {
+    ui.setLinkEditorOpen(true);
+    ui.setImpactViewOpen(true);
+    ui.setIncompleteViewOpen(true);
+    store.newProject();
+    EXPECT_EQ(store.state().activeDocKey, SlotKey::Requirements);
+    EXPECT_FALSE(ui.state().linkEditorOpen);
+    EXPECT_FALSE(ui.state().impactViewOpen);
+    EXPECT_TRUE(ui.state().incompleteViewOpen);  // stays as it was
+
+    store.addGroup();
+    store.addItem(0);
+    store.setNumberingSeparator(".");
+    expectActiveSlotInStep();
+    EXPECT_TRUE(store.state().dirty);
+
+    ui.openDialog({DialogKind::Help, {}, {}, {}});
+    store.selectActiveDoc(SlotKey::Requirements);  // already active: nothing happens
+    EXPECT_TRUE(ui.state().dialog);
+    store.selectActiveDoc(SlotKey::BasicDesign);
+    EXPECT_FALSE(ui.state().dialog);
+    EXPECT_EQ(store.state().templ, findTemplate("basic_design"));
+    expectActiveSlotInStep();
+}
+
+TEST_F(Fixture, RecordLinksOnAnotherSlot) {
+    store.newProject();
+    store.addGroup();
+    store.addItem(0);
+    store.markSaved();
+    store.selectActiveDoc(SlotKey::BasicDesign);
+    Value active = store.state().document;
+
+    store.setRecordLinks(SlotKey::Requirements, 0, std::nullopt, 0, {"r-1", "r-2"});
+    EXPECT_TRUE(store.state().dirty);
+    EXPECT_TRUE(same(store.state().document, active));
+    const Value& req = projectSlotDocument(store.state().project, "requirements");
+    EXPECT_EQ(req["groups"][0]["items"][0]["links"], parsed(R"(["r-1", "r-2"])"));
+
+    store.setRecordLinks(SlotKey::Requirements, 0, std::nullopt, 0, {});
+    EXPECT_FALSE(projectSlotDocument(store.state().project, "requirements")["groups"][0]["items"][0].has("links"));
+    Value before = store.state().project;
+    store.setRecordLinks(SlotKey::Requirements, 0, std::nullopt, 7, {"x"});  // no such item
+    EXPECT_TRUE(same(store.state().project, before));
+}
+
+TEST_F(Fixture, NavigateClosesTheFullPaneViewsButKeepsTheDialog) {
+    store.newProject();
+    ui.setLinkEditorOpen(true);
+    ui.setIncompleteViewOpen(true);
+    ui.openDialog({DialogKind::Labels, {}, {}, {}});
+    store.navigateToRecord(SlotKey::DetailDesign, 4, 1, 9);  // positions need not exist
+    EXPECT_EQ(store.state().activeDocKey, SlotKey::DetailDesign);
+    EXPECT_EQ(store.state().selection, (Selection{4, 1, 9}));
+    EXPECT_FALSE(ui.state().linkEditorOpen || ui.state().incompleteViewOpen);
+    EXPECT_TRUE(ui.state().dialog);
+}
+
+TEST_F(Fixture, AddProjectSlotAndReplaceSlotDoc) {
+    store.loadProjectParsed(parsed(R"({"schema": "orvikquild.project", "documents": {}})"), "p.mlproj");
+    EXPECT_TRUE(store.state().hasProject());
+    EXPECT_FALSE(store.state().hasDocument());
+    EXPECT_EQ(store.state().templ, nullptr);
+
+    Value tracker = blankDocument(*findTemplate("issue_tracker_full"));
+    store.replaceSlotDoc(SlotKey::IssueTracker, tracker);  // slot empty: nothing
+    EXPECT_FALSE(store.state().dirty);
+
+    ui.setIncompleteViewOpen(true);
+    store.addProjectSlot(SlotKey::IssueTracker, tracker);
+    EXPECT_EQ(store.state().activeDocKey, SlotKey::IssueTracker);
+    EXPECT_TRUE(store.state().dirty);
+    EXPECT_FALSE(ui.state().incompleteViewOpen);
+    expectActiveSlotInStep();
+}
+
+TEST_F(Fixture, CloseDocumentLeavesTheUiStoreAlone) {
+    loadDesign();
+    ui.openDialog({DialogKind::DocInfo, {}, {}, {}});
+    store.closeDocument();
+    EXPECT_FALSE(store.state().hasDocument());
+    EXPECT_FALSE(store.state().filePath);
+    EXPECT_TRUE(ui.state().dialog);
+}
+
+TEST_F(Fixture, ActionsWithoutADocumentDoNothing) {
+    store.addGroup();
+    store.addItem(0);
+    store.patchDocument({{"x", Value(1)}});
+    store.setRecordLinks(SlotKey::Requirements, 0, std::nullopt, 0, {"r"});
+    EXPECT_EQ(notifications, 0);
+    EXPECT_FALSE(store.state().hasDocument());
+}
+
+TEST_F(Fixture, EditsShareFigureDataInsteadOfCopyingIt) {
+    ASSERT_TRUE(store.loadParsed(parsed(R"({"template_id": "detail_design", "groups": [
+        {"no_format": "category-seq", "items": [
+          {"item_name": "x", "figures": [{"figure_no": "", "caption": "c", "mime": "image/png", "data": "iVBORw0KGgo="}]},
+          {"item_name": "y"}]}]})"), std::nullopt).ok());
+    std::string_view data = item(0, 0)["figures"][0]["data"].str();
+    store.updateItem(0, 1, item(0, 1).set("content", Value("changed")));
+    store.moveItem(0, 1, -1);
+    store.addTable(0, 0);
+    store.duplicateGroup(0);
+    EXPECT_EQ(item(0, 1)["figures"][0]["data"].str().data(), data.data());
+    EXPECT_EQ(item(1, 1)["figures"][0]["data"].str().data(), data.data());
+}

@@ -1,0 +1,120 @@
+#pragma once
+// What is open: the template, the current document, the project with its slot documents, the
+// active slot, the file path, the changed flag and the selection. Document changes are made by
+// the pure editing operations and installed here; in a project the active slot's document and
+// `document` are always the same value.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/json/value.h"
+#include "core/load/load_document.h"
+#include "core/model/document_model.h"
+#include "core/operations/operations.h"
+#include "core/result.h"
+#include "core/store/observable.h"
+#include "core/store/ui_store.h"
+
+namespace quild {
+
+using Index = std::optional<std::size_t>;
+
+struct Selection {
+    Index group;
+    Index child;  // none: the group's own items
+    Index item;
+    bool operator==(const Selection&) const = default;
+};
+
+struct DocumentState {
+    const Value* templ = nullptr;  // a catalogue entry, or none
+    Value document;                // null: no document
+    Value project;                 // null: no project
+    std::optional<SlotKey> activeDocKey;
+    std::optional<std::string> filePath;
+    bool dirty = false;
+    Selection selection;
+
+    bool hasDocument() const { return !document.isNull(); }
+    bool hasProject() const { return !project.isNull(); }
+};
+
+// A top-level key of the document set to a value, or removed (nullopt).
+using DocumentPatch = std::vector<std::pair<std::string, std::optional<Value>>>;
+
+class DocumentStore : public Observable<DocumentState> {
+public:
+    explicit DocumentStore(UiStore& ui) : ui_(ui) {}
+
+    // ---- lifecycle
+    void newDocument(const Value& templ);
+    // Loading warnings; the failure goes to the caller and the store stays as it was.
+    Result<std::vector<std::string>, LoadFailure> loadParsed(const Value& parsed,
+                                                             std::optional<std::string> path);
+    void closeDocument();
+    void setFilePath(std::string path);
+    void markSaved();
+    void newProject();
+    std::vector<std::string> loadProjectParsed(const Value& parsed, std::optional<std::string> path);
+
+    // ---- project
+    void selectActiveDoc(SlotKey slot);
+    void setRecordLinks(SlotKey slot, std::size_t gi, ChildIndex ci, std::size_t ii,
+                        const std::vector<std::string>& rids);
+    void navigateToRecord(SlotKey slot, Index gi, Index ci, Index ii);
+    void replaceSlotDoc(SlotKey slot, const Value& document);
+    void addProjectSlot(SlotKey slot, const Value& document);
+
+    // ---- document level
+    void patchDocument(const DocumentPatch& patch);
+    void setNumberingSeparator(std::string_view separator);
+
+    // ---- selection
+    void selectGroup(std::size_t gi);
+    void selectChild(std::size_t gi, std::size_t ci);
+    void selectItem(Index ii);
+
+    // ---- structure (the item actions work in the selected child group of the given group)
+    void addGroup(const Value& initial = Value());
+    void updateGroup(std::size_t gi, const Value& patch);
+    void removeGroup(std::size_t gi);
+    void moveGroup(std::size_t gi, int delta);
+    void duplicateGroup(std::size_t gi);
+    void addChildGroup(std::size_t gi, const Value& initial = Value());
+    void updateChildGroup(std::size_t gi, std::size_t ci, const Value& patch);
+    void removeChildGroup(std::size_t gi, std::size_t ci);
+    void moveChildGroup(std::size_t gi, std::size_t ci, int delta);
+    void duplicateChildGroup(std::size_t gi, std::size_t ci);
+    void addItem(std::size_t gi, const Value& initial = Value());
+    void updateItem(std::size_t gi, std::size_t ii, const Value& item);
+    void removeItem(std::size_t gi, std::size_t ii);
+    void moveItem(std::size_t gi, std::size_t ii, int delta);
+    void relocateItem(std::size_t gi, ChildIndex ci, std::size_t ii, std::size_t targetGi,
+                      ChildIndex targetCi, std::size_t targetPosition);
+    void duplicateItem(std::size_t gi, std::size_t ii);
+    void addTable(std::size_t gi, std::size_t ii, const Value& table = Value());
+    void updateTable(std::size_t gi, std::size_t ii, std::size_t ti, const Value& table);
+    void removeTable(std::size_t gi, std::size_t ii, std::size_t ti);
+    void addFigure(std::size_t gi, std::size_t ii, const Value& figure);
+    void updateFigure(std::size_t gi, std::size_t ii, std::size_t fi, const Value& figure);
+    void removeFigure(std::size_t gi, std::size_t ii, std::size_t fi);
+
+private:
+    enum class Commit { Always, OnChange };
+
+    // The next state with `document` committed (into the active slot too); dirty set.
+    DocumentState committed(const Value& document) const;
+    // Runs an operation result through the commit rule; answers whether it was installed.
+    bool commit(const Value& result, Commit rule, Selection selection);
+    bool canEdit() const { return state().hasDocument() && state().templ; }
+    void enterProject(const Value& project, std::optional<std::string> path);
+
+    UiStore& ui_;
+};
+
+// The first slot in slot order that holds a document.
+std::optional<SlotKey> firstFilledSlot(const Value& project);
+
+}  // namespace quild

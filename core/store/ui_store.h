@@ -1,0 +1,73 @@
+#pragma once
+// Transient view state: the open dialog, the context menu and the three full-pane project views.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/store/observable.h"
+
+namespace quild {
+
+enum class DialogKind {
+    GroupAdd,
+    GroupEdit,
+    ChildAdd,
+    ChildEdit,
+    ItemEdit,
+    ItemMove,
+    DocInfo,
+    Labels,
+    Help,
+    ThemeSettings,
+    ProjectAddDoc,
+    ProjectDupDoc,
+};
+
+// "group-add", "group-edit", ... as the dialogs are known throughout the editor.
+std::string_view dialogKindName(DialogKind kind);
+std::optional<DialogKind> dialogKindFromName(std::string_view name);
+
+struct DialogRequest {
+    DialogKind kind = DialogKind::Help;
+    std::optional<std::size_t> gi;  // group index
+    std::optional<std::size_t> ci;  // child index
+    std::optional<std::size_t> ii;  // item index
+    bool operator==(const DialogRequest&) const = default;
+};
+
+// Where the context menu was opened and on which record; the store keeps it as passed.
+struct ContextMenuRequest {
+    int x = 0;
+    int y = 0;
+    std::string target;  // what was pressed: "group", "child", "item", ...
+    std::optional<std::size_t> gi, ci, ii;
+    bool operator==(const ContextMenuRequest&) const = default;
+};
+
+struct UiState {
+    std::optional<DialogRequest> dialog;
+    std::optional<ContextMenuRequest> contextMenu;
+    bool linkEditorOpen = false;
+    bool impactViewOpen = false;
+    bool incompleteViewOpen = false;
+    bool operator==(const UiState&) const = default;
+};
+
+class UiStore : public Observable<UiState> {
+public:
+    // Opening a dialog closes the context menu.
+    void openDialog(DialogRequest request);
+    void closeDialog();
+    void openContextMenu(ContextMenuRequest request);
+    void closeContextMenu();
+    void setLinkEditorOpen(bool open);
+    void setImpactViewOpen(bool open);
+    void setIncompleteViewOpen(bool open);
+
+    // For the document store's actions that also close views: all fields at once, one
+    // notification, nothing when nothing changes.
+    void apply(UiState next);
+};
+
+}  // namespace quild
