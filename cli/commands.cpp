@@ -4,16 +4,19 @@
 #include <string_view>
 
 #include "core/catalogue/catalogue.h"
+#include "core/io/atomic_write.h"
 #include "core/json/parse.h"
 #include "core/json/write.h"
 #include "core/load/load_document.h"
 #include "core/model/document_model.h"
+#include "core/project/project.h"
 
 namespace quild::cli {
 
 namespace {
 
 constexpr int kOk = 0;
+constexpr int kNothingToMerge = 1;
 constexpr int kUsage = 64;
 constexpr int kUnreadable = 2;
 constexpr int kMissingTemplate = 3;
@@ -28,9 +31,17 @@ const char* const kHelp =
     "                    TEMPLATE_ID: work_procedure, issue_tracker_simple, issue_tracker_full,\n"
     "                    requirements_doc, basic_design, detail_design\n"
     "  load FILE         文書ファイル (.mld / .json) を読み込み、正規化と採番をした文書を\n"
-    "                    標準出力に書きます。警告は 1 行ずつ標準エラー出力に書きます。\n"
+    "                    標準出力に書きます。プロジェクトファイル (.mlproj。拡張子ではなく内容で\n"
+    "                    判別します) なら、読み込めたスロットの文書をまとめたプロジェクトを書きます。\n"
+    "                    警告は 1 行ずつ標準エラー出力に書きます。\n"
     "                    終了コード: 0 成功、2 読み込み・解析・構造の失敗、\n"
     "                    3 テンプレートがない (MissingTemplateError)。\n"
+    "  merge OUT FILE... 文書ファイルをテンプレートに対応するスロットに入れた新しいプロジェクトを\n"
+    "                    OUT に書きます。同じスロットの文書は後のファイルが優先されます。\n"
+    "                    取り込めないファイルはスキップし、警告を標準エラー出力に書きます。\n"
+    "                    入力ファイルは変更しません。\n"
+    "                    終了コード: 0 成功、1 スロット対象の文書がない (OUT は書きません)、\n"
+    "                    2 OUT を書き込めない。\n"
     "  --help            この説明を表示します。\n";
 
 class FileSink : public json::ByteSink {
@@ -78,9 +89,12 @@ int load(const std::vector<std::string>& args, Streams io) {
         line(io.err, "ファイルを開けませんでした: " + parsed.error().message);
         return kUnreadable;
     }
-    if (parsed->isObject() && parsed->get("schema").str() == "orvikquild.project") {
-        line(io.err, "ファイルを開けませんでした: プロジェクトファイルはこのコマンドではまだ読み込めません。");
-        return kUnreadable;
+    if (isProjectValue(parsed.value())) {
+        // A project always opens, with the slots that could be read.
+        ReadProject read = readProject(parsed.value());
+        int status = writeValue(read.project, io);
+        for (const std::string& warning : read.warnings) line(io.err, warning);
+        return status;
     }
     auto loaded = loadDocument(parsed.value());
     if (!loaded) {
@@ -97,6 +111,53 @@ int load(const std::vector<std::string>& args, Streams io) {
     return status;
 }
 
+int merge(const std::vector<std::string>& args, Streams io) {
+    if (args.size() < 2)
+        return usage(io, "merge には出力ファイルと 1 つ以上の文書ファイルを指定してください。");
+    const std::string& outPath = args[0];
+    std::vector<std::string> warnings;
+    std::vector<Value> documents;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& path = args[i];
+        auto parsed = json::readJsonFile(path);
+        if (!parsed) {
+            warnings.push_back(path + ": 読み込みに失敗しました（" + parsed.error().message + "）");
+            continue;
+        }
+        if (isProjectValue(parsed.value())) {
+            warnings.push_back(path + ": プロジェクトファイルのため取り込めません（スキップ）");
+            continue;
+        }
+        auto loaded = loadDocument(parsed.value());
+        if (!loaded) {
+            const LoadFailure& failure = loaded.error();
+            if (std::holds_alternative<MissingTemplateError>(failure))
+                warnings.push_back(path + ": " + loadFailureMessage(failure));
+            else
+                warnings.push_back(path + ": 読み込みに失敗しました（" +
+                                   loadFailureMessage(failure) + "）");
+            continue;
+        }
+        documents.push_back(std::move(loaded->document));
+    }
+
+    MergedProject merged = mergeDocumentsIntoProject(documents);
+    warnings.insert(warnings.end(), merged.warnings.begin(), merged.warnings.end());
+    if (merged.project["documents"].size() == 0) {
+        warnings.push_back("スロット対象（要件/基本/詳細/課題）の文書がありませんでした。");
+        for (const std::string& warning : warnings) line(io.err, warning);
+        return kNothingToMerge;
+    }
+
+    auto written = writeFileFormAtomically(outPath, merged.project);
+    for (const std::string& warning : warnings) line(io.err, warning);
+    if (!written) {
+        line(io.err, "取り込みに失敗しました: " + written.error().message);
+        return kUnreadable;
+    }
+    return kOk;
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& args, Streams io) {
@@ -109,6 +170,7 @@ int run(const std::vector<std::string>& args, Streams io) {
     }
     if (command == "new") return newDocument(rest, io);
     if (command == "load") return load(rest, io);
+    if (command == "merge") return merge(rest, io);
     return usage(io, "不明なコマンドです: " + command);
 }
 

@@ -4,9 +4,36 @@
 #include "core/json/parse.h"
 #include "core/json/write.h"
 #include "core/model/document_model.h"
+#include "core/project/project.h"
 #include "tests/cli/cli_support.h"
 
 using namespace quild;
+
+namespace {
+
+// A fresh folder for the files a test writes, removed again at the end of the test.
+class OutputFolder {
+public:
+    explicit OutputFolder(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() /
+                ("quild-cli-" + name + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~OutputFolder() { std::filesystem::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<std::string> keysOf(const Value& object) {
+    std::vector<std::string> keys;
+    for (const json::Member& m : object.members()) keys.emplace_back(m.key.str());
+    return keys;
+}
+
+}  // namespace
 
 TEST(CliNew, PrintsTheBlankDocumentOfATemplate) {
     CliRun run = runCli({"new", "issue_tracker_full"});
@@ -55,10 +82,97 @@ TEST(CliLoad, FailuresHaveTheirStatusAndMessage) {
     }
 }
 
+TEST(CliLoad, ProjectFilesOpenWithTheSlotsThatCouldBeRead) {
+    CliRun run = runCli({"load", fixture("project_with_warning.mlproj")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "[basic_design] 文書形式が不正なためスキップしました（string）\n");
+    Value project = json::parse(run.out).value();
+    EXPECT_EQ(run.out, projectText(project));
+    EXPECT_EQ(keysOf(project["documents"]), std::vector<std::string>{"requirements"});
+    EXPECT_EQ(project["project_meta"]["client"].str(), "社内");
+    const Value& item = projectSlotDocument(project, "requirements")["groups"][0]["items"][0];
+    EXPECT_EQ(item["no"].str(), "1-1");
+    EXPECT_EQ(item["acceptance"].str(), "");
+
+    // Its own output reads back unchanged and without warnings.
+    OutputFolder folder("load");
+    std::ofstream(folder / "again.mlproj", std::ios::binary) << run.out;
+    CliRun again = runCli({"load", folder / "again.mlproj"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.out, run.out);
+}
+
+TEST(CliMerge, TheLaterDocumentOfASlotWinsAndTheInputsStayAsTheyWere) {
+    OutputFolder folder("merge");
+    const std::string a = fixture("requirements_a.mld"), b = fixture("requirements_b.mld");
+    const std::string textA = readAll(a), textB = readAll(b);
+    CliRun run = runCli({"merge", folder / "out.mlproj", a, b});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "スロット requirements に複数の文書が指定されたため後の文書で上書きしました\n");
+    EXPECT_EQ(run.out, "");
+
+    std::string written = readAll(folder / "out.mlproj");
+    Value project = json::parse(written).value();
+    EXPECT_TRUE(isProjectValue(project));
+    EXPECT_EQ(keysOf(project["documents"]), std::vector<std::string>{"requirements"});
+    EXPECT_EQ(projectSlotDocument(project, "requirements")["report_title"].str(), "B");
+    EXPECT_EQ(runCli({"load", folder / "out.mlproj"}).out, written);  // already in its read form
+
+    EXPECT_EQ(readAll(a), textA);
+    EXPECT_EQ(readAll(b), textB);
+    EXPECT_FALSE(std::filesystem::exists(fixture("requirements_b._json")));
+}
+
+TEST(CliMerge, NothingIsWrittenWhenNoSlotIsFilled) {
+    OutputFolder folder("merge-none");
+    CliRun run = runCli({"merge", folder / "out.mlproj", fixture("work_procedure.mld")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "テンプレート \"work_procedure\" はプロジェクトのスロットに対応しないため取り込めません\n"
+              "スロット対象（要件/基本/詳細/課題）の文書がありませんでした。\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.mlproj"));
+}
+
+TEST(CliMerge, FilesThatCannotBeTakenInAreSkippedWithOneLineEach) {
+    OutputFolder folder("merge-skip");
+    const std::vector<std::string> inputs = {
+        fixture("project.mlproj"),    fixture("missing_template.mld"), fixture("malformed.mld"),
+        fixture("bad_structure.mld"), fixture("no_such_file.mld"),
+        fixture("requirements_a.mld"),
+    };
+    std::vector<std::string> args = {"merge", folder / "out.mlproj"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    CliRun run = runCli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              inputs[0] + ": プロジェクトファイルのため取り込めません（スキップ）\n" +
+              inputs[1] + ": このファイルには追加モジュールが必要です（template_id: vendor_addon）。\n" +
+              inputs[2] + ": 読み込みに失敗しました（JSON を解析できません（3 行 16 列）: 予期しない文字があります）\n" +
+              inputs[3] + ": 読み込みに失敗しました（大項目一覧（groups）が配列ではありません）\n" +
+              inputs[4] + ": 読み込みに失敗しました（No such file or directory (os error 2)）\n");
+    Value project = json::parse(readAll(folder / "out.mlproj")).value();
+    EXPECT_EQ(projectSlotDocument(project, "requirements")["report_title"].str(), "A");
+}
+
+TEST(CliMerge, AProjectThatCannotBeWrittenFailsAfterItsWarnings) {
+    OutputFolder folder("merge-fail");
+    CliRun run = runCli({"merge", folder / "missing/out.mlproj", fixture("work_procedure.mld"),
+                         fixture("requirements_a.mld")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "テンプレート \"work_procedure\" はプロジェクトのスロットに対応しないため取り込めません\n"
+              "取り込みに失敗しました: No such file or directory (os error 2)\n");
+    EXPECT_TRUE(std::filesystem::is_empty(folder / ""));
+
+    EXPECT_EQ(runCli({"merge", folder / "out.mlproj"}).status, 64);
+    EXPECT_EQ(runCli({"merge"}).status, 64);
+}
+
 TEST(CliHelp, DocumentsEverySubcommand) {
     CliRun run = runCli({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* word : {"new TEMPLATE_ID", "load FILE"})
+    for (const char* word : {"new TEMPLATE_ID", "load FILE", "merge OUT FILE..."})
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
     EXPECT_EQ(runCli({"bogus"}).status, 64);
 }
