@@ -5,6 +5,10 @@
 # The corpus is generated into build/release/corpus on first use; QUILD_CORPUS picks another file.
 set -euo pipefail
 
+# A corpus named relative to the caller's folder still means that file after the move to the root.
+if [ -n "${QUILD_CORPUS:-}" ] && [ "${QUILD_CORPUS#/}" = "$QUILD_CORPUS" ]; then
+  QUILD_CORPUS="$PWD/$QUILD_CORPUS"
+fi
 cd "$(dirname "$0")/.."
 bin=build/release/bench
 corpus_dir=build/release/corpus
