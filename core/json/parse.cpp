@@ -3,6 +3,8 @@
 #include <simdjson.h>
 
 #include <charconv>
+#include <cstring>
+#include <optional>
 #include <cmath>
 #include <unordered_set>
 
@@ -56,6 +58,126 @@ std::string_view trimToken(std::string_view token) {
     return token;
 }
 
+// Storage for the texts that held escapes: one arena per parse instead of one allocation each.
+// Values borrow from it as they borrow unescaped texts from the file buffer.
+class StringArena {
+public:
+    // Room for n bytes; give back what was not used with trimLast().
+    char* allocate(std::size_t n) {
+        if (n > kBlock / 4) {
+            blocks_.push_back(std::make_unique<char[]>(n));
+            lastAt_ = nullptr;
+            return blocks_.back().get();  // a block of its own; the current block stays current
+        }
+        if (current_ == nullptr || used_ + n > kBlock) {
+            blocks_.push_back(std::make_unique<char[]>(kBlock));
+            current_ = blocks_.back().get();
+            used_ = 0;
+        }
+        last_ = n;
+        lastAt_ = current_ + used_;
+        used_ += n;
+        return lastAt_;
+    }
+    void trimLast(char* at, std::size_t kept) {
+        if (at == lastAt_) used_ -= last_ - kept;
+        lastAt_ = nullptr;
+    }
+
+private:
+    static constexpr std::size_t kBlock = 1 << 16;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* current_ = nullptr;
+    std::size_t used_ = 0;
+    std::size_t last_ = 0;
+    char* lastAt_ = nullptr;
+};
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool readHex4(const char* p, const char* end, unsigned& out) {
+    if (end - p < 4) return false;
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+        int h = hexValue(p[i]);
+        if (h < 0) return false;
+        out = out * 16 + static_cast<unsigned>(h);
+    }
+    return true;
+}
+
+std::size_t putUtf8(char* out, unsigned cp) {
+    if (cp < 0x80) return out[0] = static_cast<char>(cp), 1;
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+// Decodes the escapes of [p, end) into out (never longer than the input). A lone surrogate
+// becomes U+FFFD, since UTF-8 cannot hold it. Answers the length, or nothing on a bad escape.
+std::optional<std::size_t> unescape(const char* p, const char* end, char* out) {
+    char* o = out;
+    while (p < end) {
+        std::size_t run = scan::findQuoteOrBackslash(p, static_cast<std::size_t>(end - p));
+        std::memcpy(o, p, run);
+        o += run;
+        p += run;
+        if (p >= end) break;
+        if (end - p < 2) return std::nullopt;
+        char e = p[1];
+        p += 2;
+        switch (e) {
+        case '"': *o++ = '"'; break;
+        case '\\': *o++ = '\\'; break;
+        case '/': *o++ = '/'; break;
+        case 'b': *o++ = '\b'; break;
+        case 'f': *o++ = '\f'; break;
+        case 'n': *o++ = '\n'; break;
+        case 'r': *o++ = '\r'; break;
+        case 't': *o++ = '\t'; break;
+        case 'u': {
+            unsigned cp;
+            if (!readHex4(p, end, cp)) return std::nullopt;
+            p += 4;
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                unsigned low;
+                if (end - p >= 6 && p[0] == '\\' && p[1] == 'u' && readHex4(p + 2, end, low) &&
+                    low >= 0xDC00 && low <= 0xDFFF) {
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                    p += 6;
+                } else {
+                    cp = 0xFFFD;
+                }
+            } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+                cp = 0xFFFD;
+            }
+            o += putUtf8(o, cp);
+            break;
+        }
+        default: return std::nullopt;
+        }
+    }
+    return static_cast<std::size_t>(o - out);
+}
+
 class Builder {
 public:
     explicit Builder(std::shared_ptr<const TextBuffer> text) : text_(std::move(text)) {}
@@ -89,6 +211,36 @@ public:
 
 private:
     std::shared_ptr<const TextBuffer> text_;
+    std::shared_ptr<StringArena> arena_ = std::make_shared<StringArena>();
+    // Children are gathered on these stacks and moved into exactly sized containers when their
+    // parent closes, so no container carries spare capacity.
+    std::vector<Value> valueStack_;
+    std::vector<Member> memberStack_;
+
+    // The text of a string whose body starts at `body`: borrowed from the file when it holds no
+    // escape, else decoded into the arena. Answers false on a bad escape.
+    bool stringAt(const char* body, Value& out) {
+        const char* limit = text_->data() + text_->size();
+        std::size_t remaining = static_cast<std::size_t>(limit - body);
+        std::size_t end = scan::findQuoteOrBackslash(body, remaining);
+        if (end < remaining && body[end] == '"') {
+            out = Value::borrowedString(std::string_view(body, end), text_);
+            return true;
+        }
+        // Find the closing quote past the escapes.
+        while (end < remaining && body[end] == '\\') {
+            end += 2;
+            if (end >= remaining) break;
+            end += scan::findQuoteOrBackslash(body + end, remaining - end);
+        }
+        if (end >= remaining) return false;
+        char* room = arena_->allocate(end);
+        auto length = unescape(body, body + end, room);
+        if (!length) return false;
+        arena_->trimLast(room, *length);
+        out = Value::borrowedString(std::string_view(room, *length), arena_);
+        return true;
+    }
 
     template <class V>
     bool fail(const char* reason, V& source) {
@@ -109,26 +261,16 @@ private:
         return token.empty() ? nullptr : token.data();
     }
 
-    // A string borrows its bytes from the buffer when the text holds no escape.
     template <class V>
     bool buildString(V& source, Value& out) {
         const char* start = tokenStart(source);
         if (!start) return fail("文字列の形式が正しくありません", source);
-        const char* body = start + 1;
-        std::size_t remaining = static_cast<std::size_t>(text_->data() + text_->size() - body);
-        std::size_t end = scan::findQuoteOrBackslash(body, remaining);
-        if (end < remaining && body[end] == '"') {
-            od::raw_json_string raw;
-            if (source.get_raw_json_string().get(raw)) return fail("文字列の形式が正しくありません", source);
-            out = Value::borrowedString(std::string_view(body, end), text_);
-            return true;
-        }
-        std::string_view unescaped;
-        if (source.get_string().get(unescaped)) {
+        if (!stringAt(start + 1, out)) {
             failure = {"不正なエスケープ文字です", start};
             return false;
         }
-        out = Value(std::string(unescaped));
+        od::raw_json_string raw;  // consumes the value without the parser's own unescaping
+        if (source.get_raw_json_string().get(raw)) return fail("文字列の形式が正しくありません", source);
         return true;
     }
 
@@ -170,7 +312,7 @@ private:
         if (tooDeep(depth, start)) return false;
         od::array array;
         if (source.get_array().get(array)) return fail("配列の形式が正しくありません", source);
-        std::vector<Value> items;
+        const std::size_t base = valueStack_.size();
         for (auto element : array) {
             od::value child;
             if (std::move(element).get(child)) {
@@ -179,9 +321,12 @@ private:
             }
             Value built;
             if (!build(child, depth + 1, built)) return false;
-            items.push_back(std::move(built));
+            valueStack_.push_back(std::move(built));
         }
-        out = Value::array(std::move(items));
+        auto first = valueStack_.begin() + static_cast<std::ptrdiff_t>(base);
+        out = Value::array(std::vector<Value>(std::make_move_iterator(first),
+                                              std::make_move_iterator(valueStack_.end())));
+        valueStack_.resize(base);
         return true;
     }
 
@@ -191,7 +336,7 @@ private:
         if (tooDeep(depth, start)) return false;
         od::object object;
         if (source.get_object().get(object)) return fail("オブジェクトの形式が正しくありません", source);
-        std::vector<Member> members;
+        const std::size_t base = memberStack_.size();
         std::unordered_set<std::string_view> seen;  // only for large objects
         for (auto entry : object) {
             od::field field;
@@ -204,39 +349,33 @@ private:
             Value value;
             if (!build(field.value(), depth + 1, value)) return false;
             // A repeated key keeps its first place and takes the last value, as JavaScript does.
+            std::size_t count = memberStack_.size() - base;
             Member* existing = nullptr;
-            if (members.size() < 16) {
-                for (Member& m : members)
-                    if (m.key.str() == key.str()) existing = &m;
+            if (count < 16) {
+                for (std::size_t i = base; i < memberStack_.size(); ++i)
+                    if (memberStack_[i].key.str() == key.str()) existing = &memberStack_[i];
             } else {
                 if (seen.empty())
-                    for (Member& m : members) seen.insert(m.key.str());
+                    for (std::size_t i = base; i < memberStack_.size(); ++i) seen.insert(memberStack_[i].key.str());
                 if (!seen.insert(key.str()).second)
-                    for (Member& m : members)
-                        if (m.key.str() == key.str()) existing = &m;
+                    for (std::size_t i = base; i < memberStack_.size(); ++i)
+                        if (memberStack_[i].key.str() == key.str()) existing = &memberStack_[i];
             }
             if (existing) existing->value = std::move(value);
-            else members.push_back({std::move(key), std::move(value)});
+            else memberStack_.push_back({std::move(key), std::move(value)});
         }
-        out = Value::object(std::move(members));
+        auto first = memberStack_.begin() + static_cast<std::ptrdiff_t>(base);
+        out = Value::object(std::vector<Member>(std::make_move_iterator(first),
+                                                std::make_move_iterator(memberStack_.end())));
+        memberStack_.resize(base);
         return true;
     }
 
     bool buildKey(od::field& field, Value& key) {
         const char* body = field.key().raw();
-        std::size_t remaining = static_cast<std::size_t>(text_->data() + text_->size() - body);
-        std::size_t end = scan::findQuoteOrBackslash(body, remaining);
-        if (end < remaining && body[end] == '"') {
-            key = Value::borrowedString(std::string_view(body, end), text_);
-            return true;
-        }
-        std::string_view unescaped;
-        if (field.unescaped_key().get(unescaped)) {
-            failure = {"不正なエスケープ文字です", body};
-            return false;
-        }
-        key = Value(std::string(unescaped));
-        return true;
+        if (stringAt(body, key)) return true;
+        failure = {"不正なエスケープ文字です", body};
+        return false;
     }
 };
 
@@ -276,8 +415,10 @@ Result<Value, ParseError> parse(std::shared_ptr<const TextBuffer> text) {
     Value root;
     if (!builder.build(doc, 0, root)) return locate(view, builder.failure.reason, builder.failure.at);
     if (!scalarToken.empty()) {
-        const char* end = scalarToken.data() + scalarToken.size();
-        if (end != view.data() + view.size()) return locate(view, "値の後に余分な文字があります", end);
+        // The fast reader is lenient about what follows a lone scalar ("null3"); a document that
+        // is a single scalar is checked whole by the simple checker instead.
+        SyntaxFault fault = findSyntaxFault(view);
+        if (!fault.reason.empty()) return describe(view, fault.offset, fault.reason);
         return root;
     }
     // Anything after the value is refused; the cursor is in bounds only when something is left.

@@ -51,6 +51,29 @@ TEST(JsonParse, StringsBorrowFromTheTextBuffer) {
     EXPECT_EQ(v["esc"].str(), "a\tb");  // escaped text is unescaped into its own storage
 }
 
+TEST(JsonParse, EscapesDecodeInStringsAndKeys) {
+    struct Case {
+        const char* json;
+        std::string text;
+    } cases[] = {
+        {R"("a\"b\\c\/d")", "a\"b\\c/d"},
+        {R"("\b\f\n\r\t")", "\b\f\n\r\t"},
+        {R"("\u3042\u00e9\u0041")", "\xE3\x81\x82\xC3\xA9" "A"},
+        {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},             // a surrogate pair
+        {R"("x\ud83dy")", "x\xEF\xBF\xBDy"},                      // a lone high surrogate
+        {R"("\ude00")", "\xEF\xBF\xBD"},                          // a lone low surrogate
+        {R"("\u0000")", std::string(1, '\0')},
+    };
+    for (const Case& c : cases) {
+        auto r = parse(c.json);
+        ASSERT_TRUE(r.ok()) << c.json << " " << r.error().message;
+        EXPECT_EQ(r->str(), c.text) << c.json;
+    }
+    Value object = parse(R"({"k\u00e9y": 1, "tab\there": [ "\"" ]})").value();
+    EXPECT_EQ(object.members()[0].key.str(), "k\xC3\xA9y");
+    EXPECT_EQ(object["tab\there"][0].str(), "\"");
+}
+
 TEST(JsonParse, MalformedTextsFailWithLineAndColumn) {
     struct Case {
         const char* text;
@@ -71,6 +94,8 @@ TEST(JsonParse, MalformedTextsFailWithLineAndColumn) {
         {"[1e400]", 1, 2},
         {"{\"あい\": ?}", 1, 8},
         {"{'a': 1}", 1, 2},
+        {"null3\t", 1, 5},
+        {"\"a\"x", 1, 4},
     };
     for (const Case& c : cases) {
         auto r = parse(c.text);
