@@ -36,11 +36,14 @@ struct DialogRequest {
     bool operator==(const DialogRequest&) const = default;
 };
 
+// What the context menu was opened on.
+enum class MenuTarget { Group, ChildGroup, Item, Background };
+
 // Where the context menu was opened and on which record; the store keeps it as passed.
 struct ContextMenuRequest {
     int x = 0;
     int y = 0;
-    std::string target;  // what was pressed: "group", "child", "item", ...
+    MenuTarget target = MenuTarget::Background;
     std::optional<std::size_t> gi, ci, ii;
     bool operator==(const ContextMenuRequest&) const = default;
 };

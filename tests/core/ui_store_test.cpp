@@ -24,7 +24,7 @@ TEST(UiStore, OpeningADialogClosesTheContextMenuAndObserversHearOnce) {
         seenBefore = before;
         seenAfter = after;
     });
-    ui.openContextMenu({10, 20, "item", 0, std::nullopt, 2});
+    ui.openContextMenu({10, 20, MenuTarget::Item, 0, std::nullopt, 2});
     ASSERT_TRUE(ui.state().contextMenu);
     ui.openDialog({DialogKind::ItemEdit, 0, std::nullopt, 2});
     EXPECT_EQ(calls, 2);
