@@ -184,6 +184,23 @@ public:
 
     BuildFailure failure;
 
+    // A well-formed text holding one scalar.
+    bool scalarDocument(std::string_view text, Value& out) {
+        std::string_view token = trimToken(text);
+        while (!token.empty() && (token.front() == ' ' || token.front() == '\t' ||
+                                  token.front() == '\n' || token.front() == '\r'))
+            token.remove_prefix(1);
+        if (token == "null") return out = Value(), true;
+        if (token == "true") return out = Value(true), true;
+        if (token == "false") return out = Value(false), true;
+        if (!token.empty() && token.front() == '"') {
+            if (stringAt(token.data() + 1, out)) return true;
+            failure = {"不正なエスケープ文字です", token.data()};
+            return false;
+        }
+        return numberFromToken(token, out);
+    }
+
     template <class V>
     bool build(V& source, std::size_t depth, Value& out) {
         od::json_type type;
@@ -290,15 +307,29 @@ private:
             double v;
             if (!source.get_double().get(v)) return out = Value(v), true;
         }
-        // Integers beyond 64 bits read as double, as a JavaScript reader would; the token must
-        // still be a well-formed JSON number.
+        // Integers beyond 64 bits read as double, as a JavaScript reader would.
+        return numberFromToken(token, out);
+    }
+
+    // A number from its text: int64, else uint64 for large positive integers, else double.
+    bool numberFromToken(std::string_view token, Value& out) {
         if (!isJsonNumberToken(token)) {
             failure = {"数値の形式が正しくありません", token.data()};
             return false;
         }
+        const char* first = token.data();
+        const char* last = first + token.size();
+        if (token.find_first_of(".eE") == std::string_view::npos) {
+            std::int64_t i;
+            if (auto r = std::from_chars(first, last, i); r.ec == std::errc() && r.ptr == last)
+                return out = Value(static_cast<long long>(i)), true;
+            std::uint64_t u;
+            if (auto r = std::from_chars(first, last, u); r.ec == std::errc() && r.ptr == last)
+                return out = Value(static_cast<unsigned long long>(u)), true;
+        }
         double v = 0;
-        auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
-        if (ec != std::errc() || ptr != token.data() + token.size() || !std::isfinite(v)) {
+        auto [ptr, ec] = std::from_chars(first, last, v);
+        if (ec != std::errc() || ptr != last || !std::isfinite(v)) {
             failure = {"数値が扱える範囲を超えています", token.data()};
             return false;
         }
@@ -406,21 +437,20 @@ Result<Value, ParseError> parse(std::shared_ptr<const TextBuffer> text) {
     simdjson::padded_string_view padded(view.data(), view.size(), view.size() + TextBuffer::kPadding);
     if (auto error = parser.iterate(padded).get(doc))
         return locate(view, simdjson::error_message(error), nullptr);
-    // A scalar document's token runs to the next token: what follows it must be white space.
-    std::string_view scalarToken;
+    // A document that is a single scalar is read by the simple rules: the fast reader is
+    // lenient about what follows a lone literal ("null3") and strict about white space after it.
     od::json_type type;
-    if (!doc.type().get(type) && type != od::json_type::array && type != od::json_type::object)
-        scalarToken = tokenOf(doc);
+    if (doc.type().get(type) || (type != od::json_type::array && type != od::json_type::object)) {
+        SyntaxFault fault = findSyntaxFault(view);
+        if (!fault.reason.empty()) return describe(view, fault.offset, fault.reason);
+        Builder builder(text);
+        Value root;
+        if (!builder.scalarDocument(view, root)) return describe(view, 0, builder.failure.reason);
+        return root;
+    }
     Builder builder(text);
     Value root;
     if (!builder.build(doc, 0, root)) return locate(view, builder.failure.reason, builder.failure.at);
-    if (!scalarToken.empty()) {
-        // The fast reader is lenient about what follows a lone scalar ("null3"); a document that
-        // is a single scalar is checked whole by the simple checker instead.
-        SyntaxFault fault = findSyntaxFault(view);
-        if (!fault.reason.empty()) return describe(view, fault.offset, fault.reason);
-        return root;
-    }
     // Anything after the value is refused; the cursor is in bounds only when something is left.
     const char* rest = nullptr;
     if (!doc.current_location().get(rest)) return locate(view, "値の後に余分な文字があります", rest);
