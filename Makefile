@@ -7,7 +7,7 @@ run:
 	scripts/install-deps.sh build
 	cmake --preset release -DQUILD_BUILD_TESTS=OFF -DQUILD_BUILD_BENCH=OFF
 	cmake --build --preset release --target quild
-	build/release/cli/quild load examples/requirements.mld
+	build/release/bin/quild load examples/requirements.mld
 
 test:
 	scripts/install-deps.sh build test

@@ -1,6 +1,8 @@
 #include "cli/commands.h"
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "core/catalogue/catalogue.h"
@@ -10,6 +12,8 @@
 #include "core/load/load_document.h"
 #include "core/model/document_model.h"
 #include "core/project/project.h"
+#include "host/export_word.h"
+#include "host/paths.h"
 
 namespace quild::cli {
 
@@ -17,6 +21,7 @@ namespace {
 
 constexpr int kOk = 0;
 constexpr int kNothingToMerge = 1;
+constexpr int kExportFailed = 1;
 constexpr int kUsage = 64;
 constexpr int kUnreadable = 2;
 constexpr int kMissingTemplate = 3;
@@ -42,6 +47,15 @@ const char* const kHelp =
     "                    入力ファイルは変更しません。\n"
     "                    終了コード: 0 成功、1 スロット対象の文書がない (OUT は書きません)、\n"
     "                    2 OUT を書き込めない。\n"
+    "  export FILE OUT.docx [--slot SLOT]\n"
+    "                    文書を Word 形式 (.docx) に出力します。プロジェクトなら --slot\n"
+    "                    (requirements, basic_design, detail_design, issue_tracker) の文書、\n"
+    "                    指定がなければ文書のある最初のスロットを出力します。\n"
+    "                    出力エンジン olvenpress_v3 は環境変数 PROCEDURE_EXPORTER_EXE、\n"
+    "                    PROCEDURE_PYTHON_EXE と PROCEDURE_EXPORT_SCRIPT、または実行ファイルの\n"
+    "                    隣の olvenpress_v3 フォルダから探します。\n"
+    "                    成功すると出力先を表示します。終了コード: 0 成功、1 出力の失敗、\n"
+    "                    2 読み込みの失敗、3 テンプレートがない。\n"
     "  --help            この説明を表示します。\n";
 
 class FileSink : public json::ByteSink {
@@ -82,6 +96,19 @@ int newDocument(const std::vector<std::string>& args, Streams io) {
     return writeValue(blankDocument(*templ), io);
 }
 
+// The loaded document, or the exit status after the failure was reported.
+Result<LoadedDocument, int> loadOrReport(const Value& parsed, Streams io) {
+    auto loaded = loadDocument(parsed);
+    if (loaded) return std::move(loaded).value();
+    const LoadFailure& failure = loaded.error();
+    if (std::holds_alternative<MissingTemplateError>(failure)) {
+        line(io.err, loadFailureMessage(failure));
+        return kMissingTemplate;
+    }
+    line(io.err, "ファイルを開けませんでした: " + loadFailureMessage(failure));
+    return kUnreadable;
+}
+
 int load(const std::vector<std::string>& args, Streams io) {
     if (args.size() != 1) return usage(io, "load にはファイルを 1 つ指定してください。");
     auto parsed = json::readJsonFile(args[0]);
@@ -96,19 +123,67 @@ int load(const std::vector<std::string>& args, Streams io) {
         for (const std::string& warning : read.warnings) line(io.err, warning);
         return status;
     }
-    auto loaded = loadDocument(parsed.value());
-    if (!loaded) {
-        const LoadFailure& failure = loaded.error();
-        if (std::holds_alternative<MissingTemplateError>(failure)) {
-            line(io.err, loadFailureMessage(failure));
-            return kMissingTemplate;
-        }
-        line(io.err, "ファイルを開けませんでした: " + loadFailureMessage(failure));
-        return kUnreadable;
-    }
+    auto loaded = loadOrReport(parsed.value(), io);
+    if (!loaded) return loaded.error();
     int status = writeValue(loaded->document, io);
     for (const std::string& warning : loaded->warnings) line(io.err, warning);
     return status;
+}
+
+int exportDocx(const std::vector<std::string>& args, Streams io) {
+    std::vector<std::string> positional;
+    std::optional<std::string> slotName;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--slot" && i + 1 < args.size()) slotName = args[++i];
+        else positional.push_back(args[i]);
+    }
+    if (positional.size() != 2)
+        return usage(io, "export には文書ファイルと出力先 (.docx) を指定してください。");
+    auto parsed = json::readJsonFile(positional[0]);
+    if (!parsed) {
+        line(io.err, "ファイルを開けませんでした: " + parsed.error().message);
+        return kUnreadable;
+    }
+    Value document;
+    if (isProjectValue(parsed.value())) {
+        ReadProject read = readProject(parsed.value());
+        for (const std::string& warning : read.warnings) line(io.err, warning);
+        std::optional<SlotKey> slot;
+        if (slotName) {
+            slot = slotFromName(*slotName);
+            if (!slot) return usage(io, "不明なスロットです: " + *slotName);
+        } else {
+            for (SlotKey s : kSlotOrder)
+                if (!projectSlotDocument(read.project, slotKeyName(s)).isNull() && !slot) slot = s;
+        }
+        if (slot) document = projectSlotDocument(read.project, slotKeyName(*slot));
+        if (document.isNull()) {
+            line(io.err, "ファイルを開けませんでした: 出力できる文書がプロジェクトにありません。");
+            return kUnreadable;
+        }
+    } else {
+        auto loaded = loadOrReport(parsed.value(), io);
+        if (!loaded) return loaded.error();
+        for (const std::string& warning : loaded->warnings) line(io.err, warning);
+        document = loaded->document;
+    }
+    const Value* templ = findTemplate(document["template_id"].str());
+    if (!templ) {
+        line(io.err, "ファイルを開けませんでした: 文書のテンプレートが見つかりません。");
+        return kUnreadable;
+    }
+    // The exporter wants an absolute output path; the command line resolves it against the
+    // current folder.
+    std::error_code ec;
+    std::filesystem::path out = std::filesystem::absolute(host::pathFromUtf8(positional[1]), ec);
+    auto written = host::exportWord(document, *templ, ec ? positional[1] : host::utf8FromPath(out),
+                                    host::systemExporterSearch());
+    if (!written) {
+        line(io.err, "Word 出力に失敗しました:\n" + written.error().message);
+        return kExportFailed;
+    }
+    line(io.out, written.value());
+    return kOk;
 }
 
 int merge(const std::vector<std::string>& args, Streams io) {
@@ -171,6 +246,7 @@ int run(const std::vector<std::string>& args, Streams io) {
     if (command == "new") return newDocument(rest, io);
     if (command == "load") return load(rest, io);
     if (command == "merge") return merge(rest, io);
+    if (command == "export") return exportDocx(rest, io);
     return usage(io, "不明なコマンドです: " + command);
 }
 

@@ -3,11 +3,11 @@
 # Usage: scripts/install-deps.sh [build|test|bench|fuzz]...
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libsimdjson-dev)
+packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libzip-dev qt6-base-dev)
 for need in "$@"; do
   case "$need" in
     build) ;;
-    test) packages+=(libgtest-dev libgmock-dev) ;;
+    test) packages+=(libgtest-dev libgmock-dev python3 python3-docx) ;;
     bench) packages+=(libbenchmark-dev) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown set '$need'" >&2; exit 2 ;;

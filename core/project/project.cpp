@@ -143,12 +143,16 @@ MergedProject mergeDocumentsIntoProject(const std::vector<Value>& documents) {
     return out;
 }
 
-std::string backupFileName(std::string_view path, int n) {
+std::string_view withoutDocumentEndings(std::string_view path) {
     // Each ending is looked at once, in this order, on what the previous ones left: "x.json.mld"
     // loses both.
     for (std::string_view ending : {".mlproj", ".mld", ".proj.json", ".json"})
         if (endsWithIgnoringCase(path, ending)) path.remove_suffix(ending.size());
-    std::string name(path);
+    return path;
+}
+
+std::string backupFileName(std::string_view path, int n) {
+    std::string name(withoutDocumentEndings(path));
     if (n > 0) name += "." + std::to_string(n);
     return name + "._json";
 }

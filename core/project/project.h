@@ -31,6 +31,9 @@ Value blankProject();
 std::string projectText(const Value& project);
 // Places loaded documents into their slots by template.
 MergedProject mergeDocumentsIntoProject(const std::vector<Value>& documents);
+// The path without its document ending: ".mlproj", then ".mld", ".proj.json", ".json", each at
+// most once and ignoring letter case ("old.json.mld" → "old").
+std::string_view withoutDocumentEndings(std::string_view path);
 // The name a loose file merged into a new project is set aside under ("manual.mld", 0 → "manual._json").
 std::string backupFileName(std::string_view path, int n);
 

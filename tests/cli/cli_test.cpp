@@ -176,3 +176,31 @@ TEST(CliHelp, DocumentsEverySubcommand) {
         EXPECT_NE(run.out.find(word), std::string::npos) << word;
     EXPECT_EQ(runCli({"bogus"}).status, 64);
 }
+
+TEST(CliExport, RunsTheExporterWithTheLoadedDocument) {
+    auto dir = std::filesystem::temp_directory_path() / ("quild-cli-export-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ::setenv("PROCEDURE_EXPORTER_EXE", QUILD_FAKE_EXPORTER, 1);
+    ::setenv("FAKE_EXPORTER_MODE", "write", 1);  // the stand-in copies the request to the output
+
+    std::string out = (dir / "doc.docx").string();
+    CliRun run = runCli({"export", fixture("old_version.mld"), out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, out + "\n");
+    Value request = json::parse(readAll(out)).value();
+    EXPECT_EQ(request["data"]["groups"][0]["items"][0]["no"].str(), "1-1");
+    EXPECT_EQ(request["template"]["template_id"].str(), "requirements_doc");
+
+    // A project exports the slot asked for.
+    std::string project = (dir / "p.mlproj").string();
+    ASSERT_EQ(runCli({"merge", project, fixture("requirements_a.mld"), fixture("work_procedure.mld")}).status, 0);
+    EXPECT_EQ(runCli({"export", project, out, "--slot", "basic_design"}).status, 2);  // empty slot
+    EXPECT_EQ(runCli({"export", project, out, "--slot", "requirements"}).status, 0);
+
+    ::setenv("FAKE_EXPORTER_MODE", "stderr", 1);
+    run = runCli({"export", fixture("old_version.mld"), out});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("Word 出力に失敗しました:\nerror: template missing"), std::string::npos) << run.err;
+    ::unsetenv("PROCEDURE_EXPORTER_EXE");
+    std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The host side of the Word export: find the exporter, write the request file, run the exporter
+// without a shell, remove the request file, and turn the outcome into the output path or a
+// message for the user.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json/value.h"
+#include "core/result.h"
+
+namespace quild::host {
+
+// How the exporter is found: the environment and the folder of the running program. Tests give
+// their own.
+struct ExporterSearch {
+    std::function<std::optional<std::string>(const char* name)> environment;
+    std::optional<std::filesystem::path> exeFolder;
+};
+
+// The running process's environment and executable folder.
+ExporterSearch systemExporterSearch();
+
+// A program and the arguments that come before the request file and the output path (the script,
+// when an interpreter runs it).
+struct ExporterCommand {
+    std::filesystem::path program;
+    std::vector<std::string> leadingArguments;
+};
+
+std::optional<ExporterCommand> locateExporter(const ExporterSearch& search);
+
+// An exit status read as the signed 32-bit number the system reports (3221225477 → -1073741819).
+std::int32_t signedExitCode(std::uint32_t code);
+
+// "procedure_export_{pid}_{nanoseconds}.json"
+std::string exportRequestFileName(long long processId, long long nanosecondsSinceEpoch);
+
+// Runs one export; the result is the output path as given, the error the user's message.
+Result<std::string> exportWord(const json::Value& document, const json::Value& templ,
+                               const std::string& outputPath, const ExporterSearch& search);
+
+}  // namespace quild::host
