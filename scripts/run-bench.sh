@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 bin=build/release/bench
 corpus_dir=build/release/corpus
 
-for tool in make_corpus bench_load load_rss; do
+for tool in make_corpus bench_load load_rss bench_store; do
   if [ ! -x "$bin/$tool" ]; then
     echo "run-bench: $bin/$tool is missing; build with: cmake --preset release && cmake --build --preset release" >&2
     exit 1
@@ -36,3 +36,6 @@ echo "== load and save (median of 5 repetitions of 3 passes)"
 echo
 echo "== peak memory of a load"
 "$bin/load_rss" "$QUILD_CORPUS"
+echo
+echo "== store actions (median and worst of 200 runs each)"
+"$bin/bench_store" "$QUILD_CORPUS"

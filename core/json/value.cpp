@@ -113,8 +113,14 @@ std::size_t Value::size() const noexcept {
 }
 
 const Value* Value::find(std::string_view key) const noexcept {
-    for (const Member& m : members())
-        if (m.key.str() == key) return &m.value;
+    // Lookups run over every item on each renumbering: reject on length and first byte before
+    // comparing whole keys.
+    const std::size_t n = key.size();
+    for (const Member& m : members()) {
+        std::string_view k = m.key.str();
+        if (k.size() != n) continue;
+        if (n == 0 || (k[0] == key[0] && std::memcmp(k.data(), key.data(), n) == 0)) return &m.value;
+    }
     return nullptr;
 }
 

@@ -1,0 +1,79 @@
+// Store actions on the large corpus: each action runs many times through the DocumentStore and
+// every single run is timed, so the median and the worst case can both be reported.
+//
+// Usage: bench_store [FILE]   (default: QUILD_CORPUS, else build/release/corpus/requirements.mld)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/json/parse.h"
+#include "core/store/document_store.h"
+
+using namespace quild;
+
+namespace {
+
+struct Timing {
+    double median, worst;
+};
+
+// Times `action` `runs` times; `reset` runs untimed after each, to keep the document's size.
+Timing measure(int runs, const std::function<void(int)>& action, const std::function<void(int)>& reset) {
+    std::vector<double> ms;
+    ms.reserve(static_cast<std::size_t>(runs));
+    for (int i = 0; i < runs; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        action(i);
+        auto end = std::chrono::steady_clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        if (reset) reset(i);
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.back()};
+}
+
+void report(const char* name, const char* target, Timing t) {
+    std::printf("%-24s median %8.3f ms   worst %8.3f ms   (target %s)\n", name, t.median, t.worst, target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* env = std::getenv("QUILD_CORPUS");
+    const std::string path = argc > 1 ? argv[1] : env && *env ? env : "build/release/corpus/requirements.mld";
+    auto parsed = json::readJsonFile(path);
+    if (!parsed) {
+        std::fprintf(stderr, "bench_store: %s\n", parsed.error().message.c_str());
+        return 1;
+    }
+    UiStore ui;
+    DocumentStore store(ui);
+    if (!store.loadParsed(parsed.value(), path).ok()) {
+        std::fprintf(stderr, "bench_store: the corpus does not load\n");
+        return 1;
+    }
+    auto item = [&](std::size_t g, std::size_t i) { return documentGroups(store.state().document)[g]["items"][i]; };
+    std::printf("corpus: %s, %zu groups\n", path.c_str(), documentGroups(store.state().document).size());
+    const int runs = 200;
+
+    report("updateItem", "<= 1 ms", measure(runs, [&](int i) {
+        store.updateItem(10, 200, item(10, 200).set("content", Value("変更 " + std::to_string(i))));
+    }, nullptr));
+    report("addItem", "<= 1 ms", measure(runs, [&](int) { store.addItem(20); },
+                                         [&](int) { store.removeItem(20, 400); }));
+    report("moveItem", "<= 1 ms", measure(runs, [&](int i) { store.moveItem(30, 100, i % 2 ? -1 : 1); }, nullptr));
+    report("relocateItem (groups)", "<= 1 ms", measure(runs, [&](int) {
+        store.relocateItem(5, std::nullopt, 0, 6, std::nullopt, 0);
+    }, [&](int) { store.relocateItem(6, std::nullopt, 0, 5, std::nullopt, 0); }));
+    report("duplicateGroup", "<= 10 ms", measure(runs, [&](int) { store.duplicateGroup(3); },
+                                                  [&](int) { store.removeGroup(4); }));
+    report("removeGroup", "<= 10 ms", measure(runs, [&](int) { store.removeGroup(4); },
+                                               [&](int) { store.duplicateGroup(3); }));
+    report("setNumberingSeparator", "<= 10 ms",
+           measure(runs, [&](int i) { store.setNumberingSeparator(i % 2 ? "-" : "."); }, nullptr));
+    return 0;
+}
