@@ -14,6 +14,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "core/json/parse.h"
 #include "core/json/text.h"
 #include "export/docx/docx_writer.h"
@@ -88,6 +92,12 @@ int run(const std::string& requestPath, const std::string& outputPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // The exporter is short-lived and builds a few large buffers: keep them on the heap, where a
+    // freed buffer is reused, instead of mapping fresh pages for each (page faults dominate).
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+#endif
     if (argc < 3)
         return fail("使い方: olvenpress_v3 依頼ファイル.json 出力先.docx", 2);
     try {
