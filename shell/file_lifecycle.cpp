@@ -1,0 +1,436 @@
+#include "shell/file_lifecycle.h"
+
+#include <array>
+#include <utility>
+#include <variant>
+
+#include "core/json/parse.h"
+#include "core/json/text.h"
+#include "core/json/write.h"
+#include "core/load/load_document.h"
+#include "core/model/document_model.h"
+#include "core/project/project.h"
+#include "host/host_commands.h"
+
+namespace quild::shell {
+
+namespace {
+
+using json::Value;
+
+constexpr std::string_view kUntitled = "（無題）";
+
+// Guards against a file system (or a stand-in) that claims every backup name is taken.
+constexpr int kMaxBackupAttempts = 100000;
+
+template <class T>
+void deliver(const FileLifecycle::Then<T>& then, T value) {
+    if (then) then(std::move(value));
+}
+
+FileOpResult nothingDone() { return FileOpResult{}; }
+
+std::string text(std::string_view a, std::string_view b) {
+    std::string out(a);
+    out += b;
+    return out;
+}
+
+bool projectHoldsDocument(const Value& project) {
+    for (SlotKey slot : kSlotOrder)
+        if (!projectSlotDocument(project, slotKeyName(slot)).isNull()) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- free helpers ---------------------------------------------------------------------------
+
+HostCommand hostCommandsOf(host::HostContext& context) {
+    return [&context](std::string_view name, const Value& arguments) -> Result<Value> {
+        auto answered = host::dispatchHostCommand(name, arguments, context);
+        if (!answered) return Error{"不明なコマンドです: " + std::string(name)};
+        return std::move(*answered);
+    };
+}
+
+std::string_view fileNameOf(std::string_view path) {
+    std::size_t cut = path.find_last_of("\\/");
+    return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::string windowTitle(const DocumentState& state) {
+    if (!state.hasDocument()) return std::string(kProductTitle);
+    std::string title;
+    if (state.dirty) title += "● ";
+    title += state.filePath ? fileNameOf(*state.filePath) : kUntitled;
+    title += " — ";
+    title += kProductTitle;
+    return title;
+}
+
+std::string_view trimWhiteSpace(std::string_view text) {
+    // What a title field may carry around its text: ASCII spacing, the no-break and the
+    // typographic spaces, the line and paragraph separators, the byte order mark and, in
+    // Japanese text above all, the ideographic space.
+    static constexpr std::array<std::string_view, 26> kSpaces = {
+        " ", "\t", "\n", "\v", "\f", "\r",
+        "\xC2\xA0",      // U+00A0
+        "\xE1\x9A\x80",  // U+1680
+        "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
+        "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
+        "\xE2\x80\x8A",  // U+2000 .. U+200A
+        "\xE2\x80\xA8", "\xE2\x80\xA9",  // line and paragraph separators
+        "\xE2\x80\xAF",  // U+202F
+        "\xE2\x81\x9F",  // U+205F
+        "\xE3\x80\x80",  // U+3000
+        "\xEF\xBB\xBF",  // U+FEFF
+        "\xC2\x85",      // U+0085
+    };
+    auto leading = [&](std::string_view s) -> std::size_t {
+        for (std::string_view space : kSpaces)
+            if (s.starts_with(space)) return space.size();
+        return 0;
+    };
+    auto trailing = [&](std::string_view s) -> std::size_t {
+        for (std::string_view space : kSpaces)
+            if (s.ends_with(space)) return space.size();
+        return 0;
+    };
+    while (std::size_t n = leading(text)) text.remove_prefix(n);
+    while (std::size_t n = trailing(text)) text.remove_suffix(n);
+    return text;
+}
+
+std::string defaultSaveName(const DocumentState& state) {
+    if (state.hasProject()) {
+        std::string_view title = trimWhiteSpace(json::at(state.project, {"project_meta", "title"}).str());
+        return text(title.empty() ? std::string_view("project") : title, ".mlproj");
+    }
+    std::string_view id = state.templ ? (*state.templ)["template_id"].str() : std::string_view();
+    return text(id.empty() ? std::string_view("document") : id, ".mld");
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += '\n';
+        out += lines[i];
+    }
+    return out;
+}
+
+// ---- FileLifecycle --------------------------------------------------------------------------
+
+FileLifecycle::FileLifecycle(DocumentStore& store, NativeOps& native, UnsavedDecision& decision,
+                             HostCommand host)
+    : store_(store), native_(native), decision_(decision), host_(std::move(host)) {
+    titleSubscription_ = store_.subscribe([this](const DocumentState& before, const DocumentState& after) {
+        if (before.dirty != after.dirty || before.filePath != after.filePath ||
+            before.hasDocument() != after.hasDocument())
+            refreshTitle(after);
+    });
+    refreshTitle(store_.state());
+}
+
+FileLifecycle::~FileLifecycle() = default;
+
+void FileLifecycle::refreshTitle(const DocumentState& state) {
+    // A title that could not be set is no reason to bother the user.
+    (void)native_.setWindowTitle(windowTitle(state));
+}
+
+void FileLifecycle::confirmDiscardOrSave(Then<bool> then) {
+    if (!store_.state().dirty) return deliver(then, true);
+    decision_.ask(whileAlive([this, then = std::move(then)](UnsavedChoice choice) {
+        bool goOn = false;
+        switch (choice) {
+            case UnsavedChoice::Cancel: goOn = false; break;
+            // Nothing is written; the caller goes on and the changes are lost.
+            case UnsavedChoice::Discard: goOn = true; break;
+            case UnsavedChoice::Save:
+            case UnsavedChoice::SaveAs: {
+                Result<bool> saved = choice == UnsavedChoice::Save ? saveCurrent() : saveCurrentAs();
+                if (saved) {
+                    goOn = saved.value();
+                } else {
+                    native_.showMessage(text(kSaveFailed, saved.error().message));
+                    goOn = false;
+                }
+                break;
+            }
+        }
+        deliver(then, goOn);
+    }));
+}
+
+void FileLifecycle::newDocumentWithGate(const Value& templ) {
+    confirmDiscardOrSave(whileAlive([this, templ](bool goOn) {
+        if (goOn) store_.newDocument(templ);
+    }));
+}
+
+void FileLifecycle::newProjectWithGate() {
+    confirmDiscardOrSave(whileAlive([this](bool goOn) {
+        if (goOn) store_.newProject();
+    }));
+}
+
+void FileLifecycle::closeDocumentWithGate() {
+    confirmDiscardOrSave(whileAlive([this](bool goOn) {
+        if (goOn) store_.closeDocument();
+    }));
+}
+
+void FileLifecycle::openWithDialog(Then<Opened> then) {
+    confirmDiscardOrSave(whileAlive([this, then = std::move(then)](bool goOn) {
+        if (!goOn) return deliver<Opened>(then, nothingDone());
+        std::optional<std::string> path = native_.openFileDialog(openFilters());
+        if (!path) return deliver<Opened>(then, nothingDone());
+        deliver(then, openPath(*path));
+    }));
+}
+
+void FileLifecycle::openPathWithGate(std::string path, Then<Opened> then) {
+    confirmDiscardOrSave(whileAlive([this, path = std::move(path), then = std::move(then)](bool goOn) {
+        if (!goOn) return deliver<Opened>(then, nothingDone());
+        deliver(then, openPath(path));
+    }));
+}
+
+FileLifecycle::Opened FileLifecycle::openPath(const std::string& path) {
+    Result<Value> value = readOpenableDocument(path);
+    if (!value) return value.error();
+    // The content decides, not the extension: a legacy x.proj.json is a project.
+    if (isProjectValue(value.value()))
+        return FileOpResult{true, store_.loadProjectParsed(value.value(), path), std::nullopt};
+    auto loaded = store_.loadParsed(value.value(), path);
+    if (!loaded) {
+        if (auto* missing = std::get_if<MissingTemplateError>(&loaded.error()))
+            return FileOpResult{false, {missing->message}, std::nullopt};
+        return Error{loadFailureMessage(loaded.error())};
+    }
+    return FileOpResult{true, std::move(loaded).value(), std::nullopt};
+}
+
+Result<Value> FileLifecycle::readJsonFile(const std::string& path) {
+    Result<std::string> bytes = native_.readTextFile(path);
+    if (!bytes) return bytes.error();
+    auto parsed = json::parse(json::TextBuffer::decodeUtf8(bytes.value()));
+    if (!parsed) return Error{parsed.error().message};
+    return std::move(parsed).value();
+}
+
+Result<Value> FileLifecycle::readOpenableDocument(const std::string& path) {
+    Result<Value> first = readJsonFile(path);
+    if (first || !host_) return first;
+    // The first failure is dropped: the host's reader has the last word. It keeps a byte order
+    // mark as part of the text, so such a file fails to parse here.
+    Result<Value> answered = host_("read_openable_text_file", Value::emptyObject().set("path", Value(path)));
+    if (!answered) return answered.error();
+    if (!answered.value().isString()) return Error{"ファイルの内容を受け取れませんでした。"};
+    auto parsed = json::parse(answered.value().str());
+    if (!parsed) return Error{parsed.error().message};
+    return std::move(parsed).value();
+}
+
+Status FileLifecycle::writeCurrent(const DocumentState& state, const std::string& path) {
+    // A project is always written whole, with all its slot documents.
+    return native_.writeTextFile(path, state.hasProject() ? projectText(state.project)
+                                                          : json::fileFormText(state.document));
+}
+
+Result<bool> FileLifecycle::saveCurrent() {
+    // Read once: what is written is what was there when the save began.
+    DocumentState state = store_.state();
+    if (!state.hasDocument() && !state.hasProject()) return false;
+    if (!state.filePath) return saveCurrentAs();
+    if (Status written = writeCurrent(state, *state.filePath); !written) return written.error();
+    store_.markSaved();
+    return true;
+}
+
+Result<bool> FileLifecycle::saveCurrentAs() {
+    DocumentState state = store_.state();
+    if (!state.hasProject() && !state.hasDocument()) return false;
+    std::optional<std::string> path = native_.saveFileDialog(
+        defaultSaveName(state), state.hasProject() ? projectSaveFilters() : documentSaveFilters());
+    if (!path) return false;
+    if (Status written = writeCurrent(state, *path); !written) return written.error();
+    store_.setFilePath(*path);
+    store_.markSaved();
+    return true;
+}
+
+Result<std::string> FileLifecycle::setAsideFile(const std::string& path) {
+    for (int n = 0; n < kMaxBackupAttempts; ++n) {
+        std::string backup = backupFileName(path, n);
+        Result<bool> taken = native_.exists(backup);
+        if (!taken) return taken.error();
+        if (taken.value()) continue;
+        // No-replace: should the name appear after the check, the rename fails instead of
+        // destroying someone's file.
+        if (Status renamed = native_.renameNoReplace(path, backup); !renamed) return renamed.error();
+        return backup;
+    }
+    return Error{"退避先の名前が見つかりません"};
+}
+
+void FileLifecycle::gatherFilesIntoProject(Then<Opened> then) {
+    confirmDiscardOrSave(whileAlive([this, then = std::move(then)](bool goOn) {
+        if (!goOn) return deliver<Opened>(then, nothingDone());
+        std::optional<std::vector<std::string>> paths = native_.openFilesDialog(openFilters());
+        if (!paths || paths->empty()) return deliver<Opened>(then, nothingDone());
+        deliver(then, gatherPaths(*paths));
+    }));
+}
+
+FileLifecycle::Opened FileLifecycle::gatherPaths(const std::vector<std::string>& paths) {
+    FileOpResult out;
+    struct Kept {
+        std::string path;
+        Value document;
+    };
+    std::vector<Kept> kept;
+    for (const std::string& path : paths) {
+        // File access only: these are files the user just picked.
+        Result<Value> value = readJsonFile(path);
+        if (!value) {
+            out.warnings.push_back(path + ": 読み込みに失敗しました（" + value.error().message + "）");
+            continue;
+        }
+        if (isProjectValue(value.value())) {
+            out.warnings.push_back(path + ": プロジェクトファイルのため取り込めません（スキップ）");
+            continue;
+        }
+        auto loaded = loadDocument(value.value());
+        if (!loaded) {
+            if (auto* missing = std::get_if<MissingTemplateError>(&loaded.error()))
+                out.warnings.push_back(path + ": " + missing->message);
+            else
+                out.warnings.push_back(path + ": 読み込みに失敗しました（" + loadFailureMessage(loaded.error()) + "）");
+            continue;
+        }
+        kept.push_back({path, loaded.value().document});
+    }
+
+    std::vector<Value> documents;
+    documents.reserve(kept.size());
+    for (const Kept& k : kept) documents.push_back(k.document);
+    MergedProject merged = mergeDocumentsIntoProject(documents);
+    out.warnings.insert(out.warnings.end(), merged.warnings.begin(), merged.warnings.end());
+    if (!projectHoldsDocument(merged.project)) {
+        out.warnings.push_back("スロット対象（要件/基本/詳細/課題）の文書がありませんでした。");
+        return out;
+    }
+
+    std::optional<std::string> chosen = native_.saveFileDialog("project.mlproj", projectSaveFilters());
+    if (!chosen) return out;
+    // Nothing has been set aside yet, so a failure here loses nothing.
+    if (Status written = native_.writeTextFile(*chosen, projectText(merged.project)); !written)
+        return written.error();
+
+    for (const Kept& k : kept) {
+        // The project file itself took this name.
+        if (k.path == *chosen) continue;
+        std::optional<SlotKey> slot = slotForTemplate(k.document["template_id"].str());
+        if (!slot) continue;
+        // A later file of the same slot replaced this one; it stays where it is.
+        if (!same(projectSlotDocument(merged.project, slotKeyName(*slot)), k.document)) continue;
+        Result<std::string> backup = setAsideFile(k.path);
+        if (backup)
+            out.warnings.push_back("退避: " + k.path + " → " + backup.value());
+        else
+            out.warnings.push_back("退避に失敗しました（無視して継続）: " + k.path + "（" + backup.error().message + "）");
+    }
+
+    (void)store_.loadProjectParsed(merged.project, *chosen);
+    out.ok = true;
+    out.savedPath = *chosen;
+    return out;
+}
+
+FileLifecycle::Opened FileLifecycle::importDocumentIntoProject() {
+    if (!store_.state().hasProject()) return FileOpResult{false, {"プロジェクトを開いていません。"}, std::nullopt};
+    std::optional<std::string> path = native_.openFileDialog(openFilters());
+    if (!path) return nothingDone();
+    // The loose file is only read, never touched.
+    Result<Value> value = readJsonFile(*path);
+    if (!value)
+        return FileOpResult{false, {"読み込みに失敗しました（" + value.error().message + "）"}, std::nullopt};
+    if (isProjectValue(value.value()))
+        return FileOpResult{false, {"プロジェクトファイルは取り込めません。単一文書を選んでください。"}, std::nullopt};
+    auto loaded = loadDocument(value.value());
+    if (!loaded) {
+        if (auto* missing = std::get_if<MissingTemplateError>(&loaded.error()))
+            return FileOpResult{false, {missing->message}, std::nullopt};
+        return Error{loadFailureMessage(loaded.error())};
+    }
+
+    FileOpResult out{false, loaded.value().warnings, std::nullopt};
+    std::string_view templateId = loaded.value().document["template_id"].str();
+    std::optional<SlotKey> slot = slotForTemplate(templateId);
+    if (!slot) {
+        out.warnings.push_back("テンプレート \"" + std::string(templateId) +
+                               "\" はプロジェクトのスロット（要件/基本/詳細/課題）に対応しないため追加できません。");
+        return out;
+    }
+    if (!projectSlotDocument(store_.state().project, slotKeyName(*slot)).isNull()) {
+        std::string question = "「" + std::string(slotLabel(*slot)) +
+                               "」は既にプロジェクトにあります。取り込んだ文書で上書きしますか？";
+        if (!native_.askYesNo(question)) return out;
+    }
+    store_.addProjectSlot(*slot, loaded.value().document);
+    out.ok = true;
+    return out;
+}
+
+// ---- what the buttons run -------------------------------------------------------------------
+
+void FileLifecycle::report(const Opened& outcome, std::string_view failurePrefix) {
+    if (!outcome) return native_.showMessage(text(failurePrefix, outcome.error().message));
+    if (!outcome.value().warnings.empty()) native_.showMessage(joinLines(outcome.value().warnings));
+}
+
+void FileLifecycle::openWithDialogAndReport() {
+    openWithDialog(whileAlive([this](const Opened& outcome) { report(outcome, kOpenFailed); }));
+}
+
+void FileLifecycle::gatherFilesIntoProjectAndReport() {
+    gatherFilesIntoProject(whileAlive([this](const Opened& outcome) { report(outcome, kGatherFailed); }));
+}
+
+void FileLifecycle::saveCurrentAndReport() {
+    if (Result<bool> saved = saveCurrent(); !saved)
+        native_.showMessage(text(kSaveFailed, saved.error().message));
+}
+
+void FileLifecycle::saveCurrentAsAndReport() {
+    if (Result<bool> saved = saveCurrentAs(); !saved)
+        native_.showMessage(text(kSaveFailed, saved.error().message));
+}
+
+void FileLifecycle::startupOpen() {
+    if (!host_) return;
+    Result<Value> taken = host_("take_startup_open_path", Value::emptyObject());
+    // Nothing to say when the host cannot tell: the editor simply starts empty.
+    if (!taken || !taken.value().isString() || taken.value().str().empty()) return;
+    // A missing template arrives as a warning and is shown the same way.
+    openPathWithGate(std::string(taken.value().str()),
+                     whileAlive([this](const Opened& outcome) { report(outcome, kStartupOpenFailed); }));
+}
+
+// ---- closing --------------------------------------------------------------------------------
+
+bool FileLifecycle::closeRequested() {
+    // Once the user has decided, the window's own close passes straight through.
+    if (closing_ || !store_.state().dirty) return true;
+    confirmDiscardOrSave(whileAlive([this](bool goOn) {
+        if (!goOn) return;
+        closing_ = true;
+        if (!native_.destroyWindow()) closing_ = false;
+    }));
+    return false;
+}
+
+}  // namespace quild::shell

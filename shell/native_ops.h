@@ -1,0 +1,69 @@
+#pragma once
+// The platform operations the editor's file handling and views use: native file dialogs, message
+// boxes, yes/no questions, file access and the main window. One Qt implementation for the running
+// program, one scripted stand-in for the tests. Everything here is synchronous: the native dialogs
+// are modal. (The unsaved-changes question is not here: it is drawn inside the window and answered
+// later, see unsaved_decision.h.)
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace quild::shell {
+
+// The outcome of an operation that answers nothing but may fail with a message.
+struct Done {};
+using Status = Result<Done>;
+
+// One entry of a file dialog's type list: the name shown and the extensions, without the dot.
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> extensions;
+    bool operator==(const FileFilter&) const = default;
+};
+using FileFilters = std::vector<FileFilter>;
+
+// The three type lists, in the order shown; none of them offers "all files".
+const FileFilters& openFilters();          // documents and projects, current and legacy
+const FileFilters& documentSaveFilters();  // a single document
+const FileFilters& projectSaveFilters();   // a project
+
+class NativeOps {
+public:
+    virtual ~NativeOps() = default;
+
+    // ---- dialogs: nullopt when the user cancels
+    // One existing file, no folders.
+    virtual std::optional<std::string> openFileDialog(const FileFilters& filters) = 0;
+    // Several existing files, no folders, in the dialog's order.
+    virtual std::optional<std::vector<std::string>> openFilesDialog(const FileFilters& filters) = 0;
+    // The returned path is used exactly as returned (the dialog may or may not add an extension).
+    virtual std::optional<std::string> saveFileDialog(const std::string& defaultPath,
+                                                      const FileFilters& filters) = 0;
+    // A message box with one OK button.
+    virtual void showMessage(const std::string& text) = 0;
+    // True only for "yes".
+    virtual bool askYesNo(const std::string& text) = 0;
+
+    // ---- file access (paths are UTF-8)
+    // The file's bytes exactly as stored; decoding (byte order mark, invalid sequences) is the
+    // caller's.
+    virtual Result<std::string> readTextFile(const std::string& path) = 0;
+    // Creates the file or replaces its content in one step: the text goes to a temporary file in
+    // the same folder, which is then renamed over the target (writeTextAtomically), so a failed
+    // save never leaves a half-written file behind.
+    virtual Status writeTextFile(const std::string& path, std::string_view text) = 0;
+    virtual Result<bool> exists(const std::string& path) = 0;
+    // Renames `from` to `to` and fails, rather than replacing it, when `to` already exists, even if
+    // it appeared after the caller checked.
+    virtual Status renameNoReplace(const std::string& from, const std::string& to) = 0;
+
+    // ---- the main window
+    virtual Status setWindowTitle(const std::string& title) = 0;
+    // Ends the window and with it the event loop.
+    virtual Status destroyWindow() = 0;
+};
+
+}  // namespace quild::shell

@@ -1,0 +1,25 @@
+#pragma once
+// The file access of NativeOps on the real file system, with no GUI: the Qt implementation of
+// NativeOps forwards its file operations here, and the tests use it under a temporary folder.
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "shell/native_ops.h"
+
+namespace quild::shell {
+
+class SystemFileOps {
+public:
+    Result<std::string> readTextFile(const std::string& path);
+    // Through a temporary file and one rename (writeTextAtomically).
+    Status writeTextFile(const std::string& path, std::string_view text);
+    // False for a path that does not exist; a failure when the system cannot tell (a folder on the
+    // way that may not be searched, say).
+    Result<bool> exists(const std::string& path);
+    // Never replaces an existing `to`; the check and the rename are one step where the system
+    // offers it.
+    Status renameNoReplace(const std::string& from, const std::string& to);
+};
+
+}  // namespace quild::shell

@@ -1,0 +1,807 @@
+#include "shell/file_lifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/catalogue/catalogue.h"
+#include "core/json/parse.h"
+#include "core/json/write.h"
+#include "core/project/project.h"
+#include "fake_native_ops.h"
+#include "host/host_commands.h"
+
+using namespace quild;
+using namespace quild::shell;
+using quild::shell::testing::FakeNativeOps;
+using quild::shell::testing::FileDialogCall;
+using quild::shell::testing::TempFolder;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+Value parsed(std::string_view text) { return json::parse(text).value(); }
+
+std::string parseError(std::string_view text) { return json::parse(text).error().message; }
+
+// A small document; "origin" is a key no template knows, so it passes through loading and tells
+// the documents apart.
+std::string docText(std::string_view templateId, std::string_view origin) {
+    return R"({"template_id": ")" + std::string(templateId) + R"(", "origin": ")" + std::string(origin) +
+           R"(", "groups": [{"major_category": "G", "items": []}]})";
+}
+
+std::string projectFileText(std::string_view title, std::string_view documents) {
+    return R"({"schema": "orvikquild.project", "schema_version": "1.0.0", "project_meta": {"title": ")" +
+           std::string(title) + R"("}, "documents": )" + std::string(documents) + "}";
+}
+
+std::string titled(std::string_view name) { return std::string(name) + " — " + std::string(kProductTitle); }
+
+// Catches what an operation that may wait for the decision hands back.
+struct Outcome {
+    std::optional<FileLifecycle::Opened> result;
+    FileLifecycle::Then<FileLifecycle::Opened> sink() {
+        return [this](FileLifecycle::Opened r) { result.emplace(std::move(r)); };
+    }
+    // The result, which must have arrived and be no failure.
+    const FileOpResult& done() const {
+        EXPECT_TRUE(result.has_value()) << "the operation has not finished";
+        if (result && !result->ok()) ADD_FAILURE() << "failed: " << result->error().message;
+        static const FileOpResult none;
+        return result && result->ok() ? result->value() : none;
+    }
+};
+
+class Lifecycle : public ::testing::Test {
+protected:
+    TempFolder dir;
+    FakeNativeOps native;
+    UnsavedDecision decision;
+    UiStore ui;
+    DocumentStore store{ui};
+    std::unique_ptr<host::StartupPath> startup = std::make_unique<host::StartupPath>(std::nullopt);
+    Strings hostCalls;
+    std::unique_ptr<FileLifecycle> files = make();
+
+    std::unique_ptr<FileLifecycle> make() {
+        // The host's real commands, with a record of which were called.
+        return std::make_unique<FileLifecycle>(store, native, decision,
+                                               [this](std::string_view name, const Value& arguments) {
+                                                   hostCalls.emplace_back(name);
+                                                   host::HostContext context{*startup, {}};
+                                                   return hostCommandsOf(context)(name, arguments);
+                                               });
+    }
+
+    void TearDown() override { EXPECT_TRUE(native.allAnswersTaken()) << "a scripted answer was never asked for"; }
+
+    std::string put(const std::string& name, const std::string& bytes) {
+        dir.put(name, bytes);
+        return dir / name;
+    }
+
+    // A new work procedure with one added group: unsaved changes, no file.
+    void dirtyNewDocument() {
+        store.newDocument(*findTemplate("work_procedure"));
+        store.addGroup();
+        ASSERT_TRUE(store.state().dirty);
+    }
+
+    std::string_view origin() const { return store.state().document["origin"].str(); }
+    std::string_view slotOrigin(std::string_view slot) const {
+        return projectSlotDocument(store.state().project, slot)["origin"].str();
+    }
+    Strings writtenPaths() const {
+        Strings paths;
+        for (const auto& [path, text] : native.writes) paths.push_back(path);
+        return paths;
+    }
+};
+
+// ---- filters --------------------------------------------------------------------------------
+
+TEST(Filters, TheThreeTypeListsInOrder) {
+    EXPECT_EQ(openFilters(), (FileFilters{{"Marlowen 文書 / プロジェクト", {"mld", "mlproj"}},
+                                          {"旧形式 (JSON / proj.json)", {"json"}}}));
+    EXPECT_EQ(documentSaveFilters(), (FileFilters{{"Marlowen 文書", {"mld"}}, {"旧形式 (JSON)", {"json"}}}));
+    EXPECT_EQ(projectSaveFilters(),
+              (FileFilters{{"Marlowen プロジェクト", {"mlproj"}}, {"旧形式 (JSON)", {"json"}}}));
+}
+
+// ---- opening --------------------------------------------------------------------------------
+
+TEST_F(Lifecycle, AByteOrderMarkIsDroppedByFileAccessButNotByTheHostsReader) {
+    const std::string bytes = "\xEF\xBB\xBF" + docText("basic_design", "bom");
+    const std::string path = put("legacy.json", bytes);
+
+    // Through the open dialog: file access reads it.
+    native.openAnswers.push_back(path);
+    files->openWithDialogAndReport();
+    EXPECT_EQ(origin(), "bom");
+    EXPECT_EQ(store.state().filePath, path);
+    EXPECT_TRUE(native.messages.empty());
+    EXPECT_EQ(native.dialogs.at(0).filters, openFilters());
+    EXPECT_EQ(hostCalls, Strings{});
+
+    // On the command line, outside the editor's file access: only the host's reader gets it,
+    // and it hands the mark on as text.
+    store.closeDocument();
+    startup = std::make_unique<host::StartupPath>(path);
+    native.readFailures[path] = "アクセスが拒否されました";
+    files->startupOpen();
+    EXPECT_EQ(hostCalls, (Strings{"take_startup_open_path", "read_openable_text_file"}));
+    EXPECT_EQ(native.messages, Strings{std::string(kStartupOpenFailed) + parseError(bytes)});
+    EXPECT_FALSE(store.state().hasDocument());
+}
+
+TEST_F(Lifecycle, AFailedReadIsRetriedByTheHostAndTheSecondFailureIsReported) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string bytes;
+        std::optional<std::string> fileAccessFailure;
+        std::string reported;  // after "ファイルを開けませんでした: "
+    } cases[] = {
+        {"not JSON", "broken.mld", "{\"template_id\": ", std::nullopt, parseError("{\"template_id\": ")},
+        // File access repairs the Shift_JIS byte and fails on the syntax; the strict host read
+        // fails on the byte, and that is what the user sees.
+        {"not UTF-8 either", "sjis.mld", "{\"a\": \"\x82\xA0\"", std::nullopt,
+         "ファイルの読み込みに失敗しました: stream did not contain valid UTF-8"},
+        {"not a type the host opens", "notes.txt", "not json", std::nullopt,
+         "対応していないファイル種別です（.mld / .mlproj / .json）。"},
+        {"file access refused, host reads it", "refused.mld", docText("basic_design", "via host"),
+         "アクセスが拒否されました", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.closeDocument();
+        native.messages.clear();
+        native.reads.clear();
+        hostCalls.clear();
+        const std::string path = put(c.file, c.bytes);
+        if (c.fileAccessFailure) native.readFailures[path] = *c.fileAccessFailure;
+
+        native.openAnswers.push_back(path);
+        files->openWithDialogAndReport();
+        EXPECT_EQ(native.reads, Strings{path});
+        EXPECT_EQ(hostCalls, Strings{"read_openable_text_file"});
+        if (c.reported.empty()) {
+            EXPECT_TRUE(native.messages.empty());
+            EXPECT_EQ(origin(), "via host");
+        } else {
+            EXPECT_EQ(native.messages, Strings{std::string(kOpenFailed) + c.reported});
+            EXPECT_FALSE(store.state().hasDocument());
+        }
+    }
+}
+
+TEST_F(Lifecycle, ALegacyProjectFileIsAProjectAndIsSavedBackUnderItsOwnName) {
+    const std::string path = put("x.proj.json", projectFileText("旧", R"({"requirements": )" +
+                                                                         docText("requirements_doc", "r") + "}"));
+    native.openAnswers.push_back(path);
+    Outcome opened;
+    files->openWithDialog(opened.sink());
+    EXPECT_TRUE(opened.done().ok);
+    ASSERT_TRUE(store.state().hasProject());
+    EXPECT_EQ(slotOrigin("requirements"), "r");
+
+    store.addGroup();
+    auto saved = files->saveCurrent();
+    ASSERT_TRUE(saved.ok()) << saved.error().message;
+    EXPECT_TRUE(saved.value());
+    EXPECT_EQ(writtenPaths(), Strings{path});
+    EXPECT_EQ(dir.read("x.proj.json"), projectText(store.state().project));
+    EXPECT_EQ(native.dialogs.size(), 1u);  // the open dialog only
+    EXPECT_FALSE(store.state().dirty);
+}
+
+TEST_F(Lifecycle, AMissingTemplateIsAWarningAndLeavesTheStoreAlone) {
+    store.newDocument(*findTemplate("basic_design"));
+    const Value before = store.state().document;
+    const std::string path = put("plugin.mld", docText("plugin_x", "p"));
+    const std::string message = "このファイルには追加モジュールが必要です（template_id: plugin_x）。";
+
+    auto direct = files->openPath(path);
+    ASSERT_TRUE(direct.ok());
+    EXPECT_FALSE(direct.value().ok);
+    EXPECT_EQ(direct.value().warnings, Strings{message});
+    EXPECT_TRUE(same(store.state().document, before));
+
+    // The open button shows it as the warning it is, without the failure prefix.
+    native.openAnswers.push_back(path);
+    files->openWithDialogAndReport();
+    EXPECT_EQ(native.messages, Strings{message});
+    EXPECT_TRUE(same(store.state().document, before));
+}
+
+TEST_F(Lifecycle, OpeningShowsTheLoadingWarnings) {
+    // A project whose one slot cannot load opens anyway, with the slot's warning.
+    const std::string path = put("p.mlproj", projectFileText("", R"({"basic_design": [], "requirements": )" +
+                                                                     docText("requirements_doc", "r") + "}"));
+    native.openAnswers.push_back(path);
+    files->openWithDialogAndReport();
+    EXPECT_EQ(native.messages, Strings{"[basic_design] 文書形式が不正なためスキップしました（array）"});
+    EXPECT_EQ(slotOrigin("requirements"), "r");
+}
+
+TEST_F(Lifecycle, CancellingTheOpenDialogDoesNothing) {
+    store.newDocument(*findTemplate("basic_design"));
+    native.openAnswers.push_back(std::nullopt);
+    Outcome opened;
+    files->openWithDialog(opened.sink());
+    EXPECT_FALSE(opened.done().ok);
+    EXPECT_TRUE(opened.done().warnings.empty());
+    EXPECT_TRUE(store.state().hasDocument());
+    EXPECT_TRUE(native.reads.empty());
+}
+
+// ---- the gate -------------------------------------------------------------------------------
+
+TEST_F(Lifecycle, EveryGatedStepWaitsForTheDecision) {
+    const std::string path = put("other.mld", docText("basic_design", "other"));
+    struct Case {
+        const char* name;
+        std::function<void(FileLifecycle&, Outcome&)> run;
+        std::function<void()> scriptAfterDiscard;
+        std::function<bool(const DocumentState&)> wentOn;
+    } cases[] = {
+        {"new document", [](FileLifecycle& f, Outcome&) { f.newDocumentWithGate(*findTemplate("basic_design")); },
+         [] {}, [](const DocumentState& s) { return s.templ == findTemplate("basic_design") && !s.dirty; }},
+        {"new project", [](FileLifecycle& f, Outcome&) { f.newProjectWithGate(); }, [] {},
+         [](const DocumentState& s) { return s.hasProject(); }},
+        {"close", [](FileLifecycle& f, Outcome&) { f.closeDocumentWithGate(); }, [] {},
+         [](const DocumentState& s) { return !s.hasDocument(); }},
+        {"open", [](FileLifecycle& f, Outcome& o) { f.openWithDialog(o.sink()); },
+         [&] { native.openAnswers.push_back(path); },
+         [](const DocumentState& s) { return s.document["origin"].str() == "other"; }},
+        {"open path", [&](FileLifecycle& f, Outcome& o) { f.openPathWithGate(path, o.sink()); }, [] {},
+         [](const DocumentState& s) { return s.document["origin"].str() == "other"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // "キャンセル": the user stays where they were.
+        dirtyNewDocument();
+        const Value before = store.state().document;
+        Outcome cancelled;
+        c.run(*files, cancelled);
+        EXPECT_TRUE(decision.isOpen());
+        EXPECT_FALSE(cancelled.result.has_value());
+        decision.answer(UnsavedChoice::Cancel);
+        EXPECT_TRUE(same(store.state().document, before));
+        EXPECT_TRUE(store.state().dirty);
+        if (cancelled.result) {
+            EXPECT_FALSE(cancelled.done().ok);
+        }
+
+        // "保存しない": the step goes on and nothing is written.
+        c.scriptAfterDiscard();
+        Outcome discarded;
+        c.run(*files, discarded);
+        decision.answer(UnsavedChoice::Discard);
+        EXPECT_TRUE(c.wentOn(store.state()));
+        if (discarded.result) {
+            EXPECT_TRUE(discarded.done().ok);
+        }
+        EXPECT_TRUE(native.writes.empty());
+    }
+    EXPECT_TRUE(native.messages.empty());
+}
+
+TEST_F(Lifecycle, SaveAsThenCancellingTheSaveDialogKeepsTheUserWhereTheyWere) {
+    dirtyNewDocument();
+    const Value before = store.state().document;
+    Outcome opened;
+    files->openWithDialog(opened.sink());
+    native.saveAnswers.push_back(std::nullopt);
+    decision.answer(UnsavedChoice::SaveAs);
+
+    EXPECT_FALSE(opened.done().ok);
+    EXPECT_TRUE(opened.done().warnings.empty());
+    ASSERT_EQ(native.dialogs.size(), 1u);  // the save dialog; no open dialog followed
+    EXPECT_EQ(native.dialogs[0].kind, FileDialogCall::Save);
+    EXPECT_TRUE(native.writes.empty());
+    EXPECT_TRUE(native.messages.empty());
+    EXPECT_TRUE(same(store.state().document, before));
+    EXPECT_TRUE(store.state().dirty);
+}
+
+TEST_F(Lifecycle, SavingInsideTheDecisionGoesOnOnlyWhenWritten) {
+    const std::string path = put("kept.mld", docText("basic_design", "kept"));
+    ASSERT_TRUE(files->openPath(path).ok());
+    store.addGroup();
+    const std::string changed = json::fileFormText(store.state().document);
+
+    // The write fails: the message, and the user stays.
+    native.writeFailures[path] = "ディスクがいっぱいです";
+    files->closeDocumentWithGate();
+    decision.answer(UnsavedChoice::Save);
+    EXPECT_EQ(native.messages, Strings{std::string(kSaveFailed) + "ディスクがいっぱいです"});
+    EXPECT_TRUE(store.state().hasDocument());
+    EXPECT_TRUE(store.state().dirty);
+
+    // It works: written to its own path, then closed.
+    native.writeFailures.clear();
+    files->closeDocumentWithGate();
+    decision.answer(UnsavedChoice::Save);
+    EXPECT_EQ(dir.read("kept.mld"), changed);
+    EXPECT_FALSE(store.state().hasDocument());
+    EXPECT_EQ(native.messages.size(), 1u);
+}
+
+// ---- saving ---------------------------------------------------------------------------------
+
+TEST_F(Lifecycle, SaveAsOffersANameWithoutAFolder) {
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        std::string offered;
+        const FileFilters& filters;
+    } cases[] = {
+        {"new document", [&] { store.newDocument(*findTemplate("basic_design")); }, "basic_design.mld",
+         documentSaveFilters()},
+        {"new work procedure", [&] { store.newDocument(*findTemplate("work_procedure")); }, "work_procedure.mld",
+         documentSaveFilters()},
+        {"new project, empty title", [&] { store.newProject(); }, "project.mlproj", projectSaveFilters()},
+        {"title between spaces", [&] { store.loadProjectParsed(parsed(projectFileText("  計画  ", "{}")), "/p/a.mlproj"); },
+         "計画.mlproj", projectSaveFilters()},
+        {"title between ideographic spaces",
+         [&] { store.loadProjectParsed(parsed(projectFileText("\u3000計画 A\u3000", "{}")), std::nullopt); },
+         "計画 A.mlproj", projectSaveFilters()},
+        {"title of spaces only", [&] { store.loadProjectParsed(parsed(projectFileText(" \\t ", "{}")), std::nullopt); },
+         "project.mlproj", projectSaveFilters()},
+        {"title not a string",
+         [&] { store.loadProjectParsed(parsed(R"({"schema": "orvikquild.project", "project_meta": {"title": 7}})"), std::nullopt); },
+         "project.mlproj", projectSaveFilters()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        native.dialogs.clear();
+        c.setUp();
+        native.saveAnswers.push_back(std::nullopt);
+        auto saved = files->saveCurrentAs();
+        ASSERT_TRUE(saved.ok());
+        EXPECT_FALSE(saved.value());
+        ASSERT_EQ(native.dialogs.size(), 1u);
+        EXPECT_EQ(native.dialogs[0].defaultPath, c.offered);
+        EXPECT_EQ(native.dialogs[0].filters, c.filters);
+    }
+    EXPECT_TRUE(native.writes.empty());
+}
+
+TEST_F(Lifecycle, SaveWithoutAPathSavesAsAndTheFileIsTheTwoSpaceForm) {
+    store.newDocument(*findTemplate("basic_design"));
+    store.addGroup();
+    const std::string path = dir / "設計.mld";
+    native.saveAnswers.push_back(path);
+    files->saveCurrentAndReport();
+
+    EXPECT_EQ(native.dialogs.at(0).defaultPath, "basic_design.mld");
+    EXPECT_EQ(dir.read("設計.mld"), json::fileFormText(store.state().document));
+    EXPECT_EQ(store.state().filePath, path);
+    EXPECT_FALSE(store.state().dirty);
+    EXPECT_EQ(native.titles.back(), titled("設計.mld"));
+    EXPECT_TRUE(native.messages.empty());
+}
+
+TEST_F(Lifecycle, NothingOpenSavesNothing) {
+    for (auto save : {&FileLifecycle::saveCurrent, &FileLifecycle::saveCurrentAs}) {
+        auto saved = ((*files).*save)();
+        ASSERT_TRUE(saved.ok());
+        EXPECT_FALSE(saved.value());
+    }
+    EXPECT_TRUE(native.dialogs.empty());
+}
+
+TEST_F(Lifecycle, AFailedSaveIsReportedAndChangesNothing) {
+    const std::string path = put("a.mld", docText("basic_design", "a"));
+    ASSERT_TRUE(files->openPath(path).ok());
+    store.addGroup();
+    native.writeFailures[path] = "読み取り専用です";
+    files->saveCurrentAndReport();
+
+    const std::string other = dir / "b.mld";
+    native.writeFailures[other] = "容量が足りません";
+    native.saveAnswers.push_back(other);
+    files->saveCurrentAsAndReport();
+
+    EXPECT_EQ(native.messages, (Strings{std::string(kSaveFailed) + "読み取り専用です",
+                                        std::string(kSaveFailed) + "容量が足りません"}));
+    EXPECT_EQ(store.state().filePath, path);
+    EXPECT_TRUE(store.state().dirty);
+    EXPECT_EQ(dir.read("a.mld"), docText("basic_design", "a"));
+}
+
+// ---- gathering files into a project ---------------------------------------------------------
+
+TEST_F(Lifecycle, GatheringSetsTheMergedFilesAsideUnderAFreeName) {
+    struct Case {
+        const char* name;
+        bool olderBackup;
+        std::string backupName;
+    } cases[] = {{"no earlier backup", false, "b._json"}, {"b._json already there", true, "b.1._json"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.put("a.mld", docText("requirements_doc", "a"));
+        folder.put("b.mld", docText("requirements_doc", "b"));
+        if (c.olderBackup) folder.put("b._json", "older");
+        const std::string a = folder / "a.mld", b = folder / "b.mld", project = folder / "p.mlproj";
+        native.openManyAnswers.push_back(Strings{a, b});
+        native.saveAnswers.push_back(project);
+        native.dialogs.clear();
+
+        Outcome gathered;
+        files->gatherFilesIntoProject(gathered.sink());
+        const FileOpResult& r = gathered.done();
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.savedPath, project);
+        EXPECT_EQ(r.warnings, (Strings{"スロット requirements に複数の文書が指定されたため後の文書で上書きしました",
+                                       "退避: " + b + " → " + (folder / c.backupName)}));
+        EXPECT_EQ(native.dialogs.at(0).kind, FileDialogCall::OpenMany);
+        EXPECT_EQ(native.dialogs.at(1).defaultPath, "project.mlproj");
+        EXPECT_EQ(native.dialogs.at(1).filters, projectSaveFilters());
+
+        EXPECT_EQ(folder.read("a.mld"), docText("requirements_doc", "a"));
+        EXPECT_FALSE(folder.has("b.mld"));
+        EXPECT_EQ(folder.read(c.backupName), docText("requirements_doc", "b"));
+        if (c.olderBackup) {
+            EXPECT_EQ(folder.read("b._json"), "older");
+        }
+
+        EXPECT_EQ(store.state().filePath, project);
+        EXPECT_FALSE(store.state().dirty);
+        EXPECT_EQ(slotOrigin("requirements"), "b");
+        EXPECT_EQ(folder.read("p.mlproj"), projectText(store.state().project));
+    }
+}
+
+TEST_F(Lifecycle, GatheringOntoOneOfTheLooseFilesOverwritesItAndDoesNotSetItAside) {
+    const std::string a = put("a.mld", docText("requirements_doc", "a"));
+    const std::string c = put("c.mld", docText("basic_design", "c"));
+    native.openManyAnswers.push_back(Strings{a, c});
+    native.saveAnswers.push_back(a);
+    Outcome gathered;
+    files->gatherFilesIntoProject(gathered.sink());
+
+    EXPECT_EQ(gathered.done().warnings, Strings{"退避: " + c + " → " + (dir / "c._json")});
+    EXPECT_EQ(native.renames.size(), 1u);
+    EXPECT_TRUE(isProjectValue(parsed(*dir.read("a.mld"))));
+    EXPECT_EQ(slotOrigin("requirements"), "a");
+    EXPECT_EQ(slotOrigin("basic_design"), "c");
+    EXPECT_FALSE(dir.has("a._json"));
+}
+
+TEST_F(Lifecycle, GatheringSkipsWhatIsNoSlotDocument) {
+    const std::string p = put("p.mlproj", projectFileText("", "{}"));
+    const std::string m = put("m.mld", docText("plugin_x", "m"));
+    const std::string bad = put("bad.mld", "{\"groups\": [");
+    const std::string w = put("w.mld", docText("work_procedure", "w"));
+    native.openManyAnswers.push_back(Strings{p, m, bad, w});
+    Outcome gathered;
+    files->gatherFilesIntoProject(gathered.sink());
+
+    EXPECT_FALSE(gathered.done().ok);
+    EXPECT_EQ(gathered.done().warnings,
+              (Strings{p + ": プロジェクトファイルのため取り込めません（スキップ）",
+                       m + ": このファイルには追加モジュールが必要です（template_id: plugin_x）。",
+                       bad + ": 読み込みに失敗しました（" + parseError("{\"groups\": [") + "）",
+                       "テンプレート \"work_procedure\" はプロジェクトのスロットに対応しないため取り込めません",
+                       "スロット対象（要件/基本/詳細/課題）の文書がありませんでした。"}));
+    EXPECT_EQ(native.dialogs.size(), 1u);  // no save dialog
+    EXPECT_EQ(hostCalls, Strings{});       // file access only
+    EXPECT_FALSE(store.state().hasProject());
+}
+
+TEST_F(Lifecycle, AFileThatCannotBeSetAsideIsAWarningAndTheGatherGoesOn) {
+    const std::string r = put("r.mld", docText("requirements_doc", "r"));
+    const std::string d = put("d.mld", docText("detail_design", "d"));
+    native.renameFailures[r] = "使用中です";
+    native.openManyAnswers.push_back(Strings{r, d});
+    native.saveAnswers.push_back(dir / "p.mlproj");
+    files->gatherFilesIntoProjectAndReport();
+
+    EXPECT_EQ(native.messages, Strings{"退避に失敗しました（無視して継続）: " + r + "（使用中です）\n退避: " + d + " → " +
+                                       (dir / "d._json")});
+    EXPECT_TRUE(dir.has("r.mld"));
+    EXPECT_EQ(store.state().filePath, dir / "p.mlproj");
+}
+
+TEST_F(Lifecycle, AGatherStoppedBeforeSettingAsideLeavesTheLooseFiles) {
+    const std::string a = put("a.mld", docText("requirements_doc", "a"));
+    const std::string project = dir / "p.mlproj";
+
+    // The save dialog cancelled: the warnings so far, nothing written.
+    native.openManyAnswers.push_back(Strings{a, a});
+    native.saveAnswers.push_back(std::nullopt);
+    Outcome cancelled;
+    files->gatherFilesIntoProject(cancelled.sink());
+    EXPECT_FALSE(cancelled.done().ok);
+    EXPECT_EQ(cancelled.done().warnings,
+              Strings{"スロット requirements に複数の文書が指定されたため後の文書で上書きしました"});
+
+    // The project file cannot be written: a failure for the caller, reported with its prefix.
+    native.openManyAnswers.push_back(Strings{a});
+    native.saveAnswers.push_back(project);
+    native.writeFailures[project] = "書き込めません";
+    files->gatherFilesIntoProjectAndReport();
+    EXPECT_EQ(native.messages, Strings{std::string(kGatherFailed) + "書き込めません"});
+
+    // The open-many dialog cancelled.
+    native.openManyAnswers.push_back(std::nullopt);
+    Outcome none;
+    files->gatherFilesIntoProject(none.sink());
+    EXPECT_FALSE(none.done().ok);
+    EXPECT_TRUE(none.done().warnings.empty());
+
+    EXPECT_TRUE(native.renames.empty());
+    EXPECT_TRUE(native.writes.empty());
+    EXPECT_EQ(dir.read("a.mld"), docText("requirements_doc", "a"));
+    EXPECT_FALSE(store.state().hasProject());
+}
+
+// ---- importing into the open project --------------------------------------------------------
+
+TEST_F(Lifecycle, ImportingAWorkProcedureIsRefused) {
+    store.newProject();
+    const Value before = store.state().project;
+    native.openAnswers.push_back(put("w.mld", docText("work_procedure", "w")));
+    auto imported = files->importDocumentIntoProject();
+    ASSERT_TRUE(imported.ok());
+    EXPECT_FALSE(imported.value().ok);
+    EXPECT_EQ(imported.value().warnings,
+              Strings{"テンプレート \"work_procedure\" はプロジェクトのスロット（要件/基本/詳細/課題）に対応しないため追加できません。"});
+    EXPECT_TRUE(same(store.state().project, before));
+    EXPECT_TRUE(native.questions.empty());
+}
+
+TEST_F(Lifecycle, ImportingIntoAFilledSlotAsksFirst) {
+    const std::string path = put("r.mld", docText("requirements_doc", "loose"));
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        store.newProject();
+        store.selectActiveDoc(SlotKey::BasicDesign);
+        const Value before = store.state().project;
+        native.questions.clear();
+        native.openAnswers.push_back(path);
+        native.yesNoAnswers.push_back(yes);
+        auto imported = files->importDocumentIntoProject();
+        ASSERT_TRUE(imported.ok());
+        EXPECT_EQ(native.questions, Strings{"「要件定義」は既にプロジェクトにあります。取り込んだ文書で上書きしますか？"});
+        EXPECT_EQ(imported.value().ok, yes);
+        if (yes) {
+            EXPECT_EQ(store.state().activeDocKey, SlotKey::Requirements);
+            EXPECT_EQ(origin(), "loose");
+            EXPECT_TRUE(store.state().dirty);
+        } else {
+            EXPECT_TRUE(same(store.state().project, before));
+            EXPECT_EQ(store.state().activeDocKey, SlotKey::BasicDesign);
+        }
+    }
+    // The loose file is read, never touched.
+    EXPECT_EQ(dir.read("r.mld"), docText("requirements_doc", "loose"));
+    EXPECT_TRUE(native.writes.empty());
+    EXPECT_TRUE(native.renames.empty());
+}
+
+TEST_F(Lifecycle, ImportingIntoAnEmptySlotCarriesTheLoadingWarnings) {
+    store.loadProjectParsed(parsed(projectFileText("", "{}")), std::nullopt);
+    // An older template version: loaded, with its version warning.
+    const std::string path =
+        put("i.mld", R"({"template_id": "issue_tracker_simple", "template_version": "0.0.1", "origin": "i"})");
+    native.openAnswers.push_back(path);
+    auto imported = files->importDocumentIntoProject();
+    ASSERT_TRUE(imported.ok());
+    EXPECT_TRUE(imported.value().ok);
+    ASSERT_EQ(imported.value().warnings.size(), 1u);
+    EXPECT_NE(imported.value().warnings[0].find("テンプレートのバージョンが一致しません"), std::string::npos);
+    EXPECT_EQ(store.state().activeDocKey, SlotKey::IssueTracker);
+    EXPECT_TRUE(native.questions.empty());
+}
+
+TEST_F(Lifecycle, ImportRefusals) {
+    const std::string project = put("p.mlproj", projectFileText("", "{}"));
+    const std::string broken = put("broken.mld", "[");
+    const std::string plugin = put("plugin.mld", docText("plugin_x", "x"));
+    struct Case {
+        const char* name;
+        std::optional<std::string> chosen;
+        Strings warnings;
+    } cases[] = {
+        {"dialog cancelled", std::nullopt, {}},
+        {"a project", project, {"プロジェクトファイルは取り込めません。単一文書を選んでください。"}},
+        {"unreadable", broken, {"読み込みに失敗しました（" + parseError("[") + "）"}},
+        {"missing template", plugin, {"このファイルには追加モジュールが必要です（template_id: plugin_x）。"}},
+    };
+    store.newProject();
+    const Value before = store.state().project;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        native.openAnswers.push_back(c.chosen);
+        auto imported = files->importDocumentIntoProject();
+        ASSERT_TRUE(imported.ok());
+        EXPECT_FALSE(imported.value().ok);
+        EXPECT_EQ(imported.value().warnings, c.warnings);
+    }
+    EXPECT_TRUE(same(store.state().project, before));
+    EXPECT_EQ(hostCalls, Strings{});
+
+    // Without a project nothing is asked at all.
+    store.closeDocument();
+    native.dialogs.clear();
+    auto refused = files->importDocumentIntoProject();
+    EXPECT_EQ(refused.value().warnings, Strings{"プロジェクトを開いていません。"});
+    EXPECT_TRUE(native.dialogs.empty());
+}
+
+// ---- start-up open --------------------------------------------------------------------------
+
+TEST_F(Lifecycle, StartUpOpensTheCommandLineFileOnce) {
+    const std::string path = put("start.mld", docText("basic_design", "start"));
+    startup = std::make_unique<host::StartupPath>(path);
+    files->startupOpen();
+    EXPECT_EQ(origin(), "start");
+    EXPECT_EQ(native.titles.back(), titled("start.mld"));
+
+    // The host hands the path out once; a second start opens nothing.
+    store.closeDocument();
+    files->startupOpen();
+    EXPECT_FALSE(store.state().hasDocument());
+    EXPECT_TRUE(native.messages.empty());
+}
+
+TEST_F(Lifecycle, StartUpReports) {
+    const std::string plugin = put("plugin.mld", docText("plugin_x", "x"));
+    struct Case {
+        const char* name;
+        std::optional<std::string> argument;
+        Strings messages;
+    } cases[] = {
+        {"no argument", std::nullopt, {}},
+        {"empty argument", "", {}},
+        {"missing template", plugin, {"このファイルには追加モジュールが必要です（template_id: plugin_x）。"}},
+        {"missing file", dir / "gone.mld",
+         {std::string(kStartupOpenFailed) + "ファイルの読み込みに失敗しました: No such file or directory (os error 2)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        native.messages.clear();
+        startup = std::make_unique<host::StartupPath>(c.argument);
+        files->startupOpen();
+        EXPECT_EQ(native.messages, c.messages);
+        EXPECT_FALSE(store.state().hasDocument());
+    }
+}
+
+TEST_F(Lifecycle, AFailedStartUpPathCommandIsSilent) {
+    auto quiet = std::make_unique<FileLifecycle>(store, native, decision, [](std::string_view, const Value&) {
+        return Result<Value>(Error{"接続できません"});
+    });
+    quiet->startupOpen();
+    EXPECT_TRUE(native.messages.empty());
+}
+
+// ---- closing the window ---------------------------------------------------------------------
+
+TEST_F(Lifecycle, AWindowWithoutUnsavedChangesClosesAtOnce) {
+    store.newDocument(*findTemplate("basic_design"));
+    EXPECT_TRUE(files->closeRequested());
+    EXPECT_FALSE(decision.isOpen());
+}
+
+TEST_F(Lifecycle, ClosingWithUnsavedChanges) {
+    dirtyNewDocument();
+    // "キャンセル": the window stays.
+    EXPECT_FALSE(files->closeRequested());
+    EXPECT_TRUE(decision.isOpen());
+    decision.answer(UnsavedChoice::Cancel);
+    EXPECT_EQ(native.destroyed, 0);
+    EXPECT_FALSE(files->closing());
+
+    // "保存しない": destroyed, nothing written.
+    EXPECT_FALSE(files->closeRequested());
+    decision.answer(UnsavedChoice::Discard);
+    EXPECT_EQ(native.destroyed, 1);
+    EXPECT_TRUE(native.writes.empty());
+    EXPECT_TRUE(files->closing());
+
+    // The window's own close that follows passes without asking again.
+    EXPECT_TRUE(files->closeRequested());
+    EXPECT_FALSE(decision.isOpen());
+}
+
+TEST_F(Lifecycle, ASecondCloseRequestWhileTheDecisionIsOpenLeavesTheFirstAlone) {
+    dirtyNewDocument();
+    EXPECT_FALSE(files->closeRequested());
+    EXPECT_FALSE(files->closeRequested());  // answered "cancel" by the decision at once
+    EXPECT_TRUE(decision.isOpen());
+    EXPECT_EQ(native.destroyed, 0);
+    decision.answer(UnsavedChoice::Discard);
+    EXPECT_EQ(native.destroyed, 1);
+}
+
+TEST_F(Lifecycle, ClosingAfterSavingWritesFirst) {
+    const std::string path = put("c.mld", docText("basic_design", "c"));
+    ASSERT_TRUE(files->openPath(path).ok());
+    store.addGroup();
+    EXPECT_FALSE(files->closeRequested());
+    decision.answer(UnsavedChoice::Save);
+    EXPECT_EQ(writtenPaths(), Strings{path});
+    EXPECT_EQ(native.destroyed, 1);
+}
+
+TEST_F(Lifecycle, AWindowThatCouldNotBeDestroyedAsksAgainNextTime) {
+    dirtyNewDocument();
+    native.destroyFailure = "破棄できません";
+    EXPECT_FALSE(files->closeRequested());
+    decision.answer(UnsavedChoice::Discard);
+    EXPECT_FALSE(files->closing());
+    EXPECT_FALSE(files->closeRequested());
+    EXPECT_TRUE(decision.isOpen());
+    decision.answer(UnsavedChoice::Cancel);
+}
+
+TEST_F(Lifecycle, ADecisionAnsweredAfterTheRootViewEndedDoesNothing) {
+    dirtyNewDocument();
+    EXPECT_FALSE(files->closeRequested());
+    files.reset();
+    decision.answer(UnsavedChoice::Discard);
+    EXPECT_EQ(native.destroyed, 0);
+    EXPECT_TRUE(store.state().dirty);
+}
+
+// ---- the window title -----------------------------------------------------------------------
+
+TEST(WindowTitle, FromTheStoreState) {
+    auto state = [](bool document, bool dirty, std::optional<std::string> path) {
+        DocumentState s;
+        if (document) s.document = Value::emptyObject();
+        s.dirty = dirty;
+        s.filePath = std::move(path);
+        return s;
+    };
+    const std::string product(kProductTitle);
+    struct Case {
+        DocumentState state;
+        std::string title;
+    } cases[] = {
+        {state(false, false, std::nullopt), product},
+        {state(false, true, "/p/a.mlproj"), product},
+        {state(true, false, std::nullopt), "（無題） — " + product},
+        {state(true, true, std::nullopt), "● （無題） — " + product},
+        {state(true, true, "C:\\文書\\計画.mld"), "● 計画.mld — " + product},
+        {state(true, false, "/home/u/docs/a.proj.json"), "a.proj.json — " + product},
+        {state(true, false, "C:\\x/y\\z.mld"), "z.mld — " + product},
+        {state(true, false, "plain.mld"), "plain.mld — " + product},
+    };
+    for (const Case& c : cases) EXPECT_EQ(windowTitle(c.state), c.title);
+    EXPECT_EQ(product, "ORVIK QUILD 手順書エディター");
+}
+
+TEST_F(Lifecycle, TheTitleFollowsTheStore) {
+    const std::string product(kProductTitle);
+    store.newDocument(*findTemplate("basic_design"));
+    store.addGroup();
+    store.selectGroup(0);  // no title change: the title does not read the selection
+    store.markSaved();
+    EXPECT_EQ(native.titles, (Strings{product, titled("（無題）"), "● " + titled("（無題）"), titled("（無題）")}));
+}
+
+TEST_F(Lifecycle, AProjectWhoseEverySlotFailedHasTheBareTitle) {
+    const std::string path = put("all-failed.mlproj",
+                                 projectFileText("", R"({"requirements": [], "issue_tracker": {"template_id": "plugin_x"}})"));
+    store.newDocument(*findTemplate("basic_design"));
+    auto opened = files->openPath(path);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_TRUE(opened.value().ok);
+    EXPECT_EQ(opened.value().warnings.size(), 2u);
+    EXPECT_TRUE(store.state().hasProject());
+    EXPECT_FALSE(store.state().hasDocument());
+    EXPECT_EQ(native.titles.back(), std::string(kProductTitle));
+}
+
+}  // namespace
