@@ -18,7 +18,7 @@ TEST(ExportFileName, OfferedNames) {
         const Value* templ;
         std::string name;
     } cases[] = {
-        {"C:\\w\\spec.mld", Value(), std::nullopt, work, "C:\\w\\spec.docx"},
+        {"C:\\w\\manual.mld", Value(), std::nullopt, work, "C:\\w\\manual.docx"},
         {"C:\\w\\plan.mlproj", untitled, SlotKey::BasicDesign, basic, "C:\\w\\plan_基本設計.docx"},
         {std::nullopt, titled, SlotKey::Requirements, nullptr, "計画_要件定義.docx"},
         {std::nullopt, untitled, SlotKey::Requirements, findTemplate("requirements_doc"),
