@@ -5,12 +5,14 @@
 
 run:
 	scripts/install-deps.sh build
+	scripts/fetch-assets.sh
 	cmake --preset release -DQUILD_BUILD_TESTS=OFF -DQUILD_BUILD_BENCH=OFF
-	cmake --build --preset release --target quild
-	build/release/bin/quild load examples/requirements.mld
+	cmake --build --preset release --target orvikquild olvenpress_v3
+	build/release/bin/orvikquild examples/sample.mlproj
 
 test:
 	scripts/install-deps.sh build test
+	scripts/fetch-assets.sh
 	cmake --preset dev
 	cmake --build --preset dev
 	ctest --preset dev -j2

@@ -3,7 +3,8 @@
 # Usage: scripts/install-deps.sh [build|test|bench|fuzz]...
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libzip-dev qt6-base-dev)
+packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libzip-dev qt6-base-dev qt6-svg-dev
+  fonts-noto-cjk)
 for need in "$@"; do
   case "$need" in
     build) ;;
@@ -15,6 +16,9 @@ for need in "$@"; do
 done
 
 missing=()
+# The icons and fonts come from the npm registry (scripts/fetch-assets.sh): a machine without npm
+# gets Debian's.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done

@@ -1,0 +1,43 @@
+#pragma once
+// The platform operations of the running program: Qt's file dialogs and message boxes over the
+// main window, the real file system, the window's title and its closing.
+#include <QPointer>
+#include <QWidget>
+
+#include "shell/native_ops.h"
+#include "shell/system_file_ops.h"
+
+namespace quild::shell {
+
+class QtNativeOps : public NativeOps {
+public:
+    explicit QtNativeOps(QWidget& window);
+
+    std::optional<std::string> openFileDialog(const FileFilters& filters) override;
+    std::optional<std::vector<std::string>> openFilesDialog(const FileFilters& filters) override;
+    std::optional<std::string> saveFileDialog(const std::string& defaultPath, const FileFilters& filters) override;
+    void showMessage(const std::string& text) override;
+    bool askYesNo(const std::string& text) override;
+
+    Result<std::string> readTextFile(const std::string& path) override { return files_.readTextFile(path); }
+    Status writeTextFile(const std::string& path, std::string_view text) override {
+        return files_.writeTextFile(path, text);
+    }
+    Result<bool> exists(const std::string& path) override { return files_.exists(path); }
+    Status renameNoReplace(const std::string& from, const std::string& to) override {
+        return files_.renameNoReplace(from, to);
+    }
+
+    Status setWindowTitle(const std::string& title) override;
+    // Closes the window; the file lifecycle has set its closing flag, so the close event passes.
+    Status destroyWindow() override;
+
+private:
+    QPointer<QWidget> window_;
+    SystemFileOps files_;
+};
+
+// "Name (*.a *.b);;Other (*.c)", the form Qt's file dialogs take.
+QString qtFilterString(const FileFilters& filters);
+
+}  // namespace quild::shell

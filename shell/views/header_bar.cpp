@@ -1,0 +1,325 @@
+#include "shell/views/header_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QToolButton>
+#include <algorithm>
+
+#include "shell/appearance/qt_theme.h"
+#include "shell/file_lifecycle.h"
+#include "shell/views/brand_mark.h"
+#include "shell/views/icons.h"
+#include "shell/views/text_runs.h"
+
+namespace quild::shell::views {
+
+namespace {
+
+using appearance::ColorToken;
+namespace size = appearance::size;
+
+constexpr int kHeight = 44;
+constexpr int kToolIcon = 16;
+constexpr int kDot = 7;
+
+QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::size_t slot(HeaderAction a) { return static_cast<std::size_t>(a); }
+
+// 1 × 20 px in the border colour, 8 px clear on both sides.
+QWidget* separator(QWidget* parent, QHBoxLayout* row) {
+    auto* holder = new QWidget(parent);
+    auto* inner = new QHBoxLayout(holder);
+    inner->setContentsMargins(size::space2, 0, size::space2, 0);
+    auto* line = new QFrame(holder);
+    line->setObjectName(QStringLiteral("toolbarSeparator"));
+    line->setFixedSize(1, 20);
+    inner->addWidget(line);
+    holder->setFixedWidth(1 + 2 * size::space2);
+    row->addWidget(holder);
+    return holder;
+}
+
+// Sizes of the toolbar buttons (the style sheet's padding and border, the icon and its gap).
+constexpr int kFileButtonHeight = 30;
+constexpr int kPadLeft = 6, kPadRight = 8, kIconGap = 4;
+
+// A toolbar button measured from its own label, so that it is never squeezed below it; without
+// its label (a narrow window) it is a square icon.
+class FileButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override {
+        ensurePolished();
+        const int frame = 2 * size::hairline;
+        if (toolButtonStyle() == Qt::ToolButtonIconOnly) return {kFileButtonHeight, kFileButtonHeight};
+        const int label = fontMetrics().horizontalAdvance(text());
+        return {frame + kPadLeft + iconSize().width() + kIconGap + label + kPadRight, kFileButtonHeight};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// The file name, shortened with an ellipsis when the header runs out of room; text() and the
+// hover text keep it whole.
+class FileNameLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override {
+        return {std::min(QLabel::sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("……")) * 3),
+                QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        const QRect r = contentsRect();
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideMiddle, r.width()));
+    }
+};
+
+// The least width a row of widgets needs, measured from the widgets themselves: the layouts keep
+// their last answers until they next run, and this is asked before that. `nested` is a widget
+// of the row whose own row is measured the same way.
+int rowWidth(const QBoxLayout* row, const QWidget* owner, const QWidget* nested = nullptr) {
+    const QMargins m = row->contentsMargins();
+    int width = m.left() + m.right();
+    int shown = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem* item = row->itemAt(i);
+        QWidget* w = item->widget();
+        if (w && !w->isVisibleTo(owner)) continue;
+        if (w && w == nested)
+            width += rowWidth(static_cast<const QBoxLayout*>(w->layout()), w);
+        else if (w)
+            width += std::max(w->minimumSizeHint().width(), w->minimumWidth());
+        else
+            width += item->minimumSize().width();
+        if (shown++ && !item->spacerItem()) width += row->spacing();
+    }
+    return width;
+}
+
+// The 7 px accent dot that says "unsaved changes".
+class DirtyDot : public QWidget {
+public:
+    explicit DirtyDot(QWidget* parent) : QWidget(parent) {
+        setFixedSize(kDot, kDot);
+        setToolTip(QStringLiteral("未保存の変更があります"));
+        setAccessibleName(QStringLiteral("未保存"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(appearance::color(appearance::activeColors(), ColorToken::Accent));
+        p.drawEllipse(QRectF(rect()));
+    }
+};
+
+}  // namespace
+
+HeaderBar::HeaderBar(std::function<void(HeaderAction)> onAction, QWidget* parent)
+    : QFrame(parent), onAction_(std::move(onAction)) {
+    setObjectName(QStringLiteral("headerBar"));
+    setFixedHeight(kHeight);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(size::space3, 0, size::space3, size::hairline);
+    row->setSpacing(size::space3);
+
+    mark_ = new HeaderMark(this);
+    row->addWidget(mark_);
+    wordMark_ = new TextRuns({{QStringLiteral("ORVIK QUILD "), appearance::latinDisplayFont(14, QFont::Bold)},
+                              {QStringLiteral("手順書エディター"), appearance::japaneseFont(14, QFont::DemiBold)}},
+                             Qt::AlignLeft, this);
+    wordMark_->setObjectName(QStringLiteral("wordMark"));
+    row->addWidget(wordMark_);
+
+    // One flat row, so that its width can be measured at once when the labels come and go.
+    toolbar_ = new QWidget(this);
+    toolbar_->setObjectName(QStringLiteral("fileToolbar"));
+    auto* bar = new QHBoxLayout(toolbar_);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(size::space1);
+    auto add = [&](HeaderAction a, const char* label, const char* tip, const char* icon, bool accent = false) {
+        bar->addWidget(addFileButton(a, QString::fromUtf8(label), QString::fromUtf8(tip), icon, accent));
+    };
+    add(HeaderAction::New, "新規", "新規（ようこそ画面へ）", "file-plus");
+    add(HeaderAction::Open, "開く", "開く", "folder-open");
+    add(HeaderAction::Save, "保存", "上書き保存", "save", true);
+    add(HeaderAction::SaveAs, "別名保存", "名前を付けて保存", "save");
+    separator(toolbar_, bar);
+    add(HeaderAction::DocInfo, "文書情報", "文書情報", "info");
+    add(HeaderAction::Labels, "ラベル", "ラベル設定", "tag");
+    // The project group brings its own separator: without a project both are gone.
+    projectSeparator_ = separator(toolbar_, bar);
+    add(HeaderAction::LinkEditor, "リンク編集", "リンク編集（要件↔基本↔詳細）", "link");
+    add(HeaderAction::ImpactView, "影響一覧", "影響一覧（依存チェック）", "arrow-left-right");
+    separator(toolbar_, bar);
+    add(HeaderAction::ExportWord, "Word出力", "Word 出力", "file-down", true);
+
+    bar->addSpacing(size::space2);
+    fileName_ = new FileNameLabel(toolbar_);
+    fileName_->setObjectName(QStringLiteral("fileName"));
+    fileName_->setTextFormat(Qt::PlainText);
+    bar->addWidget(fileName_);
+    dirtyDot_ = new DirtyDot(toolbar_);
+    bar->addWidget(dirtyDot_);
+    row->addWidget(toolbar_);
+
+    row->addStretch(1);
+
+    row->addWidget(addToolButton(HeaderAction::ThemeSettings, QStringLiteral("表示設定（テーマ）"), "palette"));
+    row->addWidget(addToolButton(HeaderAction::ToggleTheme, QString(), "sun"));
+    QToolButton* help = addToolButton(HeaderAction::Help, QStringLiteral("ヘルプ"), "circle-help");
+    help->setAccessibleName(QStringLiteral("ヘルプを開く"));
+    row->addWidget(help);
+
+    toolbar_->hide();
+    dirtyDot_->hide();
+}
+
+QToolButton* HeaderBar::addFileButton(HeaderAction action, const QString& label, const QString& tip,
+                                      const char* icon, bool accent) {
+    auto* button = new FileButton(this);
+    button->setProperty("role", QStringLiteral("file"));
+    if (accent) button->setProperty("accent", true);
+    button->setText(label);
+    button->setToolTip(tip);
+    button->setAccessibleName(label);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setIconSize(QSize(kToolIcon, kToolIcon));
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    QObject::connect(button, &QToolButton::clicked, this, [this, action] { onAction_(action); });
+    buttons_[slot(action)] = button;
+    iconNames_[slot(action)] = icon;
+    return button;
+}
+
+QToolButton* HeaderBar::addToolButton(HeaderAction action, const QString& label, const char* icon) {
+    auto* button = new QToolButton(this);
+    button->setProperty("role", QStringLiteral("tool"));
+    button->setToolTip(label);
+    button->setAccessibleName(label);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setIconSize(QSize(kToolIcon, kToolIcon));
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    QObject::connect(button, &QToolButton::clicked, this, [this, action] { onAction_(action); });
+    buttons_[slot(action)] = button;
+    iconNames_[slot(action)] = icon;
+    return button;
+}
+
+QToolButton* HeaderBar::button(HeaderAction action) const { return buttons_[slot(action)]; }
+
+void HeaderBar::showState(const DocumentState& documents) {
+    const bool hasDocument = documents.hasDocument();
+    if (shownDocument_ != hasDocument) {
+        toolbar_->setVisible(hasDocument);
+        shownDocument_ = hasDocument;
+        fitToolbar();
+    }
+    const bool hasProject = documents.hasProject();
+    if (shownProject_ != hasProject) {
+        button(HeaderAction::LinkEditor)->setVisible(hasProject);
+        button(HeaderAction::ImpactView)->setVisible(hasProject);
+        projectSeparator_->setVisible(hasProject);
+        shownProject_ = hasProject;
+        fitToolbar();
+    }
+    if (!pathShown_ || shownPath_ != documents.filePath) {
+        if (documents.filePath) {
+            fileName_->setText(utf8(fileNameOf(*documents.filePath)));
+            fileName_->setToolTip(utf8(*documents.filePath));
+        } else {
+            fileName_->setText(QStringLiteral("（未保存）"));
+            fileName_->setToolTip(QStringLiteral("未保存"));
+        }
+        shownPath_ = documents.filePath;
+        pathShown_ = true;
+    }
+    if (shownDirty_ != documents.dirty) {
+        dirtyDot_->setVisible(documents.dirty);
+        shownDirty_ = documents.dirty;
+    }
+}
+
+void HeaderBar::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    fitToolbar();
+}
+
+int HeaderBar::neededWidth() const { return rowWidth(static_cast<const QBoxLayout*>(layout()), this, toolbar_); }
+
+void HeaderBar::fitToolbar() {
+    // A narrow window, or a project's longer toolbar, takes the labels off the buttons step by
+    // step (the accent buttons keep theirs longest) and, last, the word mark; the hover texts and
+    // the names read out stay.
+    enum Stage { AllLabels, AccentLabels, NoLabels, NoWordMark, kStages };
+    auto apply = [this](int stage) {
+        for (std::size_t i = 0; i <= slot(HeaderAction::ExportWord); ++i) {
+            QToolButton* b = buttons_[i];
+            const bool labelled = stage == AllLabels || (stage == AccentLabels && b->property("accent").toBool());
+            const Qt::ToolButtonStyle wanted = labelled ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+            if (b->toolButtonStyle() == wanted) continue;
+            b->setToolButtonStyle(wanted);
+            // The square form has no side padding; the style sheet picks it by this property.
+            b->setProperty("compact", !labelled);
+            b->style()->unpolish(b);
+            b->style()->polish(b);
+            b->updateGeometry();
+        }
+        wordMark_->setVisible(stage < NoWordMark);
+    };
+    int stage = AllLabels;
+    if (toolbar_->isVisibleTo(this)) {
+        for (; stage < kStages - 1; ++stage) {
+            apply(stage);
+            if (neededWidth() <= width()) break;
+        }
+    }
+    apply(stage);
+}
+
+void HeaderBar::showAppearance(const appearance::AppearanceState& look) {
+    if (shownLook_ == look) return;
+    const bool themeChanged = !shownLook_ || shownLook_->theme != look.theme;
+    shownLook_ = look;
+
+    if (themeChanged) {
+        const bool dark = look.theme == appearance::Theme::Dark;
+        QString label = dark ? QStringLiteral("ライトテーマに切替") : QStringLiteral("ダークテーマに切替");
+        QToolButton* toggle = button(HeaderAction::ToggleTheme);
+        toggle->setToolTip(label);
+        toggle->setAccessibleName(label);
+        iconNames_[slot(HeaderAction::ToggleTheme)] = dark ? "sun" : "moon";
+    }
+
+    const appearance::ColorSet colors = appearance::viewColors(look);
+    const QColor text = appearance::color(colors, ColorToken::Text);
+    mark_->setColors({text, appearance::toQColor(appearance::iconBrandPalette().flame),
+                      appearance::color(colors, ColorToken::OnAccent)});
+    wordMark_->update();
+    recolourIcons();
+}
+
+void HeaderBar::recolourIcons() {
+    if (!shownLook_) return;
+    const appearance::ColorSet colors = appearance::viewColors(*shownLook_);
+    const QColor muted = appearance::color(colors, ColorToken::TextMuted);
+    const QColor accentInk = appearance::color(colors, ColorToken::AccentInk);
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        if (!buttons_[i]) continue;
+        const bool accent = buttons_[i]->property("accent").toBool();
+        buttons_[i]->setIcon(icon(iconNames_[i], accent ? accentInk : muted, kToolIcon));
+    }
+}
+
+}  // namespace quild::shell::views

@@ -1,0 +1,65 @@
+#pragma once
+// The header bar: the mark and word mark, the file toolbar while a document is open, and the
+// three tool buttons (appearance settings, theme switch, help).
+#include <QFrame>
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/store/document_store.h"
+#include "shell/appearance/appearance_store.h"
+
+class QLabel;
+class QToolButton;
+
+namespace quild::shell::views {
+
+class HeaderMark;
+class TextRuns;
+
+enum class HeaderAction {
+    New, Open, Save, SaveAs, DocInfo, Labels, LinkEditor, ImpactView, ExportWord,
+    ThemeSettings, ToggleTheme, Help,
+};
+
+class HeaderBar : public QFrame {
+public:
+    explicit HeaderBar(std::function<void(HeaderAction)> onAction, QWidget* parent = nullptr);
+
+    // What the header shows, derived from the stores; only what changed is touched.
+    void showState(const DocumentState& documents);
+    void showAppearance(const appearance::AppearanceState& look);
+
+    QToolButton* button(HeaderAction action) const;
+    QWidget* fileToolbar() const { return toolbar_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fitToolbar();
+    int neededWidth() const;
+    QToolButton* addFileButton(HeaderAction action, const QString& label, const QString& tip, const char* icon,
+                               bool accent);
+    QToolButton* addToolButton(HeaderAction action, const QString& label, const char* icon);
+    void recolourIcons();
+
+    std::function<void(HeaderAction)> onAction_;
+    HeaderMark* mark_ = nullptr;
+    TextRuns* wordMark_ = nullptr;
+    QWidget* toolbar_ = nullptr;
+    QWidget* projectSeparator_ = nullptr;
+    QLabel* fileName_ = nullptr;
+    QWidget* dirtyDot_ = nullptr;
+    std::array<QToolButton*, 12> buttons_{};
+    std::array<const char*, 12> iconNames_{};
+
+    // What is shown, to skip what did not change.
+    std::optional<bool> shownDocument_, shownProject_, shownDirty_;
+    bool pathShown_ = false;
+    std::optional<std::string> shownPath_;
+    std::optional<appearance::AppearanceState> shownLook_;
+};
+
+}  // namespace quild::shell::views

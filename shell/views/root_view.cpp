@@ -1,0 +1,201 @@
+#include "shell/views/root_view.h"
+
+#include <QApplication>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "core/catalogue/catalogue.h"
+#include "shell/appearance/qt_theme.h"
+#include "shell/views/dialog_host.h"
+#include "shell/views/document_body_placeholder.h"
+#include "shell/views/header_bar.h"
+#include "shell/views/shell_style.h"
+#include "shell/views/unsaved_dialog.h"
+#include "shell/views/welcome_screen.h"
+#include "shell/views/word_export_action.h"
+
+namespace quild::shell::views {
+
+namespace {
+
+void applyToApplication(const appearance::AppearanceState& look) {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) appearance::applyAppearance(*app, look);
+}
+
+// The exporter may run for a while; the window cannot take input meanwhile, and says so.
+void whileBusy(const std::function<void()>& work) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    struct Restore {
+        ~Restore() { QApplication::restoreOverrideCursor(); }
+    } restore;
+    work();
+}
+
+}  // namespace
+
+RootView::BodyFactory placeholderBodies() {
+    return [](BodyKind, ShellContext& context, QWidget* parent) -> QWidget* {
+        return new DocumentBodyPlaceholder(context.documents, parent);
+    };
+}
+
+RootView::RootView(ShellContext context, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)), bodyFactory_(placeholderBodies()) {
+    setObjectName(QStringLiteral("rootView"));
+    setAttribute(Qt::WA_StyledBackground);
+    // The view itself holds the keyboard focus until the user moves it, so that no control starts
+    // out with a focus ring.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
+    // The look first, so every widget below is made with the fonts and colours in force.
+    applyToApplication(context_.appearance.state());
+    setStyleSheet(shellStyleSheet(context_.appearance.state()));
+
+    lifecycle_ = std::make_unique<FileLifecycle>(context_.documents, context_.native, context_.decision, context_.host);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header_ = new HeaderBar([this](HeaderAction a) { onAction(static_cast<int>(a)); }, this);
+    column->addWidget(header_);
+    bodyHolder_ = new QWidget(this);
+    auto* holder = new QVBoxLayout(bodyHolder_);
+    holder->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(bodyHolder_, 1);
+
+    dialogHost_ = std::make_unique<DialogHost>(this, context_);
+    unsaved_ = new UnsavedChangesDialog(this, context_.decision);
+
+    auto shortcut = [this](QKeySequence keys, HeaderAction action) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        QObject::connect(s, &QShortcut::activated, this, [this, action] {
+            if (!shortcutsBlocked()) onAction(static_cast<int>(action));
+        });
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), HeaderAction::Save);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), HeaderAction::SaveAs);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), HeaderAction::Open);
+    shortcut(QKeySequence(Qt::Key_F1), HeaderAction::Help);
+
+    documentsSubscription_ = context_.documents.subscribe(
+        [this](const DocumentState& before, const DocumentState& after) { showDocuments(before, after); });
+    uiSubscription_ = context_.ui.subscribe([this](const UiState& before, const UiState& after) {
+        if (before.dialog != after.dialog) dialogHost_->showRequest(after.dialog);
+        if (before.linkEditorOpen != after.linkEditorOpen || before.impactViewOpen != after.impactViewOpen ||
+            before.incompleteViewOpen != after.incompleteViewOpen)
+            showBody();
+    });
+    appearanceSubscription_ = context_.appearance.subscribe(
+        [this](const appearance::AppearanceState&, const appearance::AppearanceState& after) { showAppearance(after); });
+
+    header_->showState(context_.documents.state());
+    header_->showAppearance(context_.appearance.state());
+    showBody();
+    dialogHost_->showRequest(context_.ui.state().dialog);
+}
+
+RootView::~RootView() {
+    documentsSubscription_.reset();
+    uiSubscription_.reset();
+    appearanceSubscription_.reset();
+}
+
+void RootView::setBodyFactory(BodyFactory factory) {
+    bodyFactory_ = factory ? std::move(factory) : placeholderBodies();
+    if (bodyKind_ && *bodyKind_ != BodyKind::Welcome) {
+        bodyKind_.reset();
+        showBody();
+    }
+}
+
+void RootView::setDocumentTabs(QWidget* tabs) {
+    delete tabs_;
+    tabs_ = tabs;
+    if (!tabs_) return;
+    static_cast<QVBoxLayout*>(layout())->insertWidget(1, tabs_);
+    tabs_->setVisible(context_.documents.state().hasDocument());
+}
+
+void RootView::start() { lifecycle_->startupOpen(); }
+
+bool RootView::closeRequested() { return lifecycle_->closeRequested(); }
+
+void RootView::exportCurrentDocument() {
+    views::exportCurrentDocument(context_.documents.state(), context_.native, context_.host, whileBusy);
+}
+
+bool RootView::shortcutsBlocked() const { return context_.ui.state().dialog.has_value() || context_.decision.isOpen(); }
+
+void RootView::onAction(int code) {
+    UiStore& ui = context_.ui;
+    auto openDialog = [&ui](DialogKind kind) { ui.openDialog(DialogRequest{kind, {}, {}, {}}); };
+    switch (static_cast<HeaderAction>(code)) {
+    case HeaderAction::New: lifecycle_->closeDocumentWithGate(); break;
+    case HeaderAction::Open: lifecycle_->openWithDialogAndReport(); break;
+    case HeaderAction::Save: lifecycle_->saveCurrentAndReport(); break;
+    case HeaderAction::SaveAs: lifecycle_->saveCurrentAsAndReport(); break;
+    case HeaderAction::DocInfo: openDialog(DialogKind::DocInfo); break;
+    case HeaderAction::Labels: openDialog(DialogKind::Labels); break;
+    case HeaderAction::LinkEditor: {
+        UiState next = ui.state();
+        next.impactViewOpen = false;
+        next.linkEditorOpen = true;
+        ui.apply(next);
+        break;
+    }
+    case HeaderAction::ImpactView: {
+        UiState next = ui.state();
+        next.linkEditorOpen = false;
+        next.impactViewOpen = true;
+        ui.apply(next);
+        break;
+    }
+    case HeaderAction::ExportWord: exportCurrentDocument(); break;
+    case HeaderAction::ThemeSettings: openDialog(DialogKind::ThemeSettings); break;
+    case HeaderAction::ToggleTheme: context_.appearance.toggleTheme(); break;
+    case HeaderAction::Help: openDialog(DialogKind::Help); break;
+    }
+}
+
+void RootView::showDocuments(const DocumentState& before, const DocumentState& after) {
+    header_->showState(after);
+    if (tabs_ && before.hasDocument() != after.hasDocument()) tabs_->setVisible(after.hasDocument());
+    if (before.hasDocument() != after.hasDocument() || before.hasProject() != after.hasProject()) showBody();
+}
+
+void RootView::showBody() {
+    const BodyKind kind = chooseBody(context_.documents.state(), context_.ui.state());
+    if (bodyKind_ == kind) return;
+    bodyKind_ = kind;
+    if (body_) {
+        if (QWidget* focus = QApplication::focusWidget(); focus && body_->isAncestorOf(focus))
+            setFocus(Qt::OtherFocusReason);
+        body_->hide();
+        body_->deleteLater();
+        body_ = nullptr;
+    }
+    if (kind == BodyKind::Welcome) {
+        auto* welcome = new WelcomeScreen(listTemplates(),
+                                          {[this] { lifecycle_->openWithDialogAndReport(); },
+                                           [this] { lifecycle_->newProjectWithGate(); },
+                                           [this] { lifecycle_->gatherFilesIntoProjectAndReport(); },
+                                           [this](const json::Value& templ) { lifecycle_->newDocumentWithGate(templ); }},
+                                          bodyHolder_);
+        welcome->showAppearance(context_.appearance.state());
+        body_ = welcome;
+    } else {
+        body_ = bodyFactory_(kind, context_, bodyHolder_);
+    }
+    if (body_) bodyHolder_->layout()->addWidget(body_);
+}
+
+void RootView::showAppearance(const appearance::AppearanceState& look) {
+    applyToApplication(look);
+    setStyleSheet(shellStyleSheet(look));
+    header_->showAppearance(look);
+    if (auto* welcome = dynamic_cast<WelcomeScreen*>(body_)) welcome->showAppearance(look);
+}
+
+}  // namespace quild::shell::views

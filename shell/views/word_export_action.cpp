@@ -1,0 +1,39 @@
+#include "shell/views/word_export_action.h"
+
+#include "export/editor/export_file_name.h"
+
+namespace quild::shell::views {
+
+const FileFilters& wordSaveFilters() {
+    static const FileFilters filters = {{"Word", {"docx"}}};
+    return filters;
+}
+
+void exportCurrentDocument(const DocumentState& state, NativeOps& native, const HostCommand& host,
+                           const BusyScope& busy) {
+    if (!state.hasDocument() || !state.templ || !host) return;
+    std::string offered = exportDefaultFileName(state.filePath, state.project, state.activeDocKey, state.templ);
+    std::optional<std::string> chosen = native.saveFileDialog(offered, wordSaveFilters());
+    if (!chosen) return;
+
+    json::Value request = json::Value::emptyObject()
+                              .set("document", state.document)
+                              .set("template", *state.templ)
+                              .set("output_path", json::Value(*chosen));
+    std::optional<Result<json::Value>> answered;
+    auto run = [&] { answered.emplace(host("export_word", json::Value::emptyObject().set("req", request))); };
+    if (busy)
+        busy(run);
+    else
+        run();
+
+    if (!answered) return;
+    if (!*answered) {
+        native.showMessage(std::string(kExportFailed) + answered->error().message);
+        return;
+    }
+    std::string_view written = answered->value().str();
+    if (!written.empty()) native.showMessage(std::string(kExportSucceeded) + std::string(written));
+}
+
+}  // namespace quild::shell::views

@@ -1,0 +1,52 @@
+#include "shell/qt/qt_native_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "core/catalogue/catalogue.h"
+#include "shell/views/main_window.h"
+#include "shell/views/root_view.h"
+#include "shell/views/unsaved_dialog.h"
+#include "shell_fixture.h"
+
+using namespace quild;
+using namespace quild::shell;
+
+TEST(ShellQtNativeOps, FiltersInTheFormQtDialogsTake) {
+    struct Case {
+        FileFilters filters;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {openFilters(), "Marlowen 文書 / プロジェクト (*.mld *.mlproj);;旧形式 (JSON / proj.json) (*.json)"},
+        {projectSaveFilters(), "Marlowen プロジェクト (*.mlproj);;旧形式 (JSON) (*.json)"},
+        {{{"Word", {"docx"}}}, "Word (*.docx)"},
+        {{}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qtFilterString(c.filters).toStdString(), c.expected);
+}
+
+TEST(ShellQtNativeOps, TheTitleGoesOnTheWindowAndDestroyClosesItForReal) {
+    views::testing::MemoryPreferences preferences;
+    appearance::AppearanceStore look(preferences);
+    UnsavedDecision decision;
+    UiStore ui;
+    DocumentStore documents(ui);
+    views::MainWindow window;
+    QtNativeOps native(window);
+    auto* root = new views::RootView({documents, ui, look, native, decision, {}}, &window);
+    window.setRootView(root);
+    window.show();
+
+    documents.newDocument(*findTemplate("work_procedure"));
+    documents.addGroup();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("● （無題） — ORVIK QUILD 手順書エディター"));
+
+    // Held back while the question is open; "保存しない" lets the close through.
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    root->unsavedDialog()->button(UnsavedChoice::Discard)->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(root->lifecycle().closing());
+}

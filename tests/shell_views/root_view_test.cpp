@@ -1,0 +1,338 @@
+#include "shell/views/root_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+
+#include "dialogs/theme_settings_dialog.h"
+#include "shell/views/help_dialog.h"
+#include "shell/views/product_info.h"
+#include "shell/views/document_body_placeholder.h"
+#include "shell_fixture.h"
+#include "shell/views/unsaved_dialog.h"
+#include "shell/views/welcome_screen.h"
+
+using namespace quild;
+using namespace quild::shell::views;
+using quild::shell::views::testing::qs;
+using quild::shell::views::testing::ShellUnderTest;
+
+namespace {
+
+// The accessible names of the header's visible buttons.
+QSet<QString> visibleButtons(const ShellUnderTest& shell) {
+    QSet<QString> out;
+    for (QToolButton* b : shell.header().findChildren<QToolButton*>())
+        if (b->isVisible()) out.insert(b->accessibleName());
+    return out;
+}
+
+const QSet<QString> kToolButtons = {QStringLiteral("表示設定（テーマ）"), QStringLiteral("ライトテーマに切替"),
+                                    QStringLiteral("ヘルプを開く")};
+
+}  // namespace
+
+TEST(ShellHeader, ShowsTheToolbarAndItsProjectGroupByState) {
+    struct Case {
+        const char* name;
+        std::function<void(ShellUnderTest&)> setUp;
+        QSet<QString> buttons;  // beyond the three tool buttons
+        BodyKind body;
+    };
+    const QSet<QString> singleDocument = {QStringLiteral("新規"), QStringLiteral("開く"), QStringLiteral("保存"),
+                                          QStringLiteral("別名保存"), QStringLiteral("文書情報"),
+                                          QStringLiteral("ラベル"), QStringLiteral("Word出力")};
+    QSet<QString> project = singleDocument;
+    project << QStringLiteral("リンク編集") << QStringLiteral("影響一覧");
+    const Case cases[] = {
+        {"no document: only the word mark and the tool buttons", [](ShellUnderTest&) {}, {}, BodyKind::Welcome},
+        {"a single document: no project buttons", [](ShellUnderTest& s) { s.newDocument("requirements_doc"); },
+         singleDocument, BodyKind::Document},
+        {"a project: link editor and impact view", [](ShellUnderTest& s) { s.documents.newProject(); }, project,
+         BodyKind::Document},
+        {"closed again: back to the welcome screen",
+         [](ShellUnderTest& s) {
+             s.documents.newProject();
+             s.documents.closeDocument();
+         },
+         {}, BodyKind::Welcome},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellUnderTest shell;
+        c.setUp(shell);
+        ShellUnderTest::settle();
+        EXPECT_EQ(visibleButtons(shell), c.buttons + kToolButtons);
+        EXPECT_EQ(shell.header().fileToolbar()->isVisible(), !c.buttons.isEmpty());
+        EXPECT_TRUE(shell.header().findChild<QWidget*>(QStringLiteral("wordMark"))->isVisible());
+        ASSERT_TRUE(shell.root->bodyKind().has_value());
+        EXPECT_EQ(*shell.root->bodyKind(), c.body);
+        EXPECT_EQ(dynamic_cast<WelcomeScreen*>(shell.root->body()) != nullptr, c.body == BodyKind::Welcome);
+    }
+}
+
+TEST(ShellHeader, FileNameAndDotFollowTheStore) {
+    ShellUnderTest shell;
+    shell.newDocument("basic_design");
+    EXPECT_EQ(shell.fileNameText(), QStringLiteral("（未保存）"));
+    EXPECT_EQ(shell.header().findChild<QLabel*>(QStringLiteral("fileName"))->toolTip(), QStringLiteral("未保存"));
+    ASSERT_NE(shell.dirtyDot(), nullptr);
+    EXPECT_FALSE(shell.dirtyDot()->isVisible());
+
+    shell.documents.addGroup();
+    ShellUnderTest::settle();
+    EXPECT_TRUE(shell.dirtyDot()->isVisible());
+    EXPECT_EQ(shell.dirtyDot()->toolTip(), QStringLiteral("未保存の変更があります"));
+    EXPECT_EQ(shell.native.titles.back(), "● （無題） — ORVIK QUILD 手順書エディター");
+
+    const std::string path = shell.dir / "設計.mld";
+    shell.native.saveAnswers.push_back(path);
+    shell.click(HeaderAction::Save);
+    EXPECT_EQ(shell.fileNameText(), QStringLiteral("設計.mld"));
+    EXPECT_EQ(shell.header().findChild<QLabel*>(QStringLiteral("fileName"))->toolTip(), qs(path));
+    EXPECT_FALSE(shell.dirtyDot()->isVisible());
+    EXPECT_EQ(shell.native.titles.back(), "設計.mld — ORVIK QUILD 手順書エディター");
+    EXPECT_TRUE(shell.dir.has("設計.mld"));
+    EXPECT_TRUE(shell.native.allAnswersTaken());
+}
+
+TEST(ShellHeader, ThePlaceholderNamesTheOpenDocument) {
+    ShellUnderTest shell;
+    shell.newDocument("requirements_doc");
+    shell.documents.patchDocument({{"report_title", Value("勤怠システム 要件定義書")}});
+    ShellUnderTest::settle();
+    auto* placeholder = dynamic_cast<DocumentBodyPlaceholder*>(shell.root->body());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->titleText(), QStringLiteral("勤怠システム 要件定義書"));
+}
+
+TEST(ShellHeader, TheBodyFactoryAndTheTabsPlugIn) {
+    ShellUnderTest shell;
+    auto* tabs = new QWidget;
+    tabs->setFixedHeight(30);
+    shell.root->setDocumentTabs(tabs);
+    EXPECT_FALSE(tabs->isVisible());
+    std::vector<BodyKind> asked;
+    shell.root->setBodyFactory([&](BodyKind kind, ShellContext&, QWidget* parent) {
+        asked.push_back(kind);
+        auto* w = new QWidget(parent);
+        w->setObjectName(QStringLiteral("plugged"));
+        return w;
+    });
+    shell.documents.newProject();
+    shell.click(HeaderAction::LinkEditor);
+    shell.click(HeaderAction::ImpactView);
+    EXPECT_EQ(asked, (std::vector<BodyKind>{BodyKind::Document, BodyKind::LinkEditor, BodyKind::ImpactView}));
+    EXPECT_TRUE(tabs->isVisible());
+    EXPECT_EQ(tabs->geometry().bottom() + 1, shell.root->body()->mapTo(shell.root, QPoint(0, 0)).y());
+    EXPECT_EQ(shell.root->body()->objectName(), QStringLiteral("plugged"));
+    EXPECT_FALSE(shell.ui.state().linkEditorOpen);
+    EXPECT_TRUE(shell.ui.state().impactViewOpen);
+}
+
+TEST(ShellDialogs, OnlyKnownKindsShowADialog) {
+    struct Case {
+        const char* name;
+        DialogKind kind;
+        QString title;  // empty: no dialog
+    };
+    const Case cases[] = {
+        {"help", DialogKind::Help, QStringLiteral("ヘルプ / バージョン情報")},
+        {"theme settings", DialogKind::ThemeSettings, QStringLiteral("表示設定（テーマ）")},
+        {"a kind whose dialog is not here", DialogKind::GroupAdd, {}},
+        {"document information, not here", DialogKind::DocInfo, {}},
+        {"a kind the shell does not know", static_cast<DialogKind>(99), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellUnderTest shell;
+        shell.newDocument("work_procedure");
+        shell.ui.openDialog(DialogRequest{c.kind, {}, {}, {}});
+        ShellUnderTest::settle();
+        auto shown = shell.shownDialogs();
+        if (c.title.isEmpty()) {
+            EXPECT_TRUE(shown.empty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown.front()->box()->accessibleName(), c.title);
+        // Its close button closes it through the store.
+        shown.front()->closeButton()->click();
+        ShellUnderTest::settle();
+        EXPECT_FALSE(shell.ui.state().dialog.has_value());
+        EXPECT_TRUE(shell.shownDialogs().empty());
+    }
+}
+
+TEST(ShellDialogs, ToolButtonsAndF1OpenTheirDialogs) {
+    ShellUnderTest shell;
+    shell.click(HeaderAction::Help);
+    ASSERT_TRUE(shell.ui.state().dialog.has_value());
+    EXPECT_EQ(shell.ui.state().dialog->kind, DialogKind::Help);
+    shell.ui.closeDialog();
+
+    shell.click(HeaderAction::ThemeSettings);
+    ASSERT_TRUE(shell.ui.state().dialog.has_value());
+    EXPECT_EQ(shell.ui.state().dialog->kind, DialogKind::ThemeSettings);
+    ASSERT_EQ(shell.shownDialogs().size(), 1u);
+    EXPECT_NE(dynamic_cast<dialogs::ThemeSettingsDialog*>(shell.shownDialogs().front()), nullptr);
+    shell.ui.closeDialog();
+    ShellUnderTest::settle();
+
+    QApplication::setActiveWindow(&shell.window);
+    QTest::keyClick(&shell.window, Qt::Key_F1);
+    ShellUnderTest::settle();
+    ASSERT_TRUE(shell.ui.state().dialog.has_value());
+    EXPECT_EQ(shell.ui.state().dialog->kind, DialogKind::Help);
+}
+
+TEST(ShellDialogs, TheThemeSwitchTogglesAndRelabels) {
+    ShellUnderTest shell;
+    QToolButton* toggle = shell.button(HeaderAction::ToggleTheme);
+    shell.click(HeaderAction::ToggleTheme);
+    EXPECT_EQ(shell.appearance.state().theme, appearance::Theme::Light);
+    EXPECT_EQ(shell.preferences.values["orvikquild.theme"], "light");
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("ダークテーマに切替"));
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("ダークテーマに切替"));
+    shell.click(HeaderAction::ToggleTheme);
+    EXPECT_EQ(shell.appearance.state().theme, appearance::Theme::Dark);
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("ライトテーマに切替"));
+}
+
+TEST(ShellWelcome, ACardStartsADocumentOfItsTemplate) {
+    ShellUnderTest shell;
+    auto* welcome = dynamic_cast<WelcomeScreen*>(shell.root->body());
+    ASSERT_NE(welcome, nullptr);
+    std::vector<std::string> names;
+    for (TemplateCard* card : welcome->cards()) names.push_back(card->accessibleName().toStdString());
+    ASSERT_EQ(names.size(), listTemplates().size());
+    EXPECT_EQ(names.front(), std::string(listTemplates().front()["name"].str()));
+
+    TemplateCard* detail = welcome->cards().back();
+    QTest::mouseClick(detail, Qt::LeftButton, {}, detail->rect().center());
+    ShellUnderTest::settle();
+    ASSERT_TRUE(shell.documents.state().hasDocument());
+    EXPECT_EQ(shell.documents.state().document["template_id"].str(), "detail_design");
+}
+
+TEST(ShellUnsaved, TheQuestionGuardsNewAndAnswersByButtonOrEscape) {
+    ShellUnderTest shell;
+    QApplication::setActiveWindow(&shell.window);
+    shell.newDocument("work_procedure");
+    shell.documents.addGroup();
+    UnsavedChangesDialog* question = shell.root->unsavedDialog();
+    EXPECT_FALSE(question->isVisible());
+
+    shell.click(HeaderAction::New);
+    ASSERT_TRUE(question->isVisible());
+    QStringList texts;
+    for (QLabel* l : question->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("未保存の変更"), QStringLiteral("保存されていない変更があります。保存しますか？"),
+                                  QStringLiteral("保存しないと変更は失われます。")}));
+    EXPECT_EQ(question->button(shell::UnsavedChoice::Discard)->text(), QStringLiteral("保存しない"));
+    EXPECT_EQ(question->button(shell::UnsavedChoice::Cancel)->text(), QStringLiteral("キャンセル"));
+    EXPECT_EQ(question->button(shell::UnsavedChoice::SaveAs)->text(), QStringLiteral("名前を付けて保存"));
+    EXPECT_EQ(question->button(shell::UnsavedChoice::Save)->text(), QStringLiteral("保存"));
+    EXPECT_EQ(QApplication::focusWidget(), question->button(shell::UnsavedChoice::Save));
+    EXPECT_LE(question->box()->width(), 520);
+
+    QTest::keyClick(question->button(shell::UnsavedChoice::Save), Qt::Key_Escape);
+    ShellUnderTest::settle();
+    EXPECT_FALSE(question->isVisible());
+    EXPECT_TRUE(shell.documents.state().hasDocument());
+
+    shell.click(HeaderAction::New);
+    ASSERT_TRUE(question->isVisible());
+    question->button(shell::UnsavedChoice::Discard)->click();
+    ShellUnderTest::settle();
+    EXPECT_FALSE(question->isVisible());
+    EXPECT_FALSE(shell.documents.state().hasDocument());
+    EXPECT_NE(dynamic_cast<WelcomeScreen*>(shell.root->body()), nullptr);
+    EXPECT_TRUE(shell.native.writes.empty());
+}
+
+TEST(ShellUnsaved, AClickOnTheOverlayCancels) {
+    ShellUnderTest shell;
+    shell.newDocument("work_procedure");
+    shell.documents.addGroup();
+    shell.click(HeaderAction::New);
+    UnsavedChangesDialog* question = shell.root->unsavedDialog();
+    ASSERT_TRUE(question->isVisible());
+    QTest::mouseClick(question, Qt::LeftButton, {}, QPoint(4, question->height() - 4));
+    ShellUnderTest::settle();
+    EXPECT_FALSE(question->isVisible());
+    EXPECT_TRUE(shell.documents.state().hasDocument());
+}
+
+TEST(ShellClose, TheWindowClosesAtOnceOnlyWithoutUnsavedChanges) {
+    {
+        ShellUnderTest shell;
+        shell.newDocument("work_procedure");
+        EXPECT_TRUE(shell.window.close());
+    }
+    {
+        ShellUnderTest shell;
+        shell.newDocument("work_procedure");
+        shell.documents.addGroup();
+        EXPECT_FALSE(shell.window.close());
+        EXPECT_TRUE(shell.window.isVisible());
+        ASSERT_TRUE(shell.root->unsavedDialog()->isVisible());
+        shell.root->unsavedDialog()->button(shell::UnsavedChoice::Discard)->click();
+        EXPECT_EQ(shell.native.destroyed, 1);
+        EXPECT_TRUE(shell.native.writes.empty());
+    }
+}
+
+TEST(ShellDialogs, TheHelpDialogNamesTheVersionAndOpensTheMakersSite) {
+    QWidget host;
+    host.resize(800, 600);
+    std::vector<QUrl> opened;
+    dialogs::ModalFrame* help = makeHelpDialog(&host, appearance::AppearanceState{},
+                                               [&](const QUrl& url) { opened.push_back(url); });
+    QStringList texts;
+    for (QLabel* l : help->body()->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("v3.7.0")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("公式サイト")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("ORVIK Quild 手順書エディター")));
+    EXPECT_EQ(help->closeButton()->text(), QStringLiteral("閉じる"));
+    EXPECT_EQ(help->submitButton(), nullptr);
+
+    auto* link = help->findChild<QLabel*>(QStringLiteral("makerSite"));
+    ASSERT_NE(link, nullptr);
+    emit link->linkActivated(qs(kMakerSiteUrl));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], QUrl(qs(kMakerSiteUrl)));
+}
+
+TEST(ShellHeader, ANarrowWindowTakesTheLabelsOffFirstAndTheWordMarkLast) {
+    struct Case {
+        const char* name;
+        int width;
+        bool labels;    // every file button shows its label
+        bool wordMark;
+    };
+    const Case cases[] = {
+        {"wide: everything", 2000, true, true},
+        {"the narrowest window: icons only, no word mark", 720, false, false},
+        {"wide again: everything back", 2000, true, true},
+    };
+    ShellUnderTest shell;
+    shell.documents.newProject();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell.window.resize(c.width, 720);
+        ShellUnderTest::settle();
+        for (HeaderAction a : {HeaderAction::New, HeaderAction::SaveAs, HeaderAction::LinkEditor, HeaderAction::ExportWord}) {
+            QToolButton* b = shell.button(a);
+            EXPECT_EQ(b->toolButtonStyle() == Qt::ToolButtonTextBesideIcon, c.labels) << b->text().toStdString();
+            EXPECT_FALSE(b->toolTip().isEmpty());
+        }
+        EXPECT_EQ(shell.header().findChild<QWidget*>(QStringLiteral("wordMark"))->isVisible(), c.wordMark);
+        // Nothing is pushed out of the header.
+        QToolButton* help = shell.button(HeaderAction::Help);
+        EXPECT_LE(help->mapTo(&shell.window, QPoint(help->width(), 0)).x(), c.width);
+    }
+}
