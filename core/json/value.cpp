@@ -1,23 +1,217 @@
 #include "core/json/value.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
 
 namespace quild::json {
 
 namespace {
 
-struct ArrayNode {
-    std::vector<Value> items;
+// What both kinds of container node carry besides their elements.
+struct Node {
+    mutable std::atomic<std::shared_ptr<const Memo>> memo;
 };
 
-struct ObjectNode {
-    std::vector<Member> members;
+// A container keeps its elements in the same allocation as its node and reference counts: one
+// allocation per array or object, and a reader goes from the handle to the elements without
+// another hop through memory. Editing large documents makes and drops many small objects, so
+// this halves the work of the allocator as well.
+template <class T>
+struct Elements : Node {
+    template <class Fill>
+    Elements(char* const* storage, std::size_t count, Fill& fill)
+        : data(reinterpret_cast<T*>(*storage)), size(count) {
+        fill(data);
+    }
+    ~Elements();
+    Elements(const Elements&) = delete;
+    Elements& operator=(const Elements&) = delete;
+
+    std::span<const T> span() const noexcept { return {data, size}; }
+
+    T* data;
+    std::size_t size;
 };
+
+using ArrayNode = Elements<Value>;
+using ObjectNode = Elements<Member>;
+
+// Gives allocate_shared room for the elements after the block it asks for. Only the one
+// allocation reads the request; the copy kept for freeing needs nothing of it.
+struct TrailingRequest {
+    std::size_t extra;
+    char* trailing = nullptr;
+};
+
+template <class T>
+struct TrailingAllocator {
+    using value_type = T;
+    TrailingRequest* request;
+
+    explicit TrailingAllocator(TrailingRequest* r) noexcept : request(r) {}
+    template <class U>
+    TrailingAllocator(const TrailingAllocator<U>& other) noexcept : request(other.request) {}
+
+    T* allocate(std::size_t n) {
+        const std::size_t head = n * sizeof(T);
+        char* block = static_cast<char*>(::operator new(head + request->extra));
+        request->trailing = block + head;
+        return reinterpret_cast<T*>(block);
+    }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p); }
+
+    template <class U>
+    bool operator==(const TrailingAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+// The elements start right after a block whose size is a multiple of a pointer's alignment.
+static_assert(alignof(Value) <= alignof(void*) && alignof(Member) <= alignof(void*));
+
+// A node of `count` elements, which `fill` constructs in place (or, failing, leaves none
+// constructed).
+template <class T, class Fill>
+std::shared_ptr<const void> makeNode(std::size_t count, Fill fill) {
+    TrailingRequest request{count * sizeof(T)};
+    return std::allocate_shared<Elements<T>>(TrailingAllocator<Elements<T>>(&request),
+                                             &request.trailing, count, fill);
+}
+
+template <class T>
+auto copyOf(std::span<const T> first, std::span<const T> second = {}) {
+    return [first, second](T* out) {
+        out = std::uninitialized_copy(first.begin(), first.end(), out);
+        std::uninitialized_copy(second.begin(), second.end(), out);
+    };
+}
 
 const Value kNull;
 
+// Asks the processor to start loading the cache line at `p`; nothing where the compiler has no
+// way to ask.
+inline void prefetchLine(const void* p) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// Object keys repeat in every record of a document. Short keys are kept once, for the life of
+// the program, in this table, and a key taken from it owns nothing: copying or dropping a
+// record then touches no reference count for its keys, which is most of the cost of copying a
+// record. The table is bounded; past its limits a key owns its text as any string does. Lookups
+// and insertions are safe from several threads.
+class KeyTable {
+public:
+    // The kept key for `text`, or null when the table does not take it.
+    const Value* find(std::string_view text) {
+        if (text.size() > kMaxLength) return nullptr;
+        std::uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+        for (std::size_t probe = 0; probe < kSlots; ++probe) {
+            std::atomic<const Entry*>& slot = slots_[(h + probe) & (kSlots - 1)];
+            const Entry* entry = slot.load(std::memory_order_acquire);
+            if (!entry) {
+                if (count_.load(std::memory_order_relaxed) >= kMaxKeys) return nullptr;
+                auto* fresh = new Entry(text);
+                if (slot.compare_exchange_strong(entry, fresh, std::memory_order_acq_rel,
+                                                 std::memory_order_acquire)) {
+                    count_.fetch_add(1, std::memory_order_relaxed);
+                    return &fresh->key;
+                }
+                delete fresh;  // another thread filled the slot first: `entry` is theirs
+            }
+            if (entry->text == text) return &entry->key;
+        }
+        return nullptr;
+    }
+
+private:
+    struct Entry {
+        explicit Entry(std::string_view t) : text(t), key(Value::borrowedString(text, nullptr)) {}
+        const std::string text;
+        const Value key;
+    };
+    static constexpr std::size_t kMaxLength = 64;
+    static constexpr std::size_t kMaxKeys = 4096;
+    static constexpr std::size_t kSlots = 2 * kMaxKeys;  // a power of two, never near full
+
+    std::atomic<const Entry*> slots_[kSlots] = {};
+    std::atomic<std::size_t> count_ = 0;
+};
+
+constinit KeyTable keyTable;
+
+const Node* containerNode(Kind kind, const void* node) {
+    if (kind == Kind::Array) return static_cast<const ArrayNode*>(node);
+    if (kind == Kind::Object) return static_cast<const ObjectNode*>(node);
+    return nullptr;
+}
+
+static_assert(sizeof(Value) == 40, "the key prefix must fit in the padding after the kind");
+
 }  // namespace
+
+struct NodeAccess {
+    static const void* node(const Value& v) noexcept { return v.node_.get(); }
+    static std::size_t elementBytes(const Value& v) noexcept {
+        if (v.kind_ == Kind::Array) return v.items().size() * sizeof(Value);
+        if (v.kind_ == Kind::Object) return v.members().size() * sizeof(Member);
+        return 0;
+    }
+    static Value container(Kind kind, std::shared_ptr<const void> node) noexcept {
+        return Value(kind, std::move(node));
+    }
+};
+
+namespace {
+
+template <>
+Elements<Value>::~Elements() {
+    // Dropping a large list of objects visits nodes scattered over the heap.
+    for (std::size_t i = 0; i < size; ++i) {
+        prefetchAhead({data, size}, i);
+        data[i].~Value();
+    }
+}
+
+template <>
+Elements<Member>::~Elements() {
+    std::destroy_n(data, size);
+}
+
+Value arrayOf(std::size_t count, auto fill) {
+    return NodeAccess::container(Kind::Array, makeNode<Value>(count, std::move(fill)));
+}
+
+Value objectOf(std::size_t count, auto fill) {
+    return NodeAccess::container(Kind::Object, makeNode<Member>(count, std::move(fill)));
+}
+
+}  // namespace
+
+void Value::keepPrefix() noexcept {
+    if (scalar_.s.n > 0)
+        std::memcpy(prefix_, scalar_.s.p, scalar_.s.n < kPrefix ? scalar_.s.n : kPrefix);
+}
+
+bool Value::hasText(std::string_view text) const noexcept {
+    const std::size_t n = text.size();
+    if (kind_ != Kind::String || scalar_.s.n != n) return false;
+    char wanted[kPrefix] = {};
+    if (n > 0) std::memcpy(wanted, text.data(), n < kPrefix ? n : kPrefix);
+    if (std::memcmp(prefix_, wanted, kPrefix) != 0) return false;
+    return n <= kPrefix ||
+           std::memcmp(scalar_.s.p + kPrefix, text.data() + kPrefix, n - kPrefix) == 0;
+}
 
 Value::Value(unsigned long long v) noexcept {
     if (v <= static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max())) {
@@ -33,6 +227,7 @@ Value::Value(std::string text) : kind_(Kind::String) {
     auto owned = std::make_shared<const std::string>(std::move(text));
     scalar_.s = {owned->data(), owned->size()};
     node_ = std::move(owned);
+    keepPrefix();
 }
 
 Value Value::borrowedString(std::string_view text, std::shared_ptr<const void> owner) {
@@ -40,21 +235,35 @@ Value Value::borrowedString(std::string_view text, std::shared_ptr<const void> o
     v.kind_ = Kind::String;
     v.scalar_.s = {text.data(), text.size()};
     v.node_ = std::move(owner);
+    v.keepPrefix();
     return v;
 }
 
 Value Value::array(std::vector<Value> items) {
-    Value v;
-    v.kind_ = Kind::Array;
-    v.node_ = std::make_shared<const ArrayNode>(ArrayNode{std::move(items)});
-    return v;
+    return arrayOf(items.size(),
+                   [&](Value* out) { std::uninitialized_move(items.begin(), items.end(), out); });
+}
+
+Value Value::arrayMadeBy(std::size_t count, ElementMaker make, void* maker) {
+    return arrayOf(count, [&](Value* out) {
+        // Each element is made right in its place; should making one fail, those made go.
+        std::size_t made = 0;
+        try {
+            for (; made < count; ++made) new (out + made) Value(make(maker, made));
+        } catch (...) {
+            std::destroy_n(out, made);
+            throw;
+        }
+    });
 }
 
 Value Value::object(std::vector<Member> members) {
-    Value v;
-    v.kind_ = Kind::Object;
-    v.node_ = std::make_shared<const ObjectNode>(ObjectNode{std::move(members)});
-    return v;
+    for (Member& m : members)
+        if (m.key.kind_ == Kind::String && m.key.node_)
+            if (const Value* kept = keyTable.find(m.key.str())) m.key = *kept;
+    return objectOf(members.size(), [&](Member* out) {
+        std::uninitialized_move(members.begin(), members.end(), out);
+    });
 }
 
 Value Value::emptyArray() { return array({}); }
@@ -98,12 +307,12 @@ bool Value::truthy() const noexcept {
 
 std::span<const Value> Value::items() const noexcept {
     if (kind_ != Kind::Array) return {};
-    return static_cast<const ArrayNode*>(node_.get())->items;
+    return static_cast<const ArrayNode*>(node_.get())->span();
 }
 
 std::span<const Member> Value::members() const noexcept {
     if (kind_ != Kind::Object) return {};
-    return static_cast<const ObjectNode*>(node_.get())->members;
+    return static_cast<const ObjectNode*>(node_.get())->span();
 }
 
 std::size_t Value::size() const noexcept {
@@ -112,15 +321,23 @@ std::size_t Value::size() const noexcept {
     return 0;
 }
 
+std::shared_ptr<const Memo> Value::memo(const void* owner) const {
+    const Node* node = containerNode(kind_, node_.get());
+    if (!node) return nullptr;
+    auto entry = node->memo.load(std::memory_order_acquire);
+    return entry && entry->owner == owner ? entry : nullptr;
+}
+
+void Value::setMemo(std::shared_ptr<const Memo> memo) const {
+    if (const Node* node = containerNode(kind_, node_.get()))
+        node->memo.store(std::move(memo), std::memory_order_release);
+}
+
 const Value* Value::find(std::string_view key) const noexcept {
-    // Lookups run over every item on each renumbering: reject on length and first byte before
-    // comparing whole keys.
-    const std::size_t n = key.size();
-    for (const Member& m : members()) {
-        std::string_view k = m.key.str();
-        if (k.size() != n) continue;
-        if (n == 0 || (k[0] == key[0] && std::memcmp(k.data(), key.data(), n) == 0)) return &m.value;
-    }
+    // Lookups run over every item on each renumbering: the kept prefix settles most keys
+    // without reading their text.
+    for (const Member& m : members())
+        if (m.key.hasText(key)) return &m.value;
     return nullptr;
 }
 
@@ -137,28 +354,65 @@ const Value& Value::operator[](std::size_t index) const noexcept {
 Value Value::set(std::string_view key, Value value) const {
     auto current = members();
     for (std::size_t i = 0; i < current.size(); ++i) {
-        if (current[i].key.str() != key) continue;
+        if (!current[i].key.hasText(key)) continue;
         if (same(current[i].value, value)) return *this;
-        std::vector<Member> next(current.begin(), current.end());
-        next[i].value = std::move(value);
-        return object(std::move(next));
+        return objectOf(current.size(), [&](Member* out) {
+            out = std::uninitialized_copy(current.begin(), current.begin() + i, out);
+            new (out++) Member{current[i].key, std::move(value)};
+            std::uninitialized_copy(current.begin() + i + 1, current.end(), out);
+        });
     }
-    std::vector<Member> next;
-    next.reserve(current.size() + 1);
-    next.assign(current.begin(), current.end());
-    next.push_back({Value(key), std::move(value)});
-    return object(std::move(next));
+    const Value* kept = keyTable.find(key);
+    Member added{kept ? *kept : Value(key), std::move(value)};
+    return objectOf(current.size() + 1, [&](Member* out) {
+        out = std::uninitialized_copy(current.begin(), current.end(), out);
+        new (out) Member(std::move(added));
+    });
+}
+
+Value Value::set(std::span<const std::pair<std::string_view, Value>> changes) const {
+    auto current = members();
+    // Where each change goes: the member it replaces, or a new place after the last member.
+    constexpr std::size_t kFew = 8;
+    std::size_t fewPlaces[kFew];
+    std::vector<std::size_t> manyPlaces(changes.size() > kFew ? changes.size() : 0);
+    std::size_t* place = changes.size() > kFew ? manyPlaces.data() : fewPlaces;
+    std::vector<Value> newKeys;
+    bool changed = false;
+    for (std::size_t c = 0; c < changes.size(); ++c) {
+        const auto& [key, value] = changes[c];
+        place[c] = current.size();
+        for (std::size_t i = 0; i < current.size(); ++i) {
+            if (!current[i].key.hasText(key)) continue;
+            place[c] = i;
+            break;
+        }
+        if (place[c] < current.size()) {
+            changed = changed || !same(current[place[c]].value, value);
+            continue;
+        }
+        changed = true;
+        std::size_t k = 0;
+        while (k < newKeys.size() && !newKeys[k].hasText(key)) ++k;
+        place[c] += k;
+        if (k < newKeys.size()) continue;  // named twice: the later value wins, as with set()
+        const Value* kept = keyTable.find(key);
+        newKeys.push_back(kept ? *kept : Value(key));
+    }
+    if (!changed) return *this;
+    return objectOf(current.size() + newKeys.size(), [&](Member* out) {
+        std::uninitialized_copy(current.begin(), current.end(), out);
+        for (std::size_t k = 0; k < newKeys.size(); ++k)
+            new (out + current.size() + k) Member{std::move(newKeys[k]), Value()};
+        for (std::size_t c = 0; c < changes.size(); ++c) out[place[c]].value = changes[c].second;
+    });
 }
 
 Value Value::remove(std::string_view key) const {
     auto current = members();
     for (std::size_t i = 0; i < current.size(); ++i) {
-        if (current[i].key.str() != key) continue;
-        std::vector<Member> next;
-        next.reserve(current.size() - 1);
-        next.insert(next.end(), current.begin(), current.begin() + i);
-        next.insert(next.end(), current.begin() + i + 1, current.end());
-        return object(std::move(next));
+        if (!current[i].key.hasText(key)) continue;
+        return objectOf(current.size() - 1, copyOf(current.first(i), current.subspan(i + 1)));
     }
     return isObject() ? *this : emptyObject();
 }
@@ -167,30 +421,27 @@ Value Value::setAt(std::size_t index, Value value) const {
     auto current = items();
     if (index >= current.size()) return *this;
     if (same(current[index], value)) return *this;
-    std::vector<Value> next(current.begin(), current.end());
-    next[index] = std::move(value);
-    return array(std::move(next));
+    return arrayOf(current.size(), [&](Value* out) {
+        out = std::uninitialized_copy(current.begin(), current.begin() + index, out);
+        new (out++) Value(std::move(value));
+        std::uninitialized_copy(current.begin() + index + 1, current.end(), out);
+    });
 }
 
 Value Value::insertAt(std::size_t index, Value value) const {
     auto current = items();
     if (index > current.size()) index = current.size();
-    std::vector<Value> next;
-    next.reserve(current.size() + 1);
-    next.insert(next.end(), current.begin(), current.begin() + index);
-    next.push_back(std::move(value));
-    next.insert(next.end(), current.begin() + index, current.end());
-    return array(std::move(next));
+    return arrayOf(current.size() + 1, [&](Value* out) {
+        out = std::uninitialized_copy(current.begin(), current.begin() + index, out);
+        new (out++) Value(std::move(value));
+        std::uninitialized_copy(current.begin() + index, current.end(), out);
+    });
 }
 
 Value Value::removeAt(std::size_t index) const {
     auto current = items();
     if (index >= current.size()) return *this;
-    std::vector<Value> next;
-    next.reserve(current.size() - 1);
-    next.insert(next.end(), current.begin(), current.begin() + index);
-    next.insert(next.end(), current.begin() + index + 1, current.end());
-    return array(std::move(next));
+    return arrayOf(current.size() - 1, copyOf(current.first(index), current.subspan(index + 1)));
 }
 
 Value Value::append(Value value) const { return insertAt(items().size(), std::move(value)); }
@@ -235,6 +486,26 @@ bool operator==(const Value& a, const Value& b) {
         return true;
     }
     default: return false;
+    }
+}
+
+void prefetchAhead(std::span<const Value> list, std::size_t position) noexcept {
+    // Two steps: far ahead, the line that holds the node and its element count; nearer, once
+    // that line has arrived, the lines of the elements (of a record's worth of them at most).
+    constexpr std::size_t kNode = 8, kElements = 4, kMaxBytes = 1024;
+    if (position + kNode < list.size()) {
+        const Value& far = list[position + kNode];
+        if (far.isArray() || far.isObject()) prefetchLine(NodeAccess::node(far));
+    }
+    if (position + kElements < list.size()) {
+        const Value& near = list[position + kElements];
+        if (near.isArray() || near.isObject()) {
+            const char* first = near.isArray()
+                                    ? reinterpret_cast<const char*>(near.items().data())
+                                    : reinterpret_cast<const char*>(near.members().data());
+            const std::size_t bytes = std::min(NodeAccess::elementBytes(near), kMaxBytes);
+            for (std::size_t offset = 0; offset < bytes; offset += 64) prefetchLine(first + offset);
+        }
     }
 }
 

@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quild::json {
@@ -19,6 +21,13 @@ namespace quild::json {
 enum class Kind : std::uint8_t { Null, Bool, Int, UInt, Double, String, Array, Object };
 
 struct Member;
+struct NodeAccess;
+
+// What a pass left in a container's memo slot (see Value::memo). `owner` is the address of
+// something private to that pass, so passes never read one another's entries.
+struct Memo {
+    const void* owner = nullptr;
+};
 
 class Value {
 public:
@@ -39,6 +48,11 @@ public:
     // from a file are never copied.
     static Value borrowedString(std::string_view text, std::shared_ptr<const void> owner);
     static Value array(std::vector<Value> items);
+    // An array of `count` elements, element i made by `element(i)` in place, in order.
+    template <class F>
+    static Value array(std::size_t count, F&& element) {
+        return arrayMadeBy(count, &makeElement<std::remove_reference_t<F>>, &element);
+    }
     // Keys must be strings and unique; the builder of the members vouches for that.
     static Value object(std::vector<Member> members);
     static Value emptyArray();
@@ -63,6 +77,9 @@ public:
     std::string_view str() const noexcept {
         return kind_ == Kind::String ? std::string_view(scalar_.s.p, scalar_.s.n) : std::string_view();
     }
+    // True for a string holding exactly `text`. Short texts are settled without reading the
+    // string's bytes, which may lie anywhere in a large file buffer.
+    bool hasText(std::string_view text) const noexcept;
     // JavaScript truthiness: what the file format treats as "present and set".
     bool truthy() const noexcept;
 
@@ -82,11 +99,26 @@ public:
 
     // Persistent edits. On a value of the wrong kind they act on an empty object or array.
     Value set(std::string_view key, Value value) const;
+    // set() for each change in turn, making one new object (new keys go to the end in the order
+    // given), or answering the object itself when every key already holds its value.
+    Value set(std::span<const std::pair<std::string_view, Value>> changes) const;
     Value remove(std::string_view key) const;
     Value setAt(std::size_t index, Value value) const;
     Value insertAt(std::size_t index, Value value) const;
     Value removeAt(std::size_t index) const;
     Value append(Value value) const;
+
+    // A cache slot on arrays and objects for pure passes. A value never changes, so whatever a pass
+    // works out from a node (with the inputs it records beside the result) stays true for as long
+    // as that node lives, and the pass can pick it up again whenever it meets the very same node.
+    // The slot is not part of the value: equality and writing ignore it, every copy of the handle
+    // sees the one slot of the shared node, and an edit makes a new node whose slot is empty. Safe
+    // to read and write from several threads; a lost write only costs a recomputation.
+    //
+    // memo() answers null for scalars, an empty slot, or an entry of another owner. setMemo() does
+    // nothing on scalars.
+    std::shared_ptr<const Memo> memo(const void* owner) const;
+    void setMemo(std::shared_ptr<const Memo> memo) const;
 
     // Identity: the same shared node, or the same scalar.
     friend bool same(const Value& a, const Value& b) noexcept;
@@ -94,6 +126,8 @@ public:
     friend bool operator==(const Value& a, const Value& b);
 
 private:
+    friend struct NodeAccess;  // the node layout, private to value.cpp
+
     struct Span {
         const char* p;
         std::size_t n;
@@ -106,7 +140,24 @@ private:
         Span s;
     };
 
+    // Object keys are compared on every lookup; keeping a string's first bytes beside its kind
+    // (in what would otherwise be padding) lets a lookup reject or accept a short key without
+    // touching the text, which for a loaded file lies anywhere in a large buffer.
+    static constexpr std::size_t kPrefix = 7;
+    void keepPrefix() noexcept;
+
+    Value(Kind container, std::shared_ptr<const void> node) noexcept
+        : kind_(container), node_(std::move(node)) {}
+
+    using ElementMaker = Value (*)(void* maker, std::size_t index);
+    template <class F>
+    static Value makeElement(void* maker, std::size_t index) {
+        return (*static_cast<F*>(maker))(index);
+    }
+    static Value arrayMadeBy(std::size_t count, ElementMaker make, void* maker);
+
     Kind kind_ = Kind::Null;
+    char prefix_[kPrefix] = {};  // strings only: the first bytes, zero-filled
     Scalar scalar_{.s = {nullptr, 0}};
     std::shared_ptr<const void> node_;
 };
@@ -115,6 +166,11 @@ struct Member {
     Value key;
     Value value;
 };
+
+// A hint for loops that walk a long list of arrays or objects in order, whose nodes lie apart in
+// memory: starts loading the nodes a few places after `position`, so that reading them does not
+// wait on memory one node after another.
+void prefetchAhead(std::span<const Value> list, std::size_t position) noexcept;
 
 // The value at a path of object keys; null as soon as one step is missing.
 const Value& at(const Value& root, std::initializer_list<std::string_view> path) noexcept;

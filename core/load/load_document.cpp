@@ -226,8 +226,7 @@ Result<LoadedDocument, LoadFailure> loadDocument(const Value& input) {
     doc = migrateLegacyDevices(doc);
     std::string_view separator = effectiveSeparator(doc, templ);
     doc = applyCategoryNumbering(doc, *templ, separator);
-    doc = numberTables(doc, separator);
-    doc = numberFigures(doc, separator);
+    doc = numberAttachments(doc, separator);
     loaded.document = assignMissingRecordIds(doc);
     return loaded;
 }

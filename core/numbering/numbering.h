@@ -3,6 +3,7 @@
 // and recomputed by these pure passes after loading and after every edit, never at display time.
 // Every pass returns its input itself (same()) when nothing changes.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,19 @@ Value applyCategoryNumbering(const Value& document, const Value& templ, std::str
 Value numberTables(const Value& document, std::string_view separator);
 Value numberFigures(const Value& document, std::string_view separator);
 Value numberAttachments(const Value& document, std::string_view separator);
+
+// How far a walk renumbers a group's items: not at all, as renumberChildGroups does, or as
+// renumberGroup does.
+enum class ItemRenumbering { None, ChildGroups, Group };
+
+// Several passes in one walk over the groups, each changed item made once: category numbers
+// first when `assignCategories` (as assignCategoryNumbers), then for each group the item
+// renumbering `renumbering(g, group)` names (given the group with its new category number),
+// then numberAttachments. The result is the one those passes give run one after another.
+Value renumberInOneWalk(
+    const Value& document, bool assignCategories,
+    const std::function<ItemRenumbering(std::size_t, const Value&)>& renumbering,
+    std::string_view separator);
 
 // The two composite passes run by the editing operations.
 Value renumberAfterGroupEdit(const Value& document, std::size_t groupIndex, const Value& templ);

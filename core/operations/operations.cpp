@@ -243,13 +243,18 @@ Value copyGroup(const Value& document, std::size_t groupIndex, const Value& temp
     const std::size_t copyIndex = groupIndex + 1;
     Value next = document.set("groups", groups.insertAt(copyIndex, copy));
     const std::string_view separator = effectiveSeparator(next, &templ);
-    next = applyCategoryNumbering(next, templ, separator);
     // The category pass renumbers only category-seq items; the copy's own numbers must still
     // follow its new place.
-    const Value placed = next["groups"][copyIndex];
-    if (!(placed["no_format"].isString() && placed["no_format"].str() == "category-seq"))
-        next = withGroup(next, copyIndex, renumberGroup(placed, separator));
-    return numberAttachments(next, separator);
+    const bool categories = json::at(templ, {"auto_numbering", "category_numbering"}).truthy();
+    return renumberInOneWalk(
+        next, categories,
+        [&](std::size_t g, const Value& group) {
+            const bool categorySeq = group["no_format"].hasText("category-seq");
+            if (g == copyIndex && !categorySeq) return ItemRenumbering::Group;
+            if (!categories) return ItemRenumbering::None;
+            return categorySeq ? ItemRenumbering::Group : ItemRenumbering::ChildGroups;
+        },
+        separator);
 }
 
 // ---- child groups ---------------------------------------------------------------------------
@@ -391,12 +396,14 @@ Value moveItemTo(const Value& document, std::size_t groupIndex, ChildIndex child
                               targetItems.insertAt(position, item));
 
     if (groupIndex == targetGroupIndex) return renumberAfterGroupEdit(next, groupIndex, templ);
-    const std::string_view separator = effectiveSeparator(next, &templ);
-    if (autoNumberingEnabled(templ)) {
-        for (std::size_t g : {groupIndex, targetGroupIndex})
-            next = withGroup(next, g, renumberGroup(next["groups"][g], separator));
-    }
-    return numberAttachments(next, separator);
+    const bool renumber = autoNumberingEnabled(templ);
+    return renumberInOneWalk(
+        next, false,
+        [&](std::size_t g, const Value&) {
+            return renumber && (g == groupIndex || g == targetGroupIndex) ? ItemRenumbering::Group
+                                                                          : ItemRenumbering::None;
+        },
+        effectiveSeparator(next, &templ));
 }
 
 Value copyItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
@@ -455,14 +462,13 @@ Value changeSeparator(const Value& document, const Value& templ, std::string_vie
     Value next = document.set("numbering_separator", Value(separator));
     // Numbers always use the separator in force, which is "-" for anything but ".".
     const std::string_view inForce = effectiveSeparator(next, &templ);
-    if (autoNumberingEnabled(templ) && next["groups"].isArray()) {
-        const Value groups = next["groups"];
-        std::vector<Value> renumbered(groups.items().begin(), groups.items().end());
-        for (Value& group : renumbered)
-            if (group.isObject()) group = renumberGroup(group, inForce);
-        next = next.set("groups", Value::array(std::move(renumbered)));
-    }
-    return numberAttachments(next, inForce);
+    const bool renumber = autoNumberingEnabled(templ);
+    return renumberInOneWalk(
+        next, false,
+        [&](std::size_t, const Value&) {
+            return renumber ? ItemRenumbering::Group : ItemRenumbering::None;
+        },
+        inForce);
 }
 
 }  // namespace quild

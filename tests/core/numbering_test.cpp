@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json/parse.h"
+#include "core/json/write.h"
 
 namespace quild {
 namespace {
@@ -437,6 +438,217 @@ TEST(Numbering, EditInOneGroupSharesTheRest) {
         EXPECT_TRUE(same(out["groups"][g], numbered["groups"][g])) << g;
     // Inside the edited group, the item holding the tables kept its tables list.
     EXPECT_TRUE(same(out["groups"][0]["items"][2]["tables"], a["items"][1]["tables"]));
+}
+
+// ---- remembered results -------------------------------------------------------------------------
+
+// The same document read afresh: equal, but sharing no node (and so nothing remembered) with it.
+Value fresh(const Value& document) {
+    return json(json::fileFormText(document));
+}
+
+Value withGroups(const Value& document, const Value& groups) {
+    return document.set("groups", groups);
+}
+
+Value withGroup(const Value& document, std::size_t g, const Value& group) {
+    return withGroups(document, document["groups"].setAt(g, group));
+}
+
+// A design document with tables and figures in groups and child groups.
+Value richDocument() {
+    return json(R"({"template_id": "requirements_doc", "groups": [
+        {"major_category": "A", "no_format": "category-seq", "items": [
+            {"no": ""}, {"no": "", "tables": [{"table_no": ""}, {"table_no": ""}]},
+            {"no": "", "figures": [{"figure_no": ""}]}],
+         "children": [
+            {"major_category": "A1", "no_format": "category-seq", "items": [
+                {"no": "", "tables": [{"table_no": ""}]}, {"no": ""}]},
+            {"major_category": "A2", "no_format": "short-seq", "short_name": "RP-", "items": [
+                {"no": "", "figures": [{"figure_no": ""}]}]}]},
+        {"major_category": "B", "no_format": "numeric", "items": [
+            {"no": "", "tables": [{"table_no": ""}]}, {"no": ""}]},
+        {"major_category": "C", "no_format": "category-seq", "items": [
+            {"no": ""}, {"no": "", "tables": [{"table_no": ""}], "figures": [{"figure_no": ""}]}]},
+        {"major_category": "D", "no_format": "short-seq", "short_name": "D-", "items": [
+            {"no": "", "tables": [{"table_no": ""}]}],
+         "children": [{"major_category": "D1", "no_format": "category-seq", "items": [
+            {"no": "", "tables": [{"table_no": ""}]}]}]}]})");
+}
+
+TEST(Numbering, RememberedPassesGiveWhatFreshPassesGive) {
+    const Value& templ = designTemplate();
+    const Value extra = json(R"({"major_category": "N", "no_format": "category-seq", "items": [
+        {"no": "", "tables": [{"table_no": ""}]}, {"no": ""}]})");
+    struct Edit {
+        const char* name;
+        Value (*apply)(const Value&, const Value&);
+    };
+    const Edit edits[] = {
+        {"group inserted",
+         [](const Value& d, const Value& x) { return withGroups(d, d["groups"].insertAt(1, x)); }},
+        {"first group removed",
+         [](const Value& d, const Value&) { return withGroups(d, d["groups"].removeAt(0)); }},
+        {"groups exchanged",
+         [](const Value& d, const Value&) {
+             return withGroups(d, d["groups"].setAt(1, d["groups"][2]).setAt(2, d["groups"][1]));
+         }},
+        {"dot separator",
+         [](const Value& d, const Value&) { return d.set("numbering_separator", Value(".")); }},
+        {"tables counted through the document",
+         [](const Value& d, const Value&) { return d.set("table_no_format", Value("numeric")); }},
+        {"table added in the first group",
+         [](const Value& d, const Value&) {
+             const Value& item = d["groups"][0]["items"][0];
+             const Value tables = item["tables"].isArray() ? item["tables"] : Value::emptyArray();
+             Value changed = item.set("tables", tables.append(json(R"({"table_no": ""})")));
+             const Value& group = d["groups"][0];
+             return withGroup(d, 0, group.set("items", group["items"].setAt(0, changed)));
+         }},
+        {"tables counted per container again",
+         [](const Value& d, const Value&) {
+             return d.set("table_no_format", Value("category-seq"));
+         }},
+        {"figures counted through the document",
+         [](const Value& d, const Value&) { return d.set("figure_no_format", Value("numeric")); }},
+        {"second group switched off",
+         [](const Value& d, const Value&) {
+             return withGroup(d, 1, d["groups"][1].set("no_format", Value("")));
+         }},
+        {"second group numbered again",
+         [](const Value& d, const Value&) {
+             return withGroup(d, 1, d["groups"][1].set("no_format", Value("category-seq")));
+         }},
+        {"dash separator",
+         [](const Value& d, const Value&) { return d.set("numbering_separator", Value("-")); }},
+        {"group appended",
+         [](const Value& d, const Value& x) { return withGroups(d, d["groups"].append(x)); }},
+    };
+
+    Value doc = renumberDocument(richDocument(), templ);
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const Value edited = edit.apply(doc, extra);
+        const Value remembered = renumberDocument(edited, templ);
+        EXPECT_EQ(json::fileFormText(remembered),
+                  json::fileFormText(renumberDocument(fresh(edited), templ)));
+        // A second run finds nothing to do, and says so with the very same value.
+        EXPECT_TRUE(same(renumberDocument(remembered, templ), remembered));
+        for (std::size_t g = 0; g < remembered["groups"].size(); ++g) {
+            SCOPED_TRACE(g);
+            const Value afterEdit = renumberAfterGroupEdit(remembered, g, templ);
+            EXPECT_EQ(json::fileFormText(afterEdit),
+                      json::fileFormText(renumberAfterGroupEdit(fresh(remembered), g, templ)));
+            EXPECT_TRUE(same(renumberAfterGroupEdit(afterEdit, g, templ), afterEdit));
+        }
+        for (std::string_view separator : {"-", "."}) {
+            EXPECT_EQ(json::fileFormText(numberTables(remembered, separator)),
+                      json::fileFormText(numberTables(fresh(remembered), separator)));
+            EXPECT_EQ(json::fileFormText(numberFigures(remembered, separator)),
+                      json::fileFormText(numberFigures(fresh(remembered), separator)));
+        }
+        doc = remembered;
+    }
+}
+
+TEST(Numbering, RememberedResultsFollowEveryInput) {
+    // The separator: a group numbered with "-" is numbered again with ".".
+    Value group = json(R"({"no_format": "category-seq", "category_no": 2, "items": [{"no": ""}],
+        "children": [{"no_format": "category-seq", "items": [{"no": ""}]}]})");
+    Value dashed = renumberGroup(group, "-");
+    EXPECT_EQ(line(renumberGroup(dashed, "."), "category_no"), " #2: 2.1 / ");
+    EXPECT_EQ(line(renumberGroup(dashed, ".")["children"][0], "sub_no"), " #2: 2.2.1 / ");
+    EXPECT_TRUE(same(renumberGroup(dashed, "-"), dashed));
+
+    // How far: child groups alone do not stand for the whole group.
+    Value childrenOnly = renumberChildGroups(group, "-");
+    EXPECT_EQ(line(childrenOnly, "category_no"), " #2:  / ");
+    EXPECT_EQ(line(renumberGroup(childrenOnly, "-"), "category_no"), " #2: 2-1 / ");
+    EXPECT_TRUE(same(renumberChildGroups(dashed, "-"), dashed));
+
+    // The count before a group: its own node is unchanged, yet its tables move on by one when a
+    // table is added in front of it.
+    Value counted = json(R"({"table_no_format": "numeric", "groups": [
+        {"major_category": "P", "no_format": "category-seq", "items": [{"tables": []}]},
+        {"major_category": "Q", "no_format": "category-seq", "items": [
+            {"tables": [{"table_no": ""}, {"table_no": ""}]}]}]})");
+    counted = numberTables(counted, "-");
+    EXPECT_EQ(outline(counted)[1], "Q #-:  / 1 2");
+    const Value& p = counted["groups"][0];
+    Value grown =
+        withGroup(counted, 0, p.set("items", json(R"([{"tables": [{"table_no": ""}]}])")));
+    const Value renumbered = numberTables(grown, "-");
+    EXPECT_EQ(outline(renumbered), (std::vector<std::string>{"P #-:  / 1", "Q #-:  / 2 3"}));
+
+    // The position a group without a category number falls back to: removing the group in
+    // front of it renumbers its tables although its node stays.
+    Value placed = json(R"({"groups": [
+        {"major_category": "P", "no_format": "numeric", "items": []},
+        {"major_category": "Q", "no_format": "numeric", "items": [{"tables": [{"table_no": ""}]}],
+         "children": [{"major_category": "Q1", "items": [{"tables": [{"table_no": ""}]}]}]}]})");
+    placed = numberAttachments(placed, "-");
+    EXPECT_EQ(outline(placed)[1], "Q #-:  / 2-1");
+    const Value moved = numberAttachments(withGroups(placed, placed["groups"].removeAt(0)), "-");
+    EXPECT_EQ(outline(moved), (std::vector<std::string>{"Q #-:  / 1-1", "  Q1 #-:  / 1-2-1"}));
+
+    // New item numbers: a child group's place moved, so its tables follow although the last
+    // table pass saw this group already.
+    const Value staleChild = json(R"({"groups": [{"major_category": "S",
+        "no_format": "category-seq", "category_no": 1, "items": [{"no": ""}],
+        "children": [{"major_category": "S1", "no_format": "category-seq", "sub_no": 7,
+            "items": [{"no": "", "tables": [{"table_no": ""}]}]}]}]})");
+    const Value tabled = numberAttachments(staleChild, "-");
+    EXPECT_EQ(outline(tabled)[1], "  S1 #7:  / 1-7-1");
+    const Value regrouped = withGroup(tabled, 0, renumberGroup(tabled["groups"][0], "-"));
+    EXPECT_EQ(outline(numberAttachments(regrouped, "-"))[1], "  S1 #2: 1-2-1 / 1-2-1");
+    EXPECT_EQ(outline(renumberAfterGroupEdit(tabled, 0, designTemplate()))[1],
+              "  S1 #2: 1-2-1 / 1-2-1");
+
+    // The category number: a group whose category moves gets new prefixes throughout.
+    const Value numbered = renumberDocument(richDocument(), designTemplate());
+    const Value shifted = renumberDocument(
+        withGroups(numbered, numbered["groups"].insertAt(0, json(R"({"no_format": "numeric"})"))),
+        designTemplate());
+    EXPECT_EQ(outline(shifted)[1], "A #2: 2-1 2-2 2-3 / 2-1 2-2 / 2-1");
+    EXPECT_EQ(outline(shifted)[2], "  A1 #4: 2-4-1 2-4-2 / 2-4-1");
+}
+
+TEST(Numbering, OneWalkEqualsThePassesInTurn) {
+    const std::vector<ItemRenumbering> choices = {
+        ItemRenumbering::Group, ItemRenumbering::None, ItemRenumbering::ChildGroups,
+        ItemRenumbering::Group, ItemRenumbering::ChildGroups};
+    const Value stale = json(R"({"template_id": "requirements_doc", "table_no_format": "numeric",
+        "groups": [
+        {"major_category": "S", "no_format": "category-seq", "category_no": 9, "items": [
+            {"no": "old", "tables": [{"table_no": "x"}]}],
+         "children": [{"no_format": "numeric", "sub_no": 1, "items": [{"no": "z"}]}]}]})");
+    for (const Value& start :
+         {richDocument(), exampleDocument(R"("numbering_separator": ".",)"), stale}) {
+        for (bool categories : {true, false}) {
+            SCOPED_TRACE(categories);
+            const std::string_view separator = effectiveSeparator(start, &designTemplate());
+            auto choice = [&](std::size_t g) { return choices[g % choices.size()]; };
+
+            Value groups = start["groups"];
+            if (categories) groups = assignCategoryNumbers(groups);
+            for (std::size_t g = 0; g < groups.size(); ++g) {
+                if (choice(g) == ItemRenumbering::Group)
+                    groups = groups.setAt(g, renumberGroup(groups[g], separator));
+                if (choice(g) == ItemRenumbering::ChildGroups)
+                    groups = groups.setAt(g, renumberChildGroups(groups[g], separator));
+            }
+            const Value inTurn = numberAttachments(withGroups(start, groups), separator);
+
+            const Value walked = renumberInOneWalk(
+                start, categories, [&](std::size_t g, const Value&) { return choice(g); },
+                separator);
+            EXPECT_EQ(json::fileFormText(walked), json::fileFormText(inTurn));
+            EXPECT_TRUE(same(renumberInOneWalk(
+                                 walked, categories,
+                                 [&](std::size_t g, const Value&) { return choice(g); }, separator),
+                             walked));
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "core/catalogue/catalogue.h"
 #include "core/json/parse.h"
+#include "core/json/write.h"
 #include "core/model/document_model.h"
 #include "core/numbering/numbering.h"
 
@@ -725,6 +726,101 @@ TEST(Operations, UntouchedPartsStayTheSameValues) {
     EXPECT_TRUE(
         same(next["groups"][0]["children"][0]["items"][0]["figures"][0]["data"], figure["data"]));
     EXPECT_TRUE(same(next["groups"][1], d["groups"][1]));
+}
+
+// ---- one walk for several passes --------------------------------------------------------------
+
+// The file text with every rid blanked: copies get fresh ones.
+std::string textWithoutRids(const Value& value) {
+    std::function<Value(const Value&)> blank = [&](const Value& v) -> Value {
+        Value out = v;
+        if (v.isArray())
+            for (std::size_t i = 0; i < v.size(); ++i) out = out.setAt(i, blank(v[i]));
+        for (const json::Member& m : v.members())
+            out = out.set(m.key.str(), m.key.str() == "rid" ? Value("") : blank(m.value));
+        return out;
+    };
+    return json::fileFormText(blank(value));
+}
+
+// A document with every kind of numbered group, tables and figures in groups and child groups,
+// and stale numbers.
+Value mixedDocument(std::string_view templateId) {
+    return json(std::string(R"({"template_id": ")") + std::string(templateId) +
+                R"(", "table_no_format": "category-seq", "figure_no_format": "numeric",
+        "groups": [
+        {"major_category": "A", "no_format": "category-seq", "items": [
+            {"rid": "a1", "no": "?"}, {"rid": "a2", "no": "", "tables": [{"table_no": ""}]}],
+         "children": [{"major_category": "A1", "no_format": "category-seq", "items": [
+            {"rid": "c1", "no": "", "figures": [{"figure_no": ""}]}]}]},
+        {"major_category": "B", "no_format": "numeric", "category_no": 7, "items": [
+            {"rid": "b1", "no": "9", "tables": [{"table_no": ""}]}],
+         "children": [{"major_category": "B1", "no_format": "short-seq", "short_name": "K",
+            "sub_no": 5, "items": [{"rid": "k1", "no": "", "tables": [{"table_no": ""}]}]}]},
+        {"major_category": "O", "no_format": "", "items": [
+            {"rid": "o1", "no": "kept", "figures": [{"figure_no": ""}]}]},
+        {"major_category": "C", "no_format": "short-seq", "short_name": "RP-", "items": [
+            {"rid": "r1", "no": "", "tables": [{"table_no": ""}]}]}]})");
+}
+
+TEST(Operations, GroupListEditsGiveWhatTheirPassesGiveInTurn) {
+    auto withGroupAt = [](const Value& doc, std::size_t g, const Value& group) {
+        return doc.set("groups", doc["groups"].setAt(g, group));
+    };
+    for (const char* id : {"requirements_doc", "issue_tracker_simple", "work_procedure"}) {
+        SCOPED_TRACE(id);
+        const Value& templ = *findTemplate(id);
+        const bool items = json::at(templ, {"auto_numbering", "enabled"}).truthy();
+        const std::string_view nameKey = groupLabelField(templ);
+        // Once straight from the file, once after its numbers were brought up to date (and the
+        // passes had a chance to remember them).
+        for (const Value& doc : {mixedDocument(id), renumberDocument(mixedDocument(id), templ)}) {
+            const std::string_view separator = effectiveSeparator(doc, &templ);
+            for (std::size_t g = 0; g < 4; ++g) {
+                SCOPED_TRACE(g);
+                // Duplicate: the copy inserted, category numbers, the copy's own numbers unless
+                // the category pass gave them, then tables and figures.
+                const Value copied = copyGroup(doc, g, templ);
+                const Value copy = regenerateRecordIds(doc["groups"][g])
+                                       .set(nameKey, copied["groups"][g + 1][nameKey]);
+                Value inTurn = doc.set("groups", doc["groups"].insertAt(g + 1, copy));
+                inTurn = applyCategoryNumbering(inTurn, templ, separator);
+                const Value& placed = inTurn["groups"][g + 1];
+                if (!placed["no_format"].hasText("category-seq"))
+                    inTurn = withGroupAt(inTurn, g + 1, renumberGroup(placed, separator));
+                inTurn = numberAttachments(inTurn, separator);
+                EXPECT_EQ(textWithoutRids(copied), textWithoutRids(inTurn));
+
+                // An item moved to the next group: both groups renumbered, then attachments.
+                const std::size_t target = (g + 1) % 4;
+                const Value moved =
+                    moveItemTo(doc, g, std::nullopt, 0, target, std::nullopt, 0, templ);
+                const Value item = doc["groups"][g]["items"][0];
+                Value byHand =
+                    withContainerItems(doc, g, std::nullopt, doc["groups"][g]["items"].removeAt(0));
+                byHand = withContainerItems(byHand, target, std::nullopt,
+                                            byHand["groups"][target]["items"].insertAt(0, item));
+                if (items)
+                    for (std::size_t h : {g, target})
+                        byHand =
+                            withGroupAt(byHand, h, renumberGroup(byHand["groups"][h], separator));
+                byHand = numberAttachments(byHand, separator);
+                EXPECT_EQ(json::fileFormText(moved), json::fileFormText(byHand));
+            }
+
+            // A new separator: every group renumbered with it, then attachments.
+            for (const char* chosen : {".", "-"}) {
+                SCOPED_TRACE(chosen);
+                const Value changed = changeSeparator(doc, templ, chosen);
+                Value byHand = doc.set("numbering_separator", Value(chosen));
+                if (items)
+                    for (std::size_t g = 0; g < byHand["groups"].size(); ++g)
+                        byHand = withGroupAt(byHand, g, renumberGroup(byHand["groups"][g], chosen));
+                byHand = numberAttachments(byHand, chosen);
+                EXPECT_EQ(json::fileFormText(changed), json::fileFormText(byHand));
+            }
+        }
+    }
 }
 
 }  // namespace
