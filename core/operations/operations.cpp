@@ -335,12 +335,24 @@ Value appendItem(const Value& document, std::size_t groupIndex, ChildIndex child
         groupIndex, templ);
 }
 
+namespace {
+
+// The item list of a container when the item index lies inside it; nullptr otherwise.
+const Value* itemsHolding(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
+                          std::size_t itemIndex) {
+    const Value* container = containerAt(document, groupIndex, childIndex);
+    if (!container) return nullptr;
+    const Value& items = (*container)["items"];
+    return itemIndex < items.size() ? &items : nullptr;
+}
+
+}  // namespace
+
 Value replaceItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
                   std::size_t itemIndex, const Value& item, const Value& templ) {
-    const Value* container = containerAt(document, groupIndex, childIndex);
-    if (!container) return document;
-    const Value& items = (*container)["items"];
-    if (itemIndex >= items.size()) return document;
+    const Value* list = itemsHolding(document, groupIndex, childIndex, itemIndex);
+    if (!list) return document;
+    const Value& items = *list;
     // The item's own number stands until its group is next renumbered.
     Value next = withContainerItems(document, groupIndex, childIndex, items.setAt(itemIndex, item));
     return numberAttachments(next, effectiveSeparator(next, &templ));
@@ -348,10 +360,9 @@ Value replaceItem(const Value& document, std::size_t groupIndex, ChildIndex chil
 
 Value deleteItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
                  std::size_t itemIndex, const Value& templ) {
-    const Value* container = containerAt(document, groupIndex, childIndex);
-    if (!container) return document;
-    const Value& items = (*container)["items"];
-    if (itemIndex >= items.size()) return document;
+    const Value* list = itemsHolding(document, groupIndex, childIndex, itemIndex);
+    if (!list) return document;
+    const Value& items = *list;
     return renumberAfterGroupEdit(
         withContainerItems(document, groupIndex, childIndex, items.removeAt(itemIndex)), groupIndex,
         templ);
@@ -359,10 +370,9 @@ Value deleteItem(const Value& document, std::size_t groupIndex, ChildIndex child
 
 Value swapItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
                std::size_t itemIndex, int delta, const Value& templ) {
-    const Value* container = containerAt(document, groupIndex, childIndex);
-    if (!container) return document;
-    const Value& items = (*container)["items"];
-    if (itemIndex >= items.size()) return document;
+    const Value* list = itemsHolding(document, groupIndex, childIndex, itemIndex);
+    if (!list) return document;
+    const Value& items = *list;
     const auto target = offsetIndex(itemIndex, delta, items.size());
     if (!target) return document;
     return renumberAfterGroupEdit(
@@ -408,10 +418,9 @@ Value moveItemTo(const Value& document, std::size_t groupIndex, ChildIndex child
 
 Value copyItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
                std::size_t itemIndex, const Value& templ) {
-    const Value* container = containerAt(document, groupIndex, childIndex);
-    if (!container) return document;
-    const Value& items = (*container)["items"];
-    if (itemIndex >= items.size()) return document;
+    const Value* list = itemsHolding(document, groupIndex, childIndex, itemIndex);
+    if (!list) return document;
+    const Value& items = *list;
     return renumberAfterGroupEdit(
         withContainerItems(document, groupIndex, childIndex,
                            items.insertAt(itemIndex + 1, withFreshRid(items[itemIndex]))),
@@ -420,10 +429,9 @@ Value copyItem(const Value& document, std::size_t groupIndex, ChildIndex childIn
 
 Value replaceItemAt(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
                     std::size_t itemIndex, const Value& item) {
-    const Value* container = containerAt(document, groupIndex, childIndex);
-    if (!container) return document;
-    const Value& items = (*container)["items"];
-    if (itemIndex >= items.size()) return document;
+    const Value* list = itemsHolding(document, groupIndex, childIndex, itemIndex);
+    if (!list) return document;
+    const Value& items = *list;
     return withContainerItems(document, groupIndex, childIndex, items.setAt(itemIndex, item));
 }
 
