@@ -186,28 +186,26 @@ HeaderBar::HeaderBar(std::function<void(HeaderAction)> onAction, QWidget* parent
 
 QToolButton* HeaderBar::addFileButton(HeaderAction action, const QString& label, const QString& tip,
                                       const char* icon, bool accent) {
-    auto* button = new FileButton(this);
-    button->setProperty("role", QStringLiteral("file"));
+    QToolButton* button = registerButton(new FileButton(this), action, QStringLiteral("file"), tip, icon);
     if (accent) button->setProperty("accent", true);
     button->setText(label);
-    button->setToolTip(tip);
     button->setAccessibleName(label);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIconSize(QSize(kToolIcon, kToolIcon));
-    button->setFocusPolicy(Qt::TabFocus);
-    button->setCursor(Qt::PointingHandCursor);
-    QObject::connect(button, &QToolButton::clicked, this, [this, action] { onAction_(action); });
-    buttons_[slot(action)] = button;
-    iconNames_[slot(action)] = icon;
     return button;
 }
 
 QToolButton* HeaderBar::addToolButton(HeaderAction action, const QString& label, const char* icon) {
-    auto* button = new QToolButton(this);
-    button->setProperty("role", QStringLiteral("tool"));
-    button->setToolTip(label);
+    QToolButton* button = registerButton(new QToolButton(this), action, QStringLiteral("tool"), label, icon);
     button->setAccessibleName(label);
     button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    return button;
+}
+
+// What every header button shares: its style role, hover text, icon, focus and click wiring.
+QToolButton* HeaderBar::registerButton(QToolButton* button, HeaderAction action, const QString& role,
+                                       const QString& tip, const char* icon) {
+    button->setProperty("role", role);
+    button->setToolTip(tip);
     button->setIconSize(QSize(kToolIcon, kToolIcon));
     button->setFocusPolicy(Qt::TabFocus);
     button->setCursor(Qt::PointingHandCursor);

@@ -43,6 +43,8 @@ private:
     QToolButton* addFileButton(HeaderAction action, const QString& label, const QString& tip, const char* icon,
                                bool accent);
     QToolButton* addToolButton(HeaderAction action, const QString& label, const char* icon);
+    QToolButton* registerButton(QToolButton* button, HeaderAction action, const QString& role,
+                                const QString& tip, const char* icon);
     void recolourIcons();
 
     std::function<void(HeaderAction)> onAction_;
