@@ -29,7 +29,7 @@ struct Elements : Node {
         : data(reinterpret_cast<T*>(*storage)), size(count) {
         fill(data);
     }
-    ~Elements();
+    ~Elements() { std::destroy_n(data, size); }
     Elements(const Elements&) = delete;
     Elements& operator=(const Elements&) = delete;
 
@@ -75,8 +75,7 @@ struct TrailingAllocator {
 // The elements start right after a block whose size is a multiple of a pointer's alignment.
 static_assert(alignof(Value) <= alignof(void*) && alignof(Member) <= alignof(void*));
 
-// A node of `count` elements, which `fill` constructs in place (or, failing, leaves none
-// constructed).
+// A node of `count` elements, which `fill` constructs in place (without throwing).
 template <class T, class Fill>
 std::shared_ptr<const void> makeNode(std::size_t count, Fill fill) {
     TrailingRequest request{count * sizeof(T)};
@@ -162,31 +161,12 @@ static_assert(sizeof(Value) == 40, "the key prefix must fit in the padding after
 
 struct NodeAccess {
     static const void* node(const Value& v) noexcept { return v.node_.get(); }
-    static std::size_t elementBytes(const Value& v) noexcept {
-        if (v.kind_ == Kind::Array) return v.items().size() * sizeof(Value);
-        if (v.kind_ == Kind::Object) return v.members().size() * sizeof(Member);
-        return 0;
-    }
     static Value container(Kind kind, std::shared_ptr<const void> node) noexcept {
         return Value(kind, std::move(node));
     }
 };
 
 namespace {
-
-template <>
-Elements<Value>::~Elements() {
-    // Dropping a large list of objects visits nodes scattered over the heap.
-    for (std::size_t i = 0; i < size; ++i) {
-        prefetchAhead({data, size}, i);
-        data[i].~Value();
-    }
-}
-
-template <>
-Elements<Member>::~Elements() {
-    std::destroy_n(data, size);
-}
 
 Value arrayOf(std::size_t count, auto fill) {
     return NodeAccess::container(Kind::Array, makeNode<Value>(count, std::move(fill)));
@@ -242,19 +222,6 @@ Value Value::borrowedString(std::string_view text, std::shared_ptr<const void> o
 Value Value::array(std::vector<Value> items) {
     return arrayOf(items.size(),
                    [&](Value* out) { std::uninitialized_move(items.begin(), items.end(), out); });
-}
-
-Value Value::arrayMadeBy(std::size_t count, ElementMaker make, void* maker) {
-    return arrayOf(count, [&](Value* out) {
-        // Each element is made right in its place; should making one fail, those made go.
-        std::size_t made = 0;
-        try {
-            for (; made < count; ++made) new (out + made) Value(make(maker, made));
-        } catch (...) {
-            std::destroy_n(out, made);
-            throw;
-        }
-    });
 }
 
 Value Value::object(std::vector<Member> members) {
@@ -499,13 +466,17 @@ void prefetchAhead(std::span<const Value> list, std::size_t position) noexcept {
     }
     if (position + kElements < list.size()) {
         const Value& near = list[position + kElements];
-        if (near.isArray() || near.isObject()) {
-            const char* first = near.isArray()
-                                    ? reinterpret_cast<const char*>(near.items().data())
-                                    : reinterpret_cast<const char*>(near.members().data());
-            const std::size_t bytes = std::min(NodeAccess::elementBytes(near), kMaxBytes);
-            for (std::size_t offset = 0; offset < bytes; offset += 64) prefetchLine(first + offset);
+        const char* first = nullptr;
+        std::size_t bytes = 0;
+        if (near.isArray()) {
+            first = reinterpret_cast<const char*>(near.items().data());
+            bytes = near.items().size() * sizeof(Value);
+        } else if (near.isObject()) {
+            first = reinterpret_cast<const char*>(near.members().data());
+            bytes = near.members().size() * sizeof(Member);
         }
+        for (std::size_t offset = 0; offset < std::min(bytes, kMaxBytes); offset += 64)
+            prefetchLine(first + offset);
     }
 }
 

@@ -12,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -48,11 +47,6 @@ public:
     // from a file are never copied.
     static Value borrowedString(std::string_view text, std::shared_ptr<const void> owner);
     static Value array(std::vector<Value> items);
-    // An array of `count` elements, element i made by `element(i)` in place, in order.
-    template <class F>
-    static Value array(std::size_t count, F&& element) {
-        return arrayMadeBy(count, &makeElement<std::remove_reference_t<F>>, &element);
-    }
     // Keys must be strings and unique; the builder of the members vouches for that.
     static Value object(std::vector<Member> members);
     static Value emptyArray();
@@ -148,13 +142,6 @@ private:
 
     Value(Kind container, std::shared_ptr<const void> node) noexcept
         : kind_(container), node_(std::move(node)) {}
-
-    using ElementMaker = Value (*)(void* maker, std::size_t index);
-    template <class F>
-    static Value makeElement(void* maker, std::size_t index) {
-        return (*static_cast<F*>(maker))(index);
-    }
-    static Value arrayMadeBy(std::size_t count, ElementMaker make, void* maker);
 
     Kind kind_ = Kind::Null;
     char prefix_[kPrefix] = {};  // strings only: the first bytes, zero-filled

@@ -297,12 +297,17 @@ Value numberContainer(const Value& container, const ItemRule* rule, AttachmentPa
     auto textAt = [&](std::size_t offset, std::size_t length) {
         return Value::borrowedString(std::string_view(buffer->data() + offset, length), buffer);
     };
+    std::vector<Value> next;
+    next.reserve(items.size());
     auto number = numbers.begin();
     auto entry = entries.begin();
-    Value numbered = Value::array(items.size(), [&](std::size_t i) -> Value {
+    for (std::size_t i = 0; i < items.size(); ++i) {
         const bool renumbered = number != numbers.end() && number->index == i;
         const bool relisted = entry != entries.end() && entry->item == i;
-        if (!renumbered && !relisted) return items[i];
+        if (!renumbered && !relisted) {
+            next.push_back(items[i]);
+            continue;
+        }
         std::pair<std::string_view, Value> changes[3];
         std::size_t count = 0;
         if (renumbered) {
@@ -321,9 +326,10 @@ Value numberContainer(const Value& container, const ItemRule* rule, AttachmentPa
             }
             changes[count++] = {kind.list, Value::array(std::move(renumberedEntries))};
         }
-        if (count == 1) return items[i].set(changes[0].first, std::move(changes[0].second));
-        return items[i].set(std::span(changes, count));
-    });
+        next.push_back(count == 1 ? items[i].set(changes[0].first, std::move(changes[0].second))
+                                  : items[i].set(std::span(changes, count)));
+    }
+    Value numbered = Value::array(std::move(next));
     // Neither pass adds, removes or moves an item, or empties or fills a list.
     if (auto holders = list->memo(&kHoldersOwner)) numbered.setMemo(std::move(holders));
     return container.set("items", numbered);
