@@ -1,12 +1,12 @@
 #include "core/operations/operations.h"
 
 #include <algorithm>
-#include <array>
 #include <unordered_set>
 #include <utility>
 
 #include "core/model/document_model.h"
 #include "core/numbering/numbering.h"
+#include "core/text/white_space.h"
 
 namespace quild {
 
@@ -64,22 +64,6 @@ std::vector<std::string> namesOf(std::span<const Value> groups, std::string_view
     names.reserve(groups.size());
     for (const Value& g : groups) names.emplace_back(g[nameKey].str());
     return names;
-}
-
-// The white-space characters a copy number may follow, in UTF-8: Unicode White_Space plus the
-// byte order mark, which common regular-expression engines also count as \s.
-constexpr std::array<std::string_view, 26> kWhiteSpace = {
-    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
-    "\xE3\x80\x80", "\xEF\xBB\xBF",
-};
-
-std::size_t whiteSpaceSuffixLength(std::string_view text) {
-    for (std::string_view ws : kWhiteSpace)
-        if (text.ends_with(ws)) return ws.size();
-    return 0;
 }
 
 // Decimal increment on digit strings, so copy numbers of any length never overflow.
