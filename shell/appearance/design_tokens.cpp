@@ -96,6 +96,8 @@ Rgba mix(Rgba top, double amount, Rgba base) {
     return {channel(top.r, base.r), channel(top.g, base.g), channel(top.b, base.b), 1.0};
 }
 
+Rgba accentTintRgba(const ColorSet& colors) { return withAlpha(colors[ColorToken::Accent], 0.36); }
+
 std::string_view tokenName(ColorToken token) {
     return table()[static_cast<std::size_t>(token)].name;
 }

@@ -68,6 +68,8 @@ Rgba rgb(std::uint32_t hex);
 Rgba withAlpha(Rgba c, double a);
 // `amount` (0..1) of `top` mixed into `base` (opaque result).
 Rgba mix(Rgba top, double amount, Rgba base);
+// The accent-tinted border of highlighted chips, segments and alert badges (36 % accent).
+Rgba accentTintRgba(const ColorSet& colors);
 
 // ---- sizes (px) and motion: the same in every theme --------------------------------------------
 

@@ -305,7 +305,7 @@ QColor toQColor(const Rgba& c) {
 
 QColor color(const ColorSet& set, ColorToken token) { return toQColor(set[token]); }
 
-QColor accentTint(const ColorSet& colors) { return toQColor(withAlpha(colors[ColorToken::Accent], 0.36)); }
+QColor accentTint(const ColorSet& colors) { return toQColor(accentTintRgba(colors)); }
 
 QFont japaneseFont(double pixelSize, int weight) {
     registerCarriedFonts();
