@@ -1,0 +1,76 @@
+#include "core/trace/record_index.h"
+
+#include "core/project/project.h"
+#include "core/review/review_rules.h"
+
+namespace quild {
+
+namespace {
+
+void forEachDocumentItem(const Value& document, SlotKey slot, const ProjectItemVisitor& visit) {
+    const auto groups = documentGroups(document);
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+        const auto own = groupItems(groups[gi]);
+        for (std::size_t ii = 0; ii < own.size(); ++ii) visit(own[ii], slot, gi, std::nullopt, ii);
+        const auto children = groupChildren(groups[gi]);
+        for (std::size_t ci = 0; ci < children.size(); ++ci) {
+            const auto items = groupItems(children[ci]);
+            for (std::size_t ii = 0; ii < items.size(); ++ii) visit(items[ii], slot, gi, ci, ii);
+        }
+    }
+}
+
+RecordRef recordRef(const Value& item, SlotKey slot, std::size_t gi, std::optional<std::size_t> ci,
+                    std::size_t ii) {
+    return {std::string(itemRid(item)), slot, fieldText(item, "no"), recordLabel(item), gi, ci, ii};
+}
+
+}  // namespace
+
+std::string recordLabel(const Value& item) {
+    for (std::string_view key : {"title", "item_name"}) {
+        const Value& text = item[key];
+        if (text.isString() && !text.str().empty()) return std::string(text.str());
+    }
+    return {};
+}
+
+void forEachProjectItem(const Value& project, const ProjectItemVisitor& visit) {
+    for (SlotKey slot : kSlotOrder) {
+        const Value& document = projectSlotDocument(project, slotKeyName(slot));
+        if (!document.isNull()) forEachDocumentItem(document, slot, visit);
+    }
+}
+
+const RecordRef* RecordIndex::find(std::string_view rid) const {
+    auto it = byRid.find(std::string(rid));
+    return it == byRid.end() ? nullptr : &it->second;
+}
+
+RecordIndex indexProjectRecords(const Value& project) {
+    RecordIndex index;
+    forEachProjectItem(project, [&](const Value& item, SlotKey slot, std::size_t gi, std::optional<std::size_t> ci,
+                                    std::size_t ii) {
+        const std::string_view rid = itemRid(item);
+        if (rid.empty()) return;
+        if (index.byRid.contains(std::string(rid)))
+            index.duplicateRids.emplace_back(rid);
+        else
+            index.byRid.emplace(std::string(rid), recordRef(item, slot, gi, ci, ii));
+    });
+    return index;
+}
+
+std::vector<RecordRef> slotRecords(const Value& project, SlotKey slot) {
+    std::vector<RecordRef> records;
+    const Value& document = projectSlotDocument(project, slotKeyName(slot));
+    if (document.isNull()) return records;
+    forEachDocumentItem(document, slot,
+                        [&](const Value& item, SlotKey s, std::size_t gi, std::optional<std::size_t> ci,
+                            std::size_t ii) {
+                            if (!itemRid(item).empty()) records.push_back(recordRef(item, s, gi, ci, ii));
+                        });
+    return records;
+}
+
+}  // namespace quild

@@ -1,0 +1,46 @@
+#pragma once
+// The records of a project (items with a rid) and where each one lives: the index every
+// traceability feature reads.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/model/document_model.h"
+
+namespace quild {
+
+struct RecordRef {
+    std::string rid;
+    SlotKey docKey = SlotKey::Requirements;
+    std::string no;     // the record's `no` as text, empty when absent
+    std::string label;  // recordLabel
+    std::size_t gi = 0;
+    std::optional<std::size_t> ci;  // none: a direct item of the group
+    std::size_t ii = 0;
+    bool operator==(const RecordRef&) const = default;
+};
+
+// The item's non-empty `title`, else its non-empty `item_name`, else empty.
+std::string recordLabel(const Value& item);
+
+using ProjectItemVisitor = std::function<void(const Value& item, SlotKey slot, std::size_t gi,
+                                              std::optional<std::size_t> ci, std::size_t ii)>;
+// Every item in slot order; per document groups in order, each group's own items before its child
+// groups' items. Empty slots are skipped.
+void forEachProjectItem(const Value& project, const ProjectItemVisitor& visit);
+
+struct RecordIndex {
+    std::unordered_map<std::string, RecordRef> byRid;  // the first record with each rid
+    std::vector<std::string> duplicateRids;            // once per later record sharing a rid
+    const RecordRef* find(std::string_view rid) const;
+};
+RecordIndex indexProjectRecords(const Value& project);
+
+// One slot's records in walk order; items without a rid are skipped.
+std::vector<RecordRef> slotRecords(const Value& project, SlotKey slot);
+
+}  // namespace quild
