@@ -1,0 +1,145 @@
+#include "dialogs/move_item_dialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "core/model/document_model.h"
+#include "core/operations/operations.h"
+#include "dialogs/field_widget.h"
+#include "shell/appearance/design_tokens.h"
+
+namespace quild::dialogs {
+
+namespace ap = quild::appearance;
+
+namespace {
+
+constexpr int kMinContentWidth = 420;
+
+const QString kStart = QStringLiteral("start");
+const QString kEnd = QStringLiteral("end");
+
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+ModalFrameOptions frameOptions() {
+    ModalFrameOptions options;
+    options.title = QStringLiteral("項目の移動");
+    options.hasSubmit = true;
+    options.submitLabel = QStringLiteral("移動");
+    options.wide = true;
+    return options;
+}
+
+// A drop-down that leaves the wheel to the scrolling dialog body.
+class TargetBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
+
+const Value* requestedItem(const Value& document, const DialogRequest& request) {
+    if (!request.gi || !request.ii) return nullptr;
+    const Value* container = containerAt(document, *request.gi, request.ci);
+    if (!container) return nullptr;
+    const auto items = groupItems(*container);
+    return *request.ii < items.size() ? &items[*request.ii] : nullptr;
+}
+
+}  // namespace
+
+MoveItemDialog* MoveItemDialog::create(QWidget* host, DocumentStore& documents, UiStore& ui,
+                                       const DialogRequest& request) {
+    const DocumentState& state = documents.state();
+    if (!state.hasDocument() || !state.templ) return nullptr;
+    const Value* item = requestedItem(state.document, request);
+    if (!item) return nullptr;
+    return new MoveItemDialog(host, documents, ui, *request.gi, request.ci, *request.ii, *item);
+}
+
+MoveItemDialog::MoveItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, std::size_t gi, ChildIndex ci,
+                               std::size_t ii, const Value& item)
+    : ModalFrame(host, frameOptions()),
+      documents_(documents),
+      ui_(ui),
+      gi_(gi),
+      ci_(ci),
+      ii_(ii),
+      targets_(moveTargets(documents.state().document, *documents.state().templ)) {
+    setObjectName(QStringLiteral("moveItemDialog"));
+    buildBody(item);
+    connect(this, &ModalFrame::closeRequested, this, [this] { ui_.closeDialog(); });
+    connect(this, &ModalFrame::submitRequested, this, &MoveItemDialog::submit);
+}
+
+void MoveItemDialog::buildBody(const Value& item) {
+    QWidget* content = body();
+    content->setMinimumWidth(kMinContentWidth);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    source_ = hintLabel(QStringLiteral("移動元: ") + qs(moveSourceLabel(item, ii_)), content);
+    source_->setContentsMargins(0, 0, 0, ap::size::space3);
+    column->addWidget(source_);
+
+    // Captioned like a field: a small muted caption above the control.
+    auto* caption = new QLabel(QStringLiteral("移動先"), content);
+    caption->setTextFormat(Qt::PlainText);
+    caption->setProperty("textRole", QStringLiteral("caption"));
+    column->addWidget(caption);
+    column->addSpacing(ap::size::space1);
+    targetBox_ = new TargetBox(content);
+    for (const MoveTarget& target : targets_)
+        targetBox_->addItem(qs(target.label) + QStringLiteral("（%1 件）").arg(target.count));
+    targetBox_->setCurrentIndex(currentPlace());
+    targetBox_->setAccessibleName(caption->text());
+    caption->setBuddy(targetBox_);
+    column->addWidget(targetBox_);
+    column->addSpacing(ap::size::space3);
+
+    position_ = new ChoiceBlock(QStringLiteral("挿入位置"),
+                                {{kStart, QStringLiteral("先頭")}, {kEnd, QStringLiteral("末尾")}}, kEnd, nullptr,
+                                content);
+    column->addWidget(position_);
+
+    errorLine_ = errorLabel(QString(), content);
+    errorLine_->hide();
+    column->addWidget(errorLine_);
+}
+
+// The entry of the item's own container. Without three levels an item of a child group has no
+// entry of its own; its group's entry stands nearest.
+int MoveItemDialog::currentPlace() const {
+    int groupEntry = -1;
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        if (targets_[i].gi != gi_) continue;
+        if (targets_[i].ci == ci_) return int(i);
+        if (!targets_[i].ci && groupEntry < 0) groupEntry = int(i);
+    }
+    return groupEntry;
+}
+
+// An entry that is not in the list counts as the current place without items.
+MoveTarget MoveItemDialog::chosenTarget() const {
+    const int index = targetBox_->currentIndex();
+    if (index < 0 || std::size_t(index) >= targets_.size()) return MoveTarget{gi_, ci_, {}, 0};
+    return targets_[std::size_t(index)];
+}
+
+void MoveItemDialog::submit() {
+    const InsertAt at = position_->value() == kStart ? InsertAt::Start : InsertAt::End;
+    const Result<MovePlan, std::string> plan = planMove(chosenTarget(), gi_, ci_, ii_, at);
+    if (!plan) {
+        errorLine_->setText(qs(plan.error()));
+        errorLine_->show();
+        return;
+    }
+    documents_.relocateItem(gi_, ci_, ii_, plan->targetGi, plan->targetCi, plan->insertIndex);
+    ui_.closeDialog();
+}
+
+}  // namespace quild::dialogs

@@ -1,0 +1,11 @@
+#pragma once
+// The editing dialogs of the document: group and child group (add, edit), item details and item
+// move. Registered with the dialog host once, when the window is built.
+namespace quild::shell::views {
+
+class DialogHost;
+
+// A request that names a record that is not there closes itself instead of showing a dialog.
+void registerEditingDialogs(DialogHost& host);
+
+}  // namespace quild::shell::views

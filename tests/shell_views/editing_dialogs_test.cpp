@@ -1,0 +1,108 @@
+#include "shell/views/editing_dialogs.h"
+
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/json/parse.h"
+#include "dialogs/field_widget.h"
+#include "dialogs/group_dialog.h"
+#include "dialogs/item_dialog.h"
+#include "dialogs/move_item_dialog.h"
+#include "shell/views/dialog_host.h"
+#include "shell_fixture.h"
+
+namespace quild::shell::views::testing {
+namespace {
+
+constexpr const char* kTracker = R"({"template_id": "issue_tracker_simple", "groups": [
+  {"major_category": "仕様", "no_format": "numeric", "items": [{"title": "期限の確認", "due_date": ""}],
+   "children": [{"major_category": "細目", "no_format": "numeric", "items": []}]}]})";
+
+class EditingDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerEditingDialogs(shell.root->dialogHost());
+        auto parsed = json::parse(kTracker);
+        ASSERT_TRUE(parsed.ok());
+        ASSERT_TRUE(shell.documents.loadParsed(parsed.value(), std::nullopt).ok());
+        shell.settle();
+    }
+
+    dialogs::ModalFrame* openAndSettle(DialogRequest request) {
+        shell.ui.openDialog(request);
+        shell.settle();
+        auto shown = shell.shownDialogs();
+        return shown.size() == 1 ? shown.front() : nullptr;
+    }
+
+    ShellUnderTest shell;
+};
+
+TEST_F(EditingDialogsTest, EachEditingKindShowsItsDialog) {
+    struct Case {
+        DialogRequest request;
+        QString title;
+    };
+    const Case cases[] = {
+        {{DialogKind::GroupAdd, {}, {}, {}}, "グループ追加"},
+        {{DialogKind::GroupEdit, 0, {}, {}}, "グループ編集"},
+        {{DialogKind::ChildAdd, 0, {}, {}}, "子グループ追加"},
+        {{DialogKind::ChildEdit, 0, 0, {}}, "子グループ編集"},
+        {{DialogKind::ItemEdit, 0, {}, 0}, "アイテム詳細編集"},
+        {{DialogKind::ItemMove, 0, {}, 0}, "項目の移動"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        dialogs::ModalFrame* frame = openAndSettle(c.request);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->box()->accessibleName(), c.title);
+        QTest::keyClick(frame->box(), Qt::Key_Escape);
+        shell.settle();
+        EXPECT_FALSE(shell.ui.state().dialog.has_value());
+        EXPECT_TRUE(shell.shownDialogs().empty());
+    }
+}
+
+TEST_F(EditingDialogsTest, RequestsForMissingRecordsAreWithdrawn) {
+    const DialogRequest requests[] = {
+        {DialogKind::GroupEdit, 3, {}, {}},   {DialogKind::ChildEdit, 0, 4, {}},
+        {DialogKind::ItemEdit, 0, {}, 9},     {DialogKind::ItemMove, 0, 0, 0},
+    };
+    for (const DialogRequest& request : requests) {
+        SCOPED_TRACE(dialogKindName(request.kind));
+        EXPECT_EQ(openAndSettle(request), nullptr);
+        EXPECT_FALSE(shell.ui.state().dialog.has_value());
+    }
+    shell.documents.closeDocument();
+    shell.settle();
+    EXPECT_EQ(openAndSettle({DialogKind::GroupAdd, {}, {}, {}}), nullptr);
+    EXPECT_FALSE(shell.ui.state().dialog.has_value());
+}
+
+TEST_F(EditingDialogsTest, TheDateQuestionIsThePlatformsYesNo) {
+    auto* dialog = dynamic_cast<dialogs::ItemDialog*>(openAndSettle({DialogKind::ItemEdit, 0, {}, 0}));
+    ASSERT_NE(dialog, nullptr);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("2024-1-5"));
+    QApplication::sendEvent(dialog->field(QStringLiteral("due_date"))->control(), &commit);
+
+    shell.native.yesNoAnswers = {false};
+    dialog->submitButton()->click();
+    shell.settle();
+    EXPECT_EQ(shell.native.questions,
+              std::vector<std::string>{"日付形式（YYYY-MM-DD）でない項目があります。このまま続けますか？"});
+    ASSERT_EQ(shell.shownDialogs().size(), 1u);
+    EXPECT_FALSE(shell.documents.state().dirty);
+
+    shell.native.yesNoAnswers = {true};
+    dialog->submitButton()->click();
+    shell.settle();
+    EXPECT_TRUE(shell.shownDialogs().empty());
+    EXPECT_EQ(groupItems(documentGroups(shell.documents.state().document)[0])[0]["due_date"].str(), "2024-1-5");
+}
+
+}  // namespace
+}  // namespace quild::shell::views::testing
