@@ -269,21 +269,22 @@ QLabel* errorLabel(const QString& text, QWidget* parent) {
 }
 
 ChoiceBlock::ChoiceBlock(const QString& caption, std::vector<Choice> choices, const QString& current,
-                         TextCallback onPick, QWidget* parent)
+                         TextCallback onPick, QWidget* parent, Arrangement arrangement)
     : QWidget(parent), choices_(std::move(choices)), group_(new QButtonGroup(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, ap::size::space3);
     column->setSpacing(ap::size::space1 + 2);
     column->addWidget(roleLabel(caption, "caption", this));
-    auto* row = new QHBoxLayout;
-    row->setSpacing(ap::size::space4);
+    const bool stacked = arrangement == Arrangement::Stacked;
+    auto* row = new QBoxLayout(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    row->setSpacing(stacked ? ap::size::space1 + 2 : ap::size::space4);
     group_->setExclusive(true);
     for (std::size_t i = 0; i < choices_.size(); ++i) {
         auto* radio = new QRadioButton(choices_[i].label, this);
         group_->addButton(radio, int(i));
         row->addWidget(radio);
     }
-    row->addStretch(1);
+    if (!stacked) row->addStretch(1);
     column->addLayout(row);
     setValue(current);
     connect(group_, &QButtonGroup::idClicked, this, [this, onPick = std::move(onPick)](int id) {

@@ -91,8 +91,10 @@ public:
         QString value;
         QString label;
     };
+    // Inline choices stand side by side; stacked ones one below the other (for long labels).
+    enum class Arrangement { Inline, Stacked };
     ChoiceBlock(const QString& caption, std::vector<Choice> choices, const QString& current,
-                TextCallback onPick, QWidget* parent = nullptr);
+                TextCallback onPick, QWidget* parent = nullptr, Arrangement arrangement = Arrangement::Inline);
 
     // The selected choice's value; the empty text when none is selected (check selectedIndex()).
     QString value() const;

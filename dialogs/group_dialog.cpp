@@ -69,17 +69,6 @@ std::optional<const Value*> requestedRecord(const Value& document, const DialogR
     }
 }
 
-// The format labels are long: side by side they overflow the narrow box (in any of the fonts the
-// editor may get), so the choices stand one below the other.
-void stackChoices(ChoiceBlock* block) {
-    auto* column = qobject_cast<QVBoxLayout*>(block->layout());
-    QLayoutItem* line = column && column->count() > 1 ? column->itemAt(1) : nullptr;
-    auto* row = line ? qobject_cast<QBoxLayout*>(line->layout()) : nullptr;
-    if (!row) return;
-    row->setDirection(QBoxLayout::TopToBottom);
-    row->setSpacing(ap::size::space1 + 2);
-}
-
 // Scrolls the dialog body, once laid out again, so that `line` is in sight.
 void bringIntoView(QWidget* line) {
     QScrollArea* scroll = nullptr;
@@ -111,8 +100,7 @@ GroupDialog::GroupDialog(QWidget* host, DocumentStore& documents, UiStore& ui, D
       ci_(ci),
       record_(record),
       settings_(groupDialogSettings(*documents.state().templ, isChild(kind))),
-      draft_(initialGroupDraft(settings_, this->record())),
-      metaEdited_(draft_.meta.size(), false) {
+      draft_(initialGroupDraft(settings_, this->record())) {
     setObjectName(QStringLiteral("groupDialog"));
     buildBody();
     showFormat();
@@ -136,13 +124,13 @@ void GroupDialog::buildBody() {
         for (const std::string& format : settings_.formats)
             choices.push_back({qs(format), numberingFormatLabel(format)});
         choices.push_back({QString(), noNumberingLabel()});
+        // The format labels are long: side by side they overflow the narrow box.
         formatChoice_ = new ChoiceBlock(QStringLiteral("項番形式"), std::move(choices), qs(draft_.format),
                                         [this](const QString& value) {
                                             draft_.format = utf8(value);
                                             showFormat();
                                         },
-                                        content);
-        stackChoices(formatChoice_);
+                                        content, ChoiceBlock::Arrangement::Stacked);
         column->addWidget(formatChoice_);
         noNumberingHint_ = hintLabel(kNoNumberingHint, content);
         noNumberingHint_->setContentsMargins(0, 0, 0, ap::size::space3);
@@ -157,10 +145,10 @@ void GroupDialog::buildBody() {
     if (!settings_.metaFields.empty()) {
         column->addWidget(sectionSeparator(QStringLiteral("章メタ情報"), content));
         for (std::size_t i = 0; i < settings_.metaFields.size(); ++i) {
-            auto* field = new FieldWidget(settings_.metaFields[i], qs(draft_.meta[i].second),
+            auto* field = new FieldWidget(settings_.metaFields[i], qs(draft_.meta[i].text),
                                           [this, i](const QString& text) {
-                                              draft_.meta[i].second = utf8(text);
-                                              metaEdited_[i] = true;
+                                              draft_.meta[i].text = utf8(text);
+                                              draft_.meta[i].edited = true;
                                           },
                                           content);
             metaFields_.push_back(field);
@@ -188,19 +176,6 @@ void GroupDialog::showFormat() {
     if (noNumberingHint_) noNumberingHint_->setVisible(draft_.format.empty());
 }
 
-// The patch writes every meta value as text; a stored value of another kind (a number, a flag)
-// that the user left alone goes back as it was.
-Value GroupDialog::withUneditedMetaAsStored(const Value& patch) const {
-    const Value& stored = record_["group_meta"];
-    Value meta = patch["group_meta"];
-    if (!meta.isObject()) return patch;
-    for (std::size_t i = 0; i < draft_.meta.size(); ++i) {
-        const Value* value = stored.find(draft_.meta[i].first);
-        if (!metaEdited_[i] && value && !value->isString()) meta = meta.set(draft_.meta[i].first, *value);
-    }
-    return patch.set("group_meta", meta);
-}
-
 void GroupDialog::submit() {
     Result<Value, std::string> patch = groupPatch(settings_, draft_, record());
     if (!patch) {
@@ -212,7 +187,7 @@ void GroupDialog::submit() {
         bringIntoView(errorLine_);
         return;
     }
-    const Value values = withUneditedMetaAsStored(patch.value());
+    const Value& values = patch.value();
     switch (kind_) {
     case DialogKind::GroupAdd: documents_.addGroup(values); break;
     case DialogKind::GroupEdit: documents_.updateGroup(gi_, values); break;

@@ -51,7 +51,6 @@ private:
     const Value* record() const { return editing() ? &record_ : nullptr; }
     void buildBody();
     void showFormat();
-    Value withUneditedMetaAsStored(const Value& patch) const;
 
     DocumentStore& documents_;
     UiStore& ui_;
@@ -61,7 +60,6 @@ private:
     Value record_;  // the stored group or child group (edit mode)
     GroupDialogSettings settings_;
     GroupDraft draft_;
-    std::vector<bool> metaEdited_;
 
     FieldWidget* name_ = nullptr;
     ChoiceBlock* formatChoice_ = nullptr;

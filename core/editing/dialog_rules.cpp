@@ -57,7 +57,8 @@ GroupDraft initialGroupDraft(const GroupDialogSettings& settings, const Value* r
     const Value& stored = record ? record->get("group_meta") : Value();
     for (const Value& field : settings.metaFields) {
         std::string key(field["key"].str());
-        draft.meta.emplace_back(key, fieldText(stored, key));
+        std::string text = fieldText(stored, key);
+        draft.meta.push_back({std::move(key), std::move(text)});
     }
     return draft;
 }
@@ -76,7 +77,10 @@ Result<Value, std::string> groupPatch(const GroupDialogSettings& settings, const
     if (!settings.metaFields.empty()) {
         const Value& stored = record ? record->get("group_meta") : Value();
         Value meta = stored.isObject() ? stored : Value::emptyObject();
-        for (const auto& [key, text] : draft.meta) meta = meta.set(key, Value(text));
+        for (const GroupMetaValue& value : draft.meta) {
+            const Value* kept = stored.find(value.key);
+            if (value.edited || !kept || kept->isString()) meta = meta.set(value.key, Value(value.text));
+        }
         patch.push_back({Value("group_meta"), meta});
     }
     return Value::object(std::move(patch));

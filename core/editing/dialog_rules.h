@@ -29,11 +29,17 @@ struct GroupDialogSettings {
 };
 GroupDialogSettings groupDialogSettings(const Value& templ, bool childGroup);
 
+struct GroupMetaValue {
+    std::string key;
+    std::string text;
+    bool edited = false;  // an unedited stored value that is not text goes back as it was
+};
+
 struct GroupDraft {
     std::string name;
     std::string shortName;
-    std::string format;  // "" is "項番を割り当てない"
-    std::vector<std::pair<std::string, std::string>> meta;  // per meta field, template order
+    std::string format;               // "" is "項番を割り当てない"
+    std::vector<GroupMetaValue> meta;  // per meta field, template order
 };
 // `record` is the stored group or child group in edit mode, null in add mode.
 GroupDraft initialGroupDraft(const GroupDialogSettings& settings, const Value* record);

@@ -59,7 +59,7 @@ TEST(GroupDialogRules, PatchRefusesMissingNamesAndKeepsOtherMeta) {
     EXPECT_EQ(draft.format, "");  // no stored format: "項番を割り当てない"
     EXPECT_EQ(draft.shortName, "事前");
     ASSERT_EQ(draft.meta.size(), 1u);
-    EXPECT_EQ(draft.meta[0].second, "旧");
+    EXPECT_EQ(draft.meta[0].text, "旧");
 
     draft.name = " \u3000 ";
     auto refused = groupPatch(settings, draft, &stored);
@@ -74,11 +74,21 @@ TEST(GroupDialogRules, PatchRefusesMissingNamesAndKeepsOtherMeta) {
     EXPECT_EQ(refused.error(), "略式名（short-seq 用）を入力してください");
 
     draft.format = "numeric";
-    draft.meta[0].second = "新";
+    draft.meta[0] = {"概要", "新", true};
     const auto patch = groupPatch(settings, draft, &stored);
     ASSERT_TRUE(patch.ok());
     EXPECT_EQ(compact(patch.value()),
               R"({"group_meta":{"memo":"keep","概要":"新"},"major_category":"帳票","no_format":"numeric","short_name":""})");
+}
+
+TEST(GroupDialogRules, UneditedMetaOfAnotherKindGoesBackAsStored) {
+    const GroupDialogSettings settings = groupDialogSettings(*findTemplate("requirements_doc"), false);
+    const Value stored = json(R"({"major_category":"機能","group_meta":{"概要":12}})");
+    GroupDraft draft = initialGroupDraft(settings, &stored);
+    EXPECT_EQ(draft.meta[0].text, "12");
+    EXPECT_EQ(compact(groupPatch(settings, draft, &stored).value()["group_meta"]), R"({"概要":12})");
+    draft.meta[0].edited = true;
+    EXPECT_EQ(compact(groupPatch(settings, draft, &stored).value()["group_meta"]), R"({"概要":"12"})");
 }
 
 TEST(GroupDialogRules, WorkProcedureNeverWritesAFormat) {
