@@ -30,8 +30,11 @@
 #include "shell/file_lifecycle.h"
 #include "shell/qt/qt_native_ops.h"
 #include "shell/unsaved_decision.h"
+#include "shell/views/dialog_host.h"
+#include "shell/views/editing_dialogs.h"
 #include "shell/views/main_window.h"
 #include "shell/views/root_view.h"
+#include "views/document_bodies.h"
 
 namespace {
 
@@ -151,6 +154,8 @@ int main(int argc, char** argv) {
         shell::QtNativeOps native(window);
         auto* root = new shell::views::RootView(
             {documents, ui, appearanceStore, native, decision, shell::hostCommandsOf(hostContext)}, &window);
+        root->setBodyFactory(views::documentBodies());
+        shell::views::registerEditingDialogs(root->dialogHost());
         window.setRootView(root);
         window.show();
         root->start();

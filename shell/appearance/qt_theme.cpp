@@ -248,21 +248,6 @@ constexpr const char* kPaperRules = R"QSS(
 }
 )QSS";
 
-QString substitute(QString text, const QHash<QString, QString>& vars) {
-    static const QRegularExpression reference(QStringLiteral(R"(var\((--[a-z0-9-]+)\))"));
-    QString out;
-    out.reserve(text.size());
-    qsizetype last = 0;
-    for (auto it = reference.globalMatch(text); it.hasNext();) {
-        auto m = it.next();
-        out += QStringView(text).mid(last, m.capturedStart() - last);
-        // An unknown name stays visible in the sheet (and Qt ignores the declaration).
-        out += vars.value(m.captured(1), m.captured(0));
-        last = m.capturedEnd();
-    }
-    out += QStringView(text).mid(last);
-    return out;
-}
 
 // Fusion, with the small arrows it draws itself (spin boxes, menus) as chevrons in the muted text
 // colour.
@@ -348,10 +333,25 @@ QStringList registerCarriedFonts() {
     return loaded;
 }
 
+QString substituteVariables(const QString& rules, const QHash<QString, QString>& vars) {
+    static const QRegularExpression reference(QStringLiteral(R"(var\((--[a-z0-9-]+)\))"));
+    QString out;
+    out.reserve(rules.size());
+    qsizetype last = 0;
+    for (auto it = reference.globalMatch(rules); it.hasNext();) {
+        auto m = it.next();
+        out += QStringView(rules).mid(last, m.capturedStart() - last);
+        out += vars.value(m.captured(1), m.captured(0));
+        last = m.capturedEnd();
+    }
+    out += QStringView(rules).mid(last);
+    return out;
+}
+
 QString styleSheet(const ColorSet& colors, bool paperPage) {
     QString rules = QString::fromUtf8(kRules);
     if (paperPage) rules += QString::fromUtf8(kPaperRules);
-    return substitute(rules, variables(colors));
+    return substituteVariables(rules, variables(colors));
 }
 
 QPalette palette(const ColorSet& colors) {

@@ -9,6 +9,7 @@
 //   object names  modalBox, modalHeader, modalTitle, modalBody, modalFooter, itemPage
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QPalette>
 #include <QString>
 
@@ -35,6 +36,10 @@ QStringList registerCarriedFonts();
 // The style sheet of the whole window for a token set; `paperPage` adds the rules of the item
 // page subtree (object name "itemPage").
 QString styleSheet(const ColorSet& colors, bool paperPage = false);
+
+// `rules` with every var(--name) replaced by its value in `vars`; an unknown name stays visible in
+// the sheet (and Qt ignores the declaration).
+QString substituteVariables(const QString& rules, const QHash<QString, QString>& vars);
 
 // The application palette of a token set (what the style sheet does not paint).
 QPalette palette(const ColorSet& colors);

@@ -1,7 +1,6 @@
 #include "shell/views/shell_style.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <cmath>
 
 #include "shell/appearance/qt_theme.h"
@@ -106,20 +105,7 @@ QString cssSize(double px) {
 }
 
 QString shellStyleSheet(const appearance::AppearanceState& state) {
-    static const QRegularExpression reference(QStringLiteral(R"(var\((--[a-z0-9-]+)\))"));
-    const QHash<QString, QString> vars = variables(state);
-    const QString rules = QString::fromUtf8(kRules);
-    QString out;
-    out.reserve(rules.size());
-    qsizetype last = 0;
-    for (auto it = reference.globalMatch(rules); it.hasNext();) {
-        auto m = it.next();
-        out += QStringView(rules).mid(last, m.capturedStart() - last);
-        out += vars.value(m.captured(1), m.captured(0));
-        last = m.capturedEnd();
-    }
-    out += QStringView(rules).mid(last);
-    return out;
+    return appearance::substituteVariables(QString::fromUtf8(kRules), variables(state));
 }
 
 }  // namespace quild::shell::views

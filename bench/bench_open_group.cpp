@@ -1,0 +1,171 @@
+// The document layout over a group of 5,000 items, offscreen in a real window: how long selecting
+// the group takes until the layout has painted, and how long each frame takes while scrolling
+// through it. Every run is timed on its own; the median and the worst case are reported.
+//
+// Usage: bench_open_group [ITEMS]   (default 5000)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/catalogue/catalogue.h"
+#include "core/json/parse.h"
+#include "shell/qt/qt_native_ops.h"
+#include "shell/views/root_view.h"
+#include "views/document_bodies.h"
+#include "views/document_column.h"
+#include "views/document_layout.h"
+
+using namespace quild;
+
+namespace {
+
+class MemoryPreferences : public appearance::PreferenceStorage {
+public:
+    std::optional<std::string> read(std::string_view) override { return std::nullopt; }
+    void write(std::string_view, std::string_view) override {}
+};
+
+// A requirements document: a small first group, then one group of `count` items with text in
+// every field, as a long requirements list would have.
+json::Value bigDocument(int count) {
+    const json::Value& templ = *findTemplate("requirements_doc");
+    json::Value items = json::Value::emptyArray();
+    const char* reviews[] = {"OK", "", "保留", "却下"};
+    for (int i = 0; i < count; ++i) {
+        json::Value item = blankItem(templ);
+        item = item.set("title", "要件 " + std::to_string(i) + " 勤怠データを月次で集計して帳票に出力すること");
+        item = item.set("content", "部署単位で月次勤怠表を出力できること。\n出力形式は Excel とする。");
+        item = item.set("priority", i % 3 ? "中" : "高");
+        item = item.set("review", reviews[i % 4]);
+        items = items.append(item);
+    }
+    json::Value small =
+        blankGroup(templ).set("major_category", "概要").set("items", json::Value::array({blankItem(templ)}));
+    json::Value big = blankGroup(templ).set("major_category", "機能要件").set("items", items);
+    return blankDocument(templ).set("groups", json::Value::array({small, big}));
+}
+
+struct Timing {
+    double median, p99, worst;
+};
+
+Timing summarise(std::vector<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back()};
+}
+
+// A single slow frame on a shared machine says little; the 99th percentile tells whether they recur.
+void report(const char* name, const char* target, Timing t, std::size_t runs) {
+    std::printf("%-28s median %7.3f ms   p99 %7.3f ms   worst %7.3f ms   (%zu runs, target %s)\n", name, t.median,
+                t.p99, t.worst, runs, target);
+}
+
+// Notes when a widget has painted.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+// Runs the event loop until the watched widget has painted once more.
+void untilPainted(PaintWatch& watch) {
+    watch.painted = false;
+    for (int spins = 0; !watch.painted && spins < 1000; ++spins) QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
+
+    UiStore ui;
+    DocumentStore documents(ui);
+    MemoryPreferences preferences;
+    appearance::AppearanceStore look(preferences);
+    shell::UnsavedDecision decision;
+    QWidget window;
+    shell::QtNativeOps native(window);
+    shell::views::RootView* root = new shell::views::RootView(
+        {documents, ui, look, native, decision,
+         [](std::string_view, const json::Value&) -> Result<json::Value> { return Error{"no host"}; }},
+        &window);
+    root->setBodyFactory(views::documentBodies());
+    root->resize(1100, 720);
+    window.resize(1100, 720);
+    window.show();
+    QCoreApplication::processEvents();
+
+    if (!documents.loadParsed(bigDocument(count), std::nullopt).ok()) {
+        std::fprintf(stderr, "bench_open_group: the document does not load\n");
+        return 1;
+    }
+    QCoreApplication::processEvents();
+    auto* layout = dynamic_cast<views::DocumentLayout*>(root->body());
+    if (!layout) {
+        std::fprintf(stderr, "bench_open_group: no document layout\n");
+        return 1;
+    }
+    views::DocumentColumn* column = layout->column();
+    PaintWatch watch;
+    column->viewport()->installEventFilter(&watch);
+    std::printf("group of %d items, window 1100 x 720, offscreen\n", count);
+
+    std::vector<double> open;
+    for (int run = 0; run < 15; ++run) {
+        documents.selectGroup(0);
+        untilPainted(watch);
+        QElapsedTimer timer;
+        timer.start();
+        documents.selectGroup(1);
+        untilPainted(watch);
+        open.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    report("select group until painted", "<= 150 ms", summarise(open), open.size());
+
+    // Scrolling: one wheel step (three bars) per frame from the top to the end.
+    QScrollBar* bar = column->verticalScrollBar();
+    std::vector<double> frames;
+    for (int value = 0; value <= bar->maximum(); value += 120) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(value);
+        untilPainted(watch);
+        frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    report("scroll one step per frame", "< 16 ms", summarise(frames), frames.size());
+
+    // Jumps across the group, as when dragging the scroll bar.
+    std::vector<double> jumps;
+    for (int i = 0; i < 100; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(int(qint64(bar->maximum()) * ((i * 37) % 100) / 100));
+        untilPainted(watch);
+        jumps.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    report("scroll bar jump per frame", "< 16 ms", summarise(jumps), jumps.size());
+
+    // Opening items far down the group: the page is built and the card scrolled into place.
+    std::vector<double> pages;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        documents.selectItem(std::size_t((i * 251) % count));
+        untilPainted(watch);
+        pages.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    report("open an item until painted", "-", summarise(pages), pages.size());
+    return 0;
+}

@@ -1,0 +1,170 @@
+// The outline rail: which rows it lists for each selection, what a click, a key or a right-click
+// on a row does, and when a group or child group reads as fully reviewed.
+#include <QContextMenuEvent>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+#include "layout_fixture.h"
+
+namespace quild::views::testing {
+namespace {
+
+// Group 0: two own items and two child groups; group 1: child groups only; group 2: empty.
+const std::string kDesign = documentText("requirements_doc", R"([
+  {"major_category": "機能要件", "no_format": "category-seq", "group_meta": {}, "items": [
+     {"title": "打刻", "review": "OK"}, {"title": "申請", "review": "OK"}],
+   "children": [
+     {"major_category": "帳票", "no_format": "category-seq", "group_meta": {}, "items": [
+        {"title": "月次", "review": "OK"}, {"title": "日次", "review": "OK"}]},
+     {"major_category": "通知", "no_format": "category-seq", "group_meta": {}, "items": [
+        {"title": "メール", "review": "保留"}]}]},
+  {"major_category": "子だけ", "no_format": "category-seq", "group_meta": {}, "items": [],
+   "children": [
+     {"major_category": "第一", "no_format": "category-seq", "group_meta": {}, "items": [{"title": "a"}, {"title": "b"}]},
+     {"major_category": "第二", "no_format": "category-seq", "group_meta": {}, "items": [{"title": "c"}]}]},
+  {"major_category": "空", "no_format": "category-seq", "group_meta": {}, "items": []}
+])");
+
+QStringList titlesOf(const QStringList& rows) {
+    QStringList out;
+    for (const QString& row : rows) out << row.section(u' ', -1);
+    return out;
+}
+
+TEST(OutlineRail, ADocumentWithoutGroupsShowsTheHeadingAndThePlaceholder) {
+    LayoutUnderTest ui;
+    ui.load(documentText("requirements_doc", "[]"));
+    EXPECT_EQ(ui.rail().model()->rowCount(), 0);
+    ASSERT_TRUE(ui.column().placeholder()->isVisible());
+    auto* add = ui.column().placeholder()->findChild<QPushButton*>(QStringLiteral("placeholderAddGroup"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->text(), QStringLiteral(" 大項目を追加"));
+    add->click();
+    ASSERT_TRUE(ui.ui.state().dialog);
+    EXPECT_EQ(ui.ui.state().dialog->kind, DialogKind::GroupAdd);
+}
+
+TEST(OutlineRail, OnlyTheSelectedGroupIsExpandedAndOnlyTheSelectedChildShowsItsItems) {
+    LayoutUnderTest ui;
+    ui.load(kDesign);
+    // After loading: group 0 selected, no child: own items, then the child rows without items.
+    EXPECT_EQ(titlesOf(ui.railTexts()), QStringList({"機能要件", "打刻", "申請", "帳票", "通知", "子だけ", "空"}));
+    ui.documents.selectChild(0, 0);
+    ui.settle();
+    EXPECT_EQ(titlesOf(ui.railTexts()), QStringList({"機能要件", "帳票", "月次", "日次", "通知", "子だけ", "空"}));
+}
+
+TEST(OutlineRail, AGroupWithOnlyChildGroupsListsChildRowsAndOpensNoPage) {
+    LayoutUnderTest ui;
+    ui.load(kDesign);
+    ui.rail().activate(ui.railRow(QStringLiteral("2 子だけ")));
+    ui.settle();
+    EXPECT_EQ(titlesOf(ui.railTexts()), QStringList({"機能要件", "子だけ", "第一", "第二", "空"}));
+    EXPECT_EQ(ui.selection(), (Selection{1, std::nullopt, std::nullopt}));
+    EXPECT_TRUE(ui.column().breadcrumbBar()->text().endsWith(QStringLiteral(" 第一")));
+    EXPECT_EQ(ui.column().openCard(), nullptr);
+}
+
+TEST(OutlineRail, RowClicksSelectAsTheRowKindSays) {
+    LayoutUnderTest ui;
+    ui.load(kDesign);
+    // A child row selects the child and opens its first item.
+    ui.rail().activate(ui.railRow(QStringLiteral("帳票")));
+    ui.settle();
+    EXPECT_EQ(ui.selection(), (Selection{0, 0, 0}));
+    ASSERT_NE(ui.page(), nullptr);
+    EXPECT_EQ(ui.column().openCard()->bar()->content().title, QStringLiteral("月次"));
+    // Its second item, then the selected child's row again: back to the first item.
+    ui.rail().activate(ui.railTexts().indexOf(QRegularExpression(QStringLiteral(".* 日次"))));
+    ui.settle();
+    EXPECT_EQ(ui.selection(), (Selection{0, 0, 1}));
+    ui.rail().activate(ui.railRow(QStringLiteral("帳票")));
+    ui.settle();
+    EXPECT_EQ(ui.selection(), (Selection{0, 0, 0}));
+    // The selected group's row clears the child and the item, closing the page.
+    ui.rail().activate(0);
+    ui.settle();
+    EXPECT_EQ(ui.selection(), (Selection{0, std::nullopt, std::nullopt}));
+    EXPECT_EQ(ui.column().openCard(), nullptr);
+    // An own item's row selects the group's own items and the item.
+    ui.rail().activate(ui.railTexts().indexOf(QRegularExpression(QStringLiteral(".* 申請"))));
+    ui.settle();
+    EXPECT_EQ(ui.selection(), (Selection{0, std::nullopt, 1}));
+}
+
+TEST(OutlineRail, EnterAndSpaceActLikeAClickOnTheCurrentRow) {
+    LayoutUnderTest ui;
+    ui.load(kDesign);
+    QListView* list = ui.rail().list();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        ui.documents.selectGroup(0);
+        ui.settle();
+        list->setCurrentIndex(ui.rail().model()->index(ui.railRow(QStringLiteral("通知"))));
+        QTest::keyClick(list, key);
+        ui.settle();
+        EXPECT_EQ(ui.selection(), (Selection{0, 1, 0})) << key;
+    }
+}
+
+TEST(OutlineRail, RightClickSelectsTheRowThenRequestsTheMenuAtTheWindowPosition) {
+    struct Case {
+        QString row;
+        MenuTarget target;
+        Selection selection;
+        std::optional<std::size_t> ci, ii;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1 機能要件"), MenuTarget::Group, {0, std::nullopt, std::nullopt}, std::nullopt, std::nullopt},
+        {QStringLiteral("通知"), MenuTarget::ChildGroup, {0, 1, std::nullopt}, 1, std::nullopt},
+        {QStringLiteral("申請"), MenuTarget::Item, {0, std::nullopt, 1}, std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        LayoutUnderTest ui;
+        ui.load(kDesign);
+        const int row = c.row == QStringLiteral("申請")
+                            ? ui.railTexts().indexOf(QRegularExpression(QStringLiteral(".* 申請")))
+                            : ui.railRow(c.row);
+        ASSERT_GE(row, 0) << c.row.toStdString();
+        QListView* list = ui.rail().list();
+        const QPoint at = list->visualRect(ui.rail().model()->index(row)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &event);
+        ui.settle();
+        EXPECT_EQ(ui.selection(), c.selection) << c.row.toStdString();
+        ASSERT_TRUE(ui.ui.state().contextMenu);
+        const ContextMenuRequest& menu = *ui.ui.state().contextMenu;
+        const QPoint inWindow = list->viewport()->mapTo(list->window(), at);
+        EXPECT_EQ(menu, (ContextMenuRequest{inWindow.x(), inWindow.y(), c.target, 0, c.ci, c.ii}))
+            << c.row.toStdString();
+    }
+}
+
+TEST(OutlineRail, ReviewHighlightNeedsEveryItemOkAndAReviewField) {
+    LayoutUnderTest ui;
+    ui.load(kDesign);
+    auto tip = [&](const QString& row) {
+        return ui.rail().model()->index(ui.railRow(row)).data(Qt::ToolTipRole).toString();
+    };
+    const QString ok = QStringLiteral("レビュー全件 OK");
+    // "通知" holds a 保留, so the group with it is not reviewed; "帳票" is; groups without items never are.
+    EXPECT_EQ(tip(QStringLiteral("帳票")), ok);
+    EXPECT_EQ(tip(QStringLiteral("通知")), QString());
+    EXPECT_EQ(tip(QStringLiteral("1 機能要件")), QString());
+    EXPECT_EQ(tip(QStringLiteral("3 空")), QString());
+    // Once the last item is OK, the whole group is.
+    json::Value item = documentGroups(ui.documents.state().document)[0]["children"][1]["items"][0];
+    ui.documents.selectChild(0, 1);
+    ui.documents.updateItem(0, 0, item.set("review", "OK"));
+    ui.settle();
+    EXPECT_EQ(tip(QStringLiteral("1 機能要件")), ok);
+    EXPECT_EQ(tip(QStringLiteral("通知")), ok);
+
+    // The issue tracker has no review field: nothing is ever highlighted.
+    ui.load(documentText("issue_tracker_simple", R"([{"major_category": "課題", "group_meta": {}, "items": [
+        {"title": "x", "review": "OK", "result": "完了"}]}])"));
+    EXPECT_EQ(ui.rail().model()->index(0).data(Qt::ToolTipRole).toString(), QString());
+}
+
+}  // namespace
+}  // namespace quild::views::testing

@@ -1,0 +1,23 @@
+#include "views/caption_editor.h"
+
+namespace quild::views {
+
+CaptionEditor::CaptionEditor(const QString& value, const QString& placeholder,
+                             std::function<void(const QString&)> commit, QWidget* parent)
+    : QLineEdit(value, parent), stored_(value), commit_(std::move(commit)) {
+    setObjectName(QStringLiteral("captionEditor"));
+    setPlaceholderText(placeholder);
+    setAccessibleName(placeholder);
+    setFrame(false);
+    connect(this, &QLineEdit::returnPressed, this, [this] { clearFocus(); });
+    connect(this, &QLineEdit::editingFinished, this, [this] { finish(); });
+}
+
+void CaptionEditor::finish() {
+    if (text() == stored_) return;
+    stored_ = text();
+    // The commit may rebuild the page that holds this editor; the page deletes it later.
+    if (commit_) commit_(stored_);
+}
+
+}  // namespace quild::views

@@ -1,0 +1,187 @@
+#include "views/column_headings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+#include "shell/appearance/qt_theme.h"
+#include "shell/views/icons.h"
+#include "views/item_bar.h"
+#include "views/view_support.h"
+
+namespace quild::views {
+
+namespace {
+
+using appearance::ColorToken;
+namespace size = appearance::size;
+
+constexpr int kIcon = 16;
+
+QToolButton* iconButton(const QString& title, const char* icon, QWidget* parent) {
+    QToolButton* b = iconToolButton(title, kIcon, parent);
+    b->setProperty("iconName", QString::fromLatin1(icon));
+    return b;
+}
+
+void recolour(QToolButton* b, const QColor& color) {
+    b->setIcon(shell::views::icon(b->property("iconName").toString().toStdString(), color, kIcon));
+}
+
+QLabel* label(const char* objectName, QWidget* parent) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(objectName));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+}  // namespace
+
+// ---- breadcrumb ---------------------------------------------------------------------------------
+
+Breadcrumb::Breadcrumb(std::function<void()> addGroup, QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("breadcrumbBar"));
+    setAttribute(Qt::WA_StyledBackground);
+    row_ = new QHBoxLayout(this);
+    row_->setSpacing(size::space2);
+    group_ = label("crumbGroup", this);
+    separator_ = label("crumbSeparator", this);
+    separator_->setText(QStringLiteral("/"));
+    current_ = label("crumbCurrent", this);
+    add_ = iconButton(QStringLiteral("大項目を追加"), "folder-plus", this);
+    QObject::connect(add_, &QToolButton::clicked, this, [addGroup] { addGroup(); });
+    row_->addWidget(group_);
+    row_->addWidget(separator_);
+    row_->addWidget(current_, 1);
+    row_->addWidget(add_);
+}
+
+void Breadcrumb::setText(const QString& group, const std::optional<QString>& current) {
+    group_->setText(group);
+    separator_->setVisible(current.has_value());
+    current_->setText(current.value_or(QString()));
+}
+
+void Breadcrumb::setInset(int left, int right) {
+    row_->setContentsMargins(left, 0, right, size::hairline);
+}
+
+void Breadcrumb::setIconColor(const QColor& color) {
+    recolour(add_, color);
+}
+
+QString Breadcrumb::text() const {
+    return separator_->isVisibleTo(this) ? group_->text() + QStringLiteral(" / ") + current_->text() : group_->text();
+}
+
+// ---- group heading ------------------------------------------------------------------------------
+
+GroupHeading::GroupHeading(std::function<void()> edit, std::function<void()> addChild, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("groupHeading"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(size::space2);
+    number_ = label("headingNumber", this);
+    label_ = label("headingTitle", this);
+    label_->setWordWrap(true);
+    edit_ = iconButton(QStringLiteral("大項目を編集"), "pencil", this);
+    addChild_ = iconButton(QStringLiteral("中項目を追加"), "list-plus", this);
+    QObject::connect(edit_, &QToolButton::clicked, this, [edit] { edit(); });
+    QObject::connect(addChild_, &QToolButton::clicked, this, [addChild] { addChild(); });
+    row->addWidget(number_);
+    row->addWidget(label_, 0);
+    row->addSpacing(size::space1);
+    row->addWidget(edit_);
+    row->addWidget(addChild_);
+    row->addStretch(1);
+}
+
+void GroupHeading::setText(const QString& number, const QString& label) {
+    number_->setVisible(!number.isEmpty());
+    number_->setText(number.isEmpty() ? QString() : QStringLiteral("§") + number);
+    label_->setText(label);
+}
+
+void GroupHeading::setIconColor(const QColor& color) {
+    recolour(edit_, color);
+    recolour(addChild_, color);
+}
+
+QString GroupHeading::text() const {
+    return number_->text() + label_->text();
+}
+
+// ---- sub-heading --------------------------------------------------------------------------------
+
+SubHeading::SubHeading(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("childHeading"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(size::space2);
+    chip_ = label("childChip", this);
+    name_ = label("childTitle", this);
+    count_ = label("childCount", this);
+    edit_ = iconButton(QStringLiteral("中項目を編集"), "pencil", this);
+    QObject::connect(edit_, &QToolButton::clicked, this, [this] {
+        if (onEdit) onEdit();
+    });
+    row->addWidget(chip_);
+    row->addWidget(name_);
+    row->addWidget(edit_);
+    row->addStretch(1);
+    row->addWidget(count_);
+}
+
+void SubHeading::setContent(const std::optional<QString>& chip, const QString& name, std::size_t count) {
+    chip_->setVisible(chip.has_value());
+    chip_->setText(chip.value_or(QString()));
+    name_->setText(name);
+    count_->setText(QStringLiteral("%1 項目").arg(count));
+}
+
+void SubHeading::setIconColor(const QColor& color) {
+    recolour(edit_, color);
+}
+
+// ---- list header --------------------------------------------------------------------------------
+
+ListHeader::ListHeader(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("listHeader"));
+    setFixedHeight(kHeight);
+}
+
+void ListHeader::setColumns(std::vector<std::pair<QString, int>> captionsAndWidths) {
+    columns_ = std::move(captionsAndWidths);
+    update();
+}
+
+void ListHeader::setColors(const appearance::ColorSet* colors) {
+    colors_ = colors;
+    update();
+}
+
+std::vector<QRect> ListHeader::captionRects() const {
+    std::vector<int> widths;
+    for (const auto& column : columns_) widths.push_back(column.second);
+    return bar::cellRects(width(), height(), widths);
+}
+
+void ListHeader::paintEvent(QPaintEvent*) {
+    if (!colors_) return;
+    QPainter p(this);
+    const QFont font = appearance::japaneseFont(size::fsXs, QFont::Bold);
+    p.setFont(font);
+    p.setPen(appearance::color(*colors_, ColorToken::TextMuted));
+    const auto rects = captionRects();
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const QRect r = rects[i].adjusted(8, 0, -4, 0);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(font).elidedText(columns_[i].first, Qt::ElideRight, r.width()));
+    }
+    p.setPen(appearance::color(*colors_, ColorToken::BorderSoft));
+    p.drawLine(QPoint(0, height() - 1), QPoint(width(), height() - 1));
+}
+
+}  // namespace quild::views

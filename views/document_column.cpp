@@ -1,0 +1,581 @@
+#include "views/document_column.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+
+#include "core/model/document_model.h"
+#include "core/review/review_rules.h"
+#include "shell/appearance/qt_theme.h"
+#include "shell/views/icons.h"
+#include "shell/views/soft_shadow.h"
+#include "views/column_headings.h"
+#include "views/item_bar.h"
+#include "views/item_card.h"
+#include "views/selection_actions.h"
+#include "views/view_support.h"
+
+namespace quild::views {
+
+namespace {
+
+using appearance::ColorToken;
+namespace size = appearance::size;
+
+constexpr int kSidePad = size::space8;
+constexpr int kCardGap = 6;
+constexpr double kBottomMarginShare = 0.3;
+
+QPushButton* addButton(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QStringLiteral("addItemButton"));
+    asViewButton(b);
+    return b;
+}
+
+}  // namespace
+
+DocumentColumn::DocumentColumn(PageServices services, QWidget* parent)
+    : QAbstractScrollArea(parent), services_(services) {
+    setObjectName(QStringLiteral("documentColumn"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setObjectName(QStringLiteral("columnViewport"));
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(bar::height);
+
+    UiStore& ui = services_.ui;
+    DocumentStore& documents = services_.documents;
+    // Without a group: the hint and the button that adds the first one.
+    placeholder_ = new QWidget(viewport());
+    placeholder_->setObjectName(QStringLiteral("columnPlaceholder"));
+    auto* hint = new QVBoxLayout(placeholder_);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setSpacing(size::space4);
+    auto* text = new QLabel(QStringLiteral("左のアウトラインで大項目を選択してください。"), placeholder_);
+    text->setObjectName(QStringLiteral("placeholderText"));
+    text->setAlignment(Qt::AlignCenter);
+    auto* addGroup = new QPushButton(QStringLiteral(" 大項目を追加"), placeholder_);
+    addGroup->setObjectName(QStringLiteral("placeholderAddGroup"));
+    addGroup->setProperty("variant", "accent");
+    asViewButton(addGroup);
+    connect(addGroup, &QPushButton::clicked, this, [&ui] { ui.openDialog({DialogKind::GroupAdd, {}, {}, {}}); });
+    hint->addWidget(text);
+    hint->addWidget(addGroup, 0, Qt::AlignHCenter);
+
+    breadcrumb_ = new Breadcrumb([&ui] { ui.openDialog({DialogKind::GroupAdd, {}, {}, {}}); }, viewport());
+    heading_ = new GroupHeading(
+        [this, &ui] {
+            if (state_.selection.group) ui.openDialog({DialogKind::GroupEdit, state_.selection.group, {}, {}});
+        },
+        [this, &ui] {
+            if (state_.selection.group) ui.openDialog({DialogKind::ChildAdd, state_.selection.group, {}, {}});
+        },
+        viewport());
+    newItem_ = addButton(QStringLiteral(" 新規項目を追加"), viewport());
+    connect(newItem_, &QPushButton::clicked, this, [this, &documents] {
+        if (state_.selection.group) addItemTo(documents, *state_.selection.group, std::nullopt);
+    });
+    card_ = new ItemCard(services_, viewport());
+    card_->hide();
+    card_->installEventFilter(this);
+    card_->bar()->onToggle = [this, &documents] {
+        const Selection& s = state_.selection;
+        if (s.group && s.item) toggleItem(documents, *s.group, s.child, *s.item);
+    };
+    card_->bar()->onContextMenu = [this, &documents, &ui](QPoint at) {
+        const Selection s = state_.selection;
+        if (!s.group || !s.item) return;
+        openItem(documents, *s.group, s.child, *s.item);
+        ui.openContextMenu({at.x(), at.y(), MenuTarget::Item, s.group, s.child, s.item});
+    };
+    card_->page()->onPrevious = [this, &documents] {
+        const Selection& s = state_.selection;
+        if (s.group && s.item && *s.item > 0) openItem(documents, *s.group, s.child, *s.item - 1);
+    };
+    card_->page()->onNext = [this, &documents] {
+        const Selection& s = state_.selection;
+        if (s.group && s.item) openItem(documents, *s.group, s.child, *s.item + 1);
+    };
+    breadcrumb_->raise();
+
+    scroll_ = new QVariantAnimation(this);
+    scroll_->setDuration(appearance::motion::durationMs);
+    QEasingCurve ease(QEasingCurve::BezierSpline);
+    ease.addCubicBezierSegment(QPointF(appearance::motion::easeX1, appearance::motion::easeY1),
+                               QPointF(appearance::motion::easeX2, appearance::motion::easeY2), QPointF(1, 1));
+    scroll_->setEasingCurve(ease);
+    connect(scroll_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { verticalScrollBar()->setValue(v.toInt()); });
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { stopFollowing(); });
+    showPlaceholder(true);
+}
+
+DocumentColumn::~DocumentColumn() {
+    scroll_->stop();
+}
+
+ItemCard* DocumentColumn::openCard() const {
+    return card_->isVisibleTo(this) ? card_ : nullptr;
+}
+
+std::vector<ItemBar*> DocumentColumn::visibleBars() const {
+    std::vector<ItemBar*> out;
+    for (const auto& [key, bar] : assigned_) out.push_back(bar);
+    return out;
+}
+
+std::vector<SubHeading*> DocumentColumn::subHeadings() const {
+    return subHeadings_;
+}
+std::vector<ListHeader*> DocumentColumn::listHeaders() const {
+    return listHeaders_;
+}
+std::vector<QPushButton*> DocumentColumn::addButtons() const {
+    return addButtons_;
+}
+
+QRect DocumentColumn::contentBox() const {
+    const int available = std::max(0, viewport()->width() - 2 * kSidePad);
+    const int width = std::min(available, colors_.maxContentWidth);
+    return {(viewport()->width() - width) / 2, 0, width, viewport()->height()};
+}
+
+void DocumentColumn::setLook(const appearance::AppearanceState& look) {
+    look_ = look;
+    colors_ = viewLook(look);
+    const QColor icon = appearance::color(colors_.view, ColorToken::TextMuted);
+    breadcrumb_->setIconColor(icon);
+    heading_->setIconColor(icon);
+    newItem_->setIcon(shell::views::icon("plus", icon, 14));
+    for (SubHeading* s : subHeadings_) s->setIconColor(icon);
+    for (ListHeader* h : listHeaders_) h->setColors(&colors_.view);
+    for (QPushButton* b : addButtons_) b->setIcon(shell::views::icon("plus", icon, 14));
+    for (ItemBar* b : pool_) b->setColors(&colors_.view);
+    card_->setColors(&colors_.view);
+    card_->setPaper(colors_.paper);
+    if (state_.hasDocument()) {
+        const DocumentState state = state_;
+        shownGroup_.reset();
+        showState(state);
+    }
+    viewport()->update();
+}
+
+void DocumentColumn::showPlaceholder(bool on) {
+    placeholder_->setVisible(on);
+    breadcrumb_->setVisible(!on);
+    heading_->setVisible(!on);
+    if (on) {
+        newItem_->hide();
+        card_->hide();
+        for (QWidget* w : subHeadings_) w->hide();
+        for (QWidget* w : listHeaders_) w->hide();
+        for (QWidget* w : addButtons_) w->hide();
+        for (ItemBar* b : pool_) b->hide();
+        assigned_.clear();
+        bound_.clear();
+        rows_.clear();
+        shownGroup_.reset();
+        contentHeight_ = 0;
+        verticalScrollBar()->setRange(0, 0);
+        placeholder_->setGeometry(viewport()->rect());
+    }
+}
+
+const json::Value* DocumentColumn::childOf(const json::Value& group, ChildIdx ci) const {
+    if (!ci) return nullptr;
+    const auto children = groupChildren(group);
+    return *ci < children.size() ? &children[*ci] : nullptr;
+}
+
+void DocumentColumn::showState(const DocumentState& state) {
+    const Selection before = state_.selection;
+    const bool hadGroup = shownGroup_.has_value();
+    state_ = state;
+    const auto groups = documentGroups(state.document);
+    const Selection& sel = state.selection;
+    if (!state.hasDocument() || !state.templ || !sel.group || *sel.group >= groups.size()) {
+        showPlaceholder(true);
+        return;
+    }
+    if (!hadGroup) showPlaceholder(false);
+    const json::Value& group = groups[*sel.group];
+    segments_ = itemSegments(state.document, *state.templ, *sel.group);
+    syncHeadings(group);
+    shownGroup_ = group;
+    buildRows();
+    syncOpenCard(group);
+    relayout();
+    if (before != sel) {
+        followOpenCard_ = false;
+        if (sel.item) scrollToOpenCard();
+    }
+}
+
+void DocumentColumn::syncHeadings(const json::Value& group) {
+    const json::Value& templ = *state_.templ;
+    const std::size_t gi = *state_.selection.group;
+    const quild::Breadcrumb crumb = quild::breadcrumb(state_.document, templ, gi, state_.selection.child);
+    breadcrumb_->setText(qs(crumb.group), crumb.current ? std::optional<QString>(qs(*crumb.current)) : std::nullopt);
+    const std::string label = groupLabel(group, templ);
+    heading_->setText(qs(groupNumber(group, gi).value_or("")), qs(label.empty() ? "（無題グループ）" : label));
+
+    // One sub-heading, list header and add button per segment, reused by position.
+    const QColor icon = appearance::color(colors_.view, ColorToken::TextMuted);
+    const auto columns = statusColumns(templ);
+    std::vector<std::pair<QString, int>> captions;
+    for (const StatusColumn& column : columns)
+        captions.emplace_back(qs(itemFieldLabel(state_.document, templ, column.key)), column.widthPx());
+    DocumentStore& documents = services_.documents;
+    UiStore& ui = services_.ui;
+    const std::size_t count = segments_.size();
+    while (subHeadings_.size() < count) {
+        auto* heading = new SubHeading(viewport());
+        heading->setIconColor(icon);
+        subHeadings_.push_back(heading);
+        auto* header = new ListHeader(viewport());
+        header->setColors(&colors_.view);
+        listHeaders_.push_back(header);
+        QPushButton* add = addButton(QString(), viewport());
+        add->setIcon(shell::views::icon("plus", icon, 14));
+        addButtons_.push_back(add);
+        addConnections_.emplace_back();
+    }
+    while (subHeadings_.size() > count) {
+        for (QWidget* w : {static_cast<QWidget*>(subHeadings_.back()), static_cast<QWidget*>(listHeaders_.back()),
+                           static_cast<QWidget*>(addButtons_.back())}) {
+            w->hide();
+            w->deleteLater();
+        }
+        subHeadings_.pop_back();
+        listHeaders_.pop_back();
+        addButtons_.pop_back();
+        addConnections_.pop_back();
+    }
+    for (std::size_t s = 0; s < count; ++s) {
+        const ItemSegment& segment = segments_[s];
+        const ChildIdx ci = segment.ci;
+        if (ci) {
+            const QString name = qs(segment.name && !segment.name->empty() ? *segment.name : "（無題）");
+            subHeadings_[s]->setContent(segment.chip ? std::optional<QString>(qs(*segment.chip)) : std::nullopt, name,
+                                        segment.items.size());
+            subHeadings_[s]->onEdit = [&ui, gi, ci] { ui.openDialog({DialogKind::ChildEdit, gi, ci, {}}); };
+        }
+        listHeaders_[s]->setColumns(captions);
+        addButtons_[s]->setText(ci ? QStringLiteral("「") + qs(segment.name.value_or("")) +
+                                         QStringLiteral("」に項目を追加")
+                                   : QStringLiteral("項目を追加"));
+        // Only our own connection goes: the style keeps its own on the button.
+        disconnect(addConnections_[s]);
+        addConnections_[s] = connect(addButtons_[s], &QPushButton::clicked, this,
+                                     [&documents, gi, ci] { addItemTo(documents, gi, ci); });
+    }
+}
+
+void DocumentColumn::buildRows() {
+    rows_.clear();
+    rows_.push_back({RowKind::GroupHeading, -1, 0, heading_});
+    if (segments_.empty()) rows_.push_back({RowKind::NewItem, -1, 0, newItem_});
+    const bool columns = !statusColumns(*state_.templ).empty();
+    for (std::size_t s = 0; s < segments_.size(); ++s) {
+        const ItemSegment& segment = segments_[s];
+        const int seg = int(s);
+        if (segment.ci) rows_.push_back({RowKind::SubHeading, seg, 0, subHeadings_[s]});
+        if (columns && !segment.items.empty()) rows_.push_back({RowKind::ListHeader, seg, 0, listHeaders_[s]});
+        for (std::size_t ii = 0; ii < segment.items.size(); ++ii) {
+            const bool open = isOpenItem(state_.selection, *state_.selection.group, segment.ci, ii);
+            rows_.push_back({open ? RowKind::OpenCard : RowKind::Bar, seg, ii, open ? card_ : nullptr});
+        }
+        rows_.push_back({RowKind::AddButton, seg, 0, addButtons_[s]});
+    }
+    // Widgets of rows that are not shown this time.
+    std::vector<QWidget*> used;
+    for (const Row& row : rows_)
+        if (row.widget) used.push_back(row.widget);
+    auto hideUnused = [&used](QWidget* w) {
+        if (std::find(used.begin(), used.end(), w) == used.end()) w->hide();
+    };
+    hideUnused(newItem_);
+    hideUnused(card_);
+    for (QWidget* w : subHeadings_) hideUnused(w);
+    for (QWidget* w : listHeaders_) hideUnused(w);
+    for (QWidget* w : addButtons_) hideUnused(w);
+}
+
+void DocumentColumn::syncOpenCard(const json::Value& group) {
+    const Selection& sel = state_.selection;
+    const Row* open = openRow();
+    if (!open) return;
+    const ItemSegment& segment = segments_[std::size_t(open->segment)];
+    const std::size_t ii = open->ii;
+    card_->bar()->setContent(barContent(*state_.templ, group, childOf(group, sel.child), segment.items[ii], true));
+    card_->page()->show(state_, PagePlace{*sel.group, sel.child, ii, ii > 0, ii + 1 < segment.items.size()}, look_);
+}
+
+int DocumentColumn::gapBefore(RowKind previous, RowKind kind) {
+    const auto isCard = [](RowKind k) { return k == RowKind::Bar || k == RowKind::OpenCard; };
+    if (kind == RowKind::SubHeading) return previous == RowKind::GroupHeading ? size::space5 : size::space8;
+    if (kind == RowKind::AddButton) return size::space2 + 2;
+    if (isCard(kind) && isCard(previous)) return kCardGap;
+    if (previous == RowKind::GroupHeading) return size::space4;
+    return size::space2;
+}
+
+void DocumentColumn::relayout() {
+    relayoutPending_ = false;
+    if (rows_.empty()) {
+        placeholder_->setGeometry(viewport()->rect());
+        return;
+    }
+    const QRect box = contentBox();
+    int y = kBreadcrumbHeight + size::space6;
+    const Row* previous = nullptr;
+    for (Row& row : rows_) {
+        if (previous) y += gapBefore(previous->kind, row.kind);
+        previous = &row;
+        row.y = y;
+        switch (row.kind) {
+            case RowKind::Bar:
+                row.h = bar::height;
+                break;
+            case RowKind::ListHeader:
+                row.h = ListHeader::kHeight;
+                break;
+            default: {
+                // Sizes come from the style sheet's fonts and paddings, which apply on polishing.
+                row.widget->ensurePolished();
+                const int h = row.widget->hasHeightForWidth() ? row.widget->heightForWidth(box.width()) : -1;
+                row.h = h >= 0 ? h : row.widget->sizeHint().height();
+            }
+        }
+        y += row.h;
+    }
+    contentHeight_ = y;
+    const int margin = int((window() ? window()->height() : height()) * kBottomMarginShare);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setPageStep(viewport()->height());
+    bar->setRange(0, std::max(0, contentHeight_ + margin - viewport()->height()));
+    breadcrumb_->setGeometry(0, 0, viewport()->width(), kBreadcrumbHeight);
+    breadcrumb_->setInset(box.left(), viewport()->width() - box.right() - 1);
+    // Heights settle after the card was scrolled to (the column's first size, a page's images):
+    // the card keeps its place until the user scrolls away.
+    if (followOpenCard_) {
+        if (const auto target = openCardScrollTarget(); target && *target != scrollTarget_) {
+            scrollTarget_ = *target;
+            if (scroll_->state() == QAbstractAnimation::Running)
+                scroll_->setEndValue(scrollTarget_);
+            else
+                bar->setValue(scrollTarget_);
+        }
+    }
+    placeWidgets();
+}
+
+std::optional<DocumentColumn::BarKey> DocumentColumn::focusedBar() const {
+    if (card_->bar()->hasFocus() && state_.selection.item)
+        return BarKey{state_.selection.child, *state_.selection.item};
+    for (const auto& [bar, binding] : bound_)
+        if (bar->hasFocus()) return binding.key;
+    return std::nullopt;
+}
+
+void DocumentColumn::placeWidgets() {
+    if (rows_.empty()) return;
+    const QRect box = contentBox();
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + viewport()->height();
+    const std::optional<BarKey> focused = focusedBar();
+    const bool keyboard =
+        focused && (card_->bar()->hasKeyboardFocus() ||
+                    std::any_of(pool_.begin(), pool_.end(), [](ItemBar* b) { return b->hasKeyboardFocus(); }));
+    const Qt::FocusReason reason = keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason;
+    for (const Row& row : rows_) {
+        if (!row.widget) continue;
+        row.widget->setGeometry(box.left(), row.y - top, box.width(), row.h);
+        row.widget->show();
+    }
+    // Bars: only the rows in view, each kept on the widget that showed it before when it can be.
+    auto first = std::partition_point(rows_.begin(), rows_.end(), [top](const Row& r) { return r.y + r.h <= top; });
+    std::map<BarKey, ItemBar*> previous = std::move(assigned_);
+    assigned_.clear();
+    std::vector<const Row*> waiting;
+    for (auto it = first; it != rows_.end() && it->y < bottom; ++it) {
+        if (it->kind != RowKind::Bar) continue;
+        const BarKey key{segments_[std::size_t(it->segment)].ci, it->ii};
+        if (auto found = previous.find(key); found != previous.end()) {
+            assigned_[key] = found->second;
+            previous.erase(found);
+        }
+        waiting.push_back(&*it);
+    }
+    std::vector<ItemBar*> free;
+    for (auto& [key, bar] : previous) free.push_back(bar);
+    for (ItemBar* bar : pool_)
+        if (!bar->isVisibleTo(viewport())) free.push_back(bar);
+    for (const Row* row : waiting) {
+        const BarKey key{segments_[std::size_t(row->segment)].ci, row->ii};
+        ItemBar*& bar = assigned_[key];
+        if (!bar) {
+            if (free.empty()) {
+                bar = takeBar();
+            } else {
+                bar = free.back();
+                free.pop_back();
+            }
+        }
+        bindBar(bar, key);
+        bar->setGeometry(box.left(), row->y - top, box.width(), bar::height);
+        bar->show();
+    }
+    for (ItemBar* bar : free) {
+        bar->hide();
+        bound_.erase(bar);
+    }
+    // Keyboard focus follows its item between the pooled bars and the open card's bar.
+    if (focused) {
+        if (card_->isVisible() && state_.selection.item && focused->ii == *state_.selection.item &&
+            focused->ci == state_.selection.child)
+            card_->bar()->setFocus(reason);
+        else if (auto it = assigned_.find(*focused); it != assigned_.end() && !it->second->hasFocus())
+            it->second->setFocus(reason);
+    }
+    breadcrumb_->raise();
+    viewport()->update();
+}
+
+ItemBar* DocumentColumn::takeBar() {
+    auto* bar = new ItemBar(viewport());
+    bar->setColors(&colors_.view);
+    bar->installEventFilter(this);
+    DocumentStore& documents = services_.documents;
+    UiStore& ui = services_.ui;
+    bar->onToggle = [this, bar, &documents] {
+        auto it = bound_.find(bar);
+        if (it == bound_.end() || !state_.selection.group) return;
+        toggleItem(documents, *state_.selection.group, it->second.key.ci, it->second.key.ii);
+    };
+    bar->onContextMenu = [this, bar, &documents, &ui](QPoint at) {
+        auto it = bound_.find(bar);
+        if (it == bound_.end() || !state_.selection.group) return;
+        const std::size_t gi = *state_.selection.group;
+        const BarKey key = it->second.key;
+        openItem(documents, gi, key.ci, key.ii);
+        ui.openContextMenu({at.x(), at.y(), MenuTarget::Item, gi, key.ci, key.ii});
+    };
+    pool_.push_back(bar);
+    return bar;
+}
+
+void DocumentColumn::bindBar(ItemBar* bar, const BarKey& key) {
+    const json::Value& group = *shownGroup_;
+    const json::Value* child = childOf(group, key.ci);
+    const json::Value& item = groupItems(child ? *child : group)[key.ii];
+    auto it = bound_.find(bar);
+    // The same item in the same group under the same template shows the same bar.
+    if (it != bound_.end() && it->second.key == key && same(it->second.item, item) && same(it->second.group, group) &&
+        it->second.templ == state_.templ)
+        return;
+    bound_[bar] = {key, item, group, state_.templ};
+    bar->setContent(barContent(*state_.templ, group, child, item, false));
+}
+
+const DocumentColumn::Row* DocumentColumn::openRow() const {
+    const auto open =
+        std::find_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.kind == RowKind::OpenCard; });
+    return open == rows_.end() ? nullptr : &*open;
+}
+
+std::optional<int> DocumentColumn::openCardScrollTarget() const {
+    const Row* open = openRow();
+    if (!open) return std::nullopt;
+    const QScrollBar* bar = verticalScrollBar();
+    return std::clamp(open->y - kOpenCardClearance, bar->minimum(), bar->maximum());
+}
+
+void DocumentColumn::scrollToOpenCard() {
+    const auto target = openCardScrollTarget();
+    if (!target) return;
+    QScrollBar* bar = verticalScrollBar();
+    followOpenCard_ = true;
+    scrollTarget_ = *target;
+    scroll_->stop();
+    if (!isVisible() || scrollTarget_ == bar->value()) {
+        bar->setValue(scrollTarget_);
+        return;
+    }
+    scroll_->setStartValue(bar->value());
+    scroll_->setEndValue(scrollTarget_);
+    scroll_->start();
+}
+
+std::optional<int> DocumentColumn::openCardTop() const {
+    const Row* open = openRow();
+    if (!open) return std::nullopt;
+    return open->y - scrollTarget_;
+}
+
+void DocumentColumn::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void DocumentColumn::scrollContentsBy(int, int) {
+    placeWidgets();
+}
+
+void DocumentColumn::wheelEvent(QWheelEvent* event) {
+    stopFollowing();
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+void DocumentColumn::stopFollowing() {
+    followOpenCard_ = false;
+    scroll_->stop();
+}
+
+bool DocumentColumn::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        paintViewport();
+        return true;
+    }
+    if (event->type() == QEvent::LayoutRequest) {
+        relayout();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool DocumentColumn::eventFilter(QObject* watched, QEvent* event) {
+    // A hovered card casts its shadow on the column.
+    if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) && watched != card_) viewport()->update();
+    // The open page changed its height (an image turned out broken, a font arrived): lay out again
+    // once the page has settled.
+    if (watched == card_ && event->type() == QEvent::LayoutRequest && !relayoutPending_) {
+        relayoutPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (relayoutPending_) relayout();
+        });
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void DocumentColumn::paintViewport() {
+    QPainter p(viewport());
+    p.fillRect(viewport()->rect(), appearance::color(colors_.view, ColorToken::Bg));
+    for (const auto& [key, bar] : assigned_)
+        if (bar->underMouse())
+            shell::views::paintSoftShadow(p, QRectF(bar->geometry()), size::radius, colors_.view.shadow2);
+    if (card_->isVisible())
+        shell::views::paintSoftShadow(p, QRectF(card_->geometry()), size::radius, colors_.view.shadow2);
+}
+
+}  // namespace quild::views

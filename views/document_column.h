@@ -1,0 +1,134 @@
+#pragma once
+// The document column: the selected group with its headings, child-group sub-headings, list
+// headers, item cards and add buttons, under a breadcrumb bar pinned at the top. Rows are laid
+// out by summed heights and only the bars in view have widgets (a small pool, reused while
+// scrolling), so a group of thousands of items opens and scrolls as fast as a short one. The
+// headings, buttons and the open card are real widgets.
+#include <QAbstractScrollArea>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "core/outline/document_outline.h"
+#include "core/store/document_store.h"
+#include "views/item_page.h"
+#include "views/view_support.h"
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVariantAnimation;
+
+namespace quild::views {
+
+class ItemBar;
+class ItemCard;
+class GroupHeading;
+class SubHeading;
+class ListHeader;
+class Breadcrumb;
+
+class DocumentColumn : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    DocumentColumn(PageServices services, QWidget* parent = nullptr);
+    ~DocumentColumn() override;
+
+    void showState(const DocumentState& state);
+    void setLook(const appearance::AppearanceState& look);
+
+    // ---- what is shown (for the layout's keyboard handling and for tests)
+    ItemCard* openCard() const;
+    QWidget* placeholder() const { return placeholder_; }
+    Breadcrumb* breadcrumbBar() const { return breadcrumb_; }
+    GroupHeading* groupHeading() const { return heading_; }
+    // Every bar widget the column owns (the pool), and those showing a row now.
+    std::vector<ItemBar*> barWidgets() const { return pool_; }
+    std::vector<ItemBar*> visibleBars() const;
+    std::vector<SubHeading*> subHeadings() const;
+    std::vector<ListHeader*> listHeaders() const;
+    std::vector<QPushButton*> addButtons() const;
+    QPushButton* newItemButton() const { return newItem_; }
+    // The content's left edge and width in the viewport.
+    QRect contentBox() const;
+    // The viewport y of the open card's top once scrolling has settled; none without one.
+    std::optional<int> openCardTop() const;
+    int scrollTarget() const { return scrollTarget_; }
+
+    static constexpr int kBreadcrumbHeight = 44;
+    static constexpr int kOpenCardClearance = 64;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class RowKind { GroupHeading, NewItem, SubHeading, ListHeader, Bar, OpenCard, AddButton };
+    struct Row {
+        RowKind kind;
+        int segment = -1;
+        std::size_t ii = 0;
+        QWidget* widget = nullptr;
+        int y = 0;
+        int h = 0;
+    };
+    struct BarKey {
+        ChildIdx ci;
+        std::size_t ii;
+        auto operator<=>(const BarKey&) const = default;
+    };
+
+    struct Binding {
+        BarKey key;
+        json::Value item, group;
+        const json::Value* templ = nullptr;
+    };
+    static int gapBefore(RowKind previous, RowKind kind);
+    void showPlaceholder(bool on);
+    void syncHeadings(const json::Value& group);
+    void buildRows();
+    void syncOpenCard(const json::Value& group);
+    void relayout();
+    void placeWidgets();
+    void bindBar(ItemBar* bar, const BarKey& key);
+    ItemBar* takeBar();
+    void paintViewport();
+    void scrollToOpenCard();
+    void stopFollowing();
+    std::optional<int> openCardScrollTarget() const;
+    const Row* openRow() const;
+    const json::Value* childOf(const json::Value& group, ChildIdx ci) const;
+    std::optional<BarKey> focusedBar() const;
+
+    PageServices services_;
+    DocumentState state_;
+    std::optional<json::Value> shownGroup_;
+    std::vector<ItemSegment> segments_;
+    std::vector<Row> rows_;
+    int contentHeight_ = 0;
+    appearance::AppearanceState look_;
+    ViewLook colors_;
+
+    QWidget* placeholder_ = nullptr;
+    Breadcrumb* breadcrumb_ = nullptr;
+    GroupHeading* heading_ = nullptr;
+    QPushButton* newItem_ = nullptr;
+    std::vector<SubHeading*> subHeadings_;
+    std::vector<ListHeader*> listHeaders_;
+    std::vector<QPushButton*> addButtons_;
+    std::vector<QMetaObject::Connection> addConnections_;
+    ItemCard* card_ = nullptr;
+    std::vector<ItemBar*> pool_;
+    std::map<BarKey, ItemBar*> assigned_;
+    std::map<ItemBar*, Binding> bound_;
+    QVariantAnimation* scroll_ = nullptr;
+    int scrollTarget_ = 0;
+    bool relayoutPending_ = false;
+    bool followOpenCard_ = false;
+};
+
+}  // namespace quild::views

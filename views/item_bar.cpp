@@ -1,0 +1,237 @@
+#include "views/item_bar.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "core/outline/document_outline.h"
+#include "shell/appearance/mark_styles.h"
+#include "shell/appearance/qt_theme.h"
+#include "shell/views/icons.h"
+#include "views/view_support.h"
+
+namespace quild::views {
+
+namespace {
+
+using appearance::ColorToken;
+namespace size = appearance::size;
+
+constexpr int kNumberMinWidth = 44;
+constexpr int kBadgePad = 8;
+constexpr int kCellPad = 8;
+
+QFont fontAt(double px, int weight = QFont::Normal) {
+    return appearance::japaneseFont(px, weight);
+}
+
+}  // namespace
+
+BarContent barContent(const json::Value& templ, const json::Value& group, const json::Value* child,
+                      const json::Value& item, bool open) {
+    BarContent c;
+    c.mark = itemBarMark(item, templ);
+    c.number = qs(itemNoDisplay(group, child, item));
+    c.title = qs(itemTitle(item, templ));
+    c.open = open;
+    const auto columns = statusColumns(templ);
+    if (!columns.empty()) {
+        for (const StatusColumn& column : columns) {
+            const std::string value = fieldText(item, column.key);
+            c.cells.push_back({qs(value), column.widthPx(), column.isStatus,
+                               column.isStatus ? issueStatusMark(value) : MarkClass::None});
+        }
+        return c;
+    }
+    if (const std::size_t tables = tableCount(item))
+        c.badges.push_back({QStringLiteral("表 %1").arg(tables), MarkClass::None});
+    if (const std::size_t figures = figureCount(item))
+        c.badges.push_back({QStringLiteral("図 %1").arg(figures), MarkClass::None});
+    if (const std::string review = reviewBadgeText(item); !review.empty()) c.badges.push_back({qs(review), c.mark});
+    return c;
+}
+
+std::vector<QRect> bar::cellRects(int width, int barHeight, const std::vector<int>& columnWidths) {
+    std::vector<QRect> rects(columnWidths.size());
+    int right = width - padRight - chevron - gap;
+    for (std::size_t i = columnWidths.size(); i-- > 0;) {
+        right -= columnWidths[i];
+        rects[i] = QRect(right, 0, columnWidths[i], barHeight);
+    }
+    return rects;
+}
+
+ItemBar::ItemBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("itemBar"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(bar::height);
+}
+
+void ItemBar::setContent(BarContent content) {
+    if (content == content_) return;
+    content_ = std::move(content);
+    setAccessibleName(content_.number + u' ' + content_.title);
+    setAccessibleDescription(content_.open ? QStringLiteral("開いている項目") : QString());
+    update();
+}
+
+void ItemBar::setColors(const appearance::ColorSet* colors) {
+    colors_ = colors;
+    update();
+}
+
+void ItemBar::setFramed(bool framed) {
+    framed_ = framed;
+    update();
+}
+
+QSize ItemBar::sizeHint() const {
+    return {480, bar::height};
+}
+
+int ItemBar::paintBadge(QPainter& painter, int right, const BarBadge& badge) const {
+    const QFont font = fontAt(size::fsXs, QFont::Bold);
+    const int width = QFontMetrics(font).horizontalAdvance(badge.text) + 2 * kBadgePad;
+    const int h = appearance::kBadgeHeightPx;
+    const QRectF box(right - width, (height() - h) / 2.0, width, h);
+    const auto style = appearance::badgeStyle(badge.mark, *colors_);
+    painter.setPen(style.border.a > 0 ? QPen(appearance::toQColor(style.border), size::hairline) : Qt::NoPen);
+    painter.setBrush(appearance::toQColor(style.background));
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), h / 2.0, h / 2.0);
+    painter.setPen(appearance::toQColor(style.text));
+    painter.setFont(font);
+    painter.drawText(box, Qt::AlignCenter, badge.text);
+    return width;
+}
+
+void ItemBar::paintEvent(QPaintEvent*) {
+    if (!colors_) return;
+    const appearance::ColorSet& c = *colors_;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const bool hover = underMouse();
+    if (framed_) {
+        p.setPen(QPen(appearance::color(c, hover ? ColorToken::BorderStrong : ColorToken::BorderSoft), size::hairline));
+        p.setBrush(appearance::color(c, hover ? ColorToken::Hover : ColorToken::BgElevated));
+        p.drawRoundedRect(box, size::radius, size::radius);
+    } else if (hover) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(appearance::color(c, ColorToken::Hover));
+        QPainterPath top;
+        top.addRoundedRect(box, size::radius - 1, size::radius - 1);
+        p.drawPath(top);
+    }
+    if (hasFocus() && keyboardFocus_) {
+        p.setPen(QPen(appearance::color(c, ColorToken::FocusRing), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), size::radius, size::radius);
+    }
+
+    const int h = height();
+    int x = bar::padLeft;
+    // State mark.
+    p.setFont(fontAt(appearance::kStateMarkPx));
+    p.setPen(appearance::toQColor(appearance::stateMarkStyle(content_.mark, c).color));
+    p.drawText(QRect(x, 0, appearance::kStateMarkPx, h), Qt::AlignCenter, QStringLiteral("■"));
+    x += appearance::kStateMarkPx + bar::gap;
+    // Number.
+    const QFont numberFont = fontAt(size::fsSm);
+    const int numberWidth = std::max(kNumberMinWidth, QFontMetrics(numberFont).horizontalAdvance(content_.number));
+    p.setFont(numberFont);
+    p.setPen(appearance::color(c, ColorToken::TextMuted));
+    p.drawText(QRect(x, 0, numberWidth, h), Qt::AlignLeft | Qt::AlignVCenter, content_.number);
+    x += numberWidth + bar::gap;
+
+    // Right side first: chevron, then cells or badges; the title takes what is left.
+    const int chevronLeft = width() - bar::padRight - bar::chevron;
+    const qreal dpr = devicePixelRatioF();
+    const QPixmap chevron =
+        shell::views::iconPixmap("chevron-right", appearance::color(c, ColorToken::TextMuted), bar::chevron, dpr);
+    p.save();
+    p.translate(chevronLeft + bar::chevron / 2.0, h / 2.0);
+    if (content_.open) p.rotate(90);
+    p.drawPixmap(QPointF(-bar::chevron / 2.0, -bar::chevron / 2.0), chevron);
+    p.restore();
+
+    int titleRight = chevronLeft - bar::gap;
+    if (!content_.cells.empty()) {
+        std::vector<int> widths;
+        for (const BarCell& cell : content_.cells) widths.push_back(cell.width);
+        const auto rects = bar::cellRects(width(), h, widths);
+        titleRight = rects.front().left() - bar::gap;
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            const BarCell& cell = content_.cells[i];
+            const QRect r = rects[i].adjusted(kCellPad, 0, -kCellPad / 2, 0);
+            if (cell.text.isEmpty()) {
+                p.setFont(fontAt(size::fsSm));
+                p.setPen(appearance::color(c, ColorToken::TextFaint));
+                p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("—"));
+            } else if (cell.isStatus) {
+                const int w =
+                    QFontMetrics(fontAt(size::fsXs, QFont::Bold)).horizontalAdvance(cell.text) + 2 * kBadgePad;
+                paintBadge(p, std::min(r.right() + 1, r.left() + w), {cell.text, cell.mark});
+            } else {
+                p.setFont(fontAt(size::fsSm));
+                p.setPen(appearance::color(c, ColorToken::TextMuted));
+                p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                           QFontMetrics(p.font()).elidedText(cell.text, Qt::ElideRight, r.width()));
+            }
+        }
+    } else {
+        int right = titleRight;
+        for (auto it = content_.badges.rbegin(); it != content_.badges.rend(); ++it)
+            right -= paintBadge(p, right, *it) + size::space1 + 2;
+        titleRight = right - (content_.badges.empty() ? 0 : bar::gap - size::space1 - 2);
+    }
+
+    const QFont titleFont = fontAt(size::fsBody, QFont::Medium);
+    p.setFont(titleFont);
+    p.setPen(appearance::color(c, ColorToken::Text));
+    const QRect titleBox(x, 0, std::max(0, titleRight - x), h);
+    p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(titleFont).elidedText(content_.title, Qt::ElideRight, titleBox.width()));
+}
+
+void ItemBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onToggle) {
+        event->accept();
+        onToggle();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ItemBar::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && onToggle) {
+        event->accept();
+        onToggle();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ItemBar::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    if (onContextMenu) onContextMenu(windowPosition(this, event->pos()));
+}
+
+void ItemBar::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+                     event->reason() == Qt::ShortcutFocusReason;
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void ItemBar::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+}  // namespace quild::views

@@ -1,0 +1,364 @@
+#include "views/item_page.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "core/model/document_model.h"
+#include "core/outline/document_outline.h"
+#include "core/review/review_rules.h"
+#include "shell/appearance/mark_styles.h"
+#include "shell/appearance/qt_theme.h"
+#include "shell/views/icons.h"
+#include "views/caption_editor.h"
+#include "views/figure_image.h"
+#include "views/view_support.h"
+#include "views/views_style.h"
+#include "views/wrapped_text.h"
+
+namespace quild::views {
+
+namespace {
+
+using appearance::ColorToken;
+namespace size = appearance::size;
+
+constexpr int kPagePadX = size::space6;
+constexpr int kIconButton = 16;
+
+// The "■" of the subject line.
+class StateMark : public QWidget {
+public:
+    StateMark(QColor color, int lineHeight, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
+        setFixedSize(appearance::kStateMarkPx + 2, lineHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(color_);
+        p.setFont(appearance::japaneseFont(appearance::kStateMarkPx));
+        p.drawText(rect(), Qt::AlignCenter, QStringLiteral("■"));
+    }
+
+private:
+    QColor color_;
+};
+
+QLabel* label(const QString& text, const char* objectName, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    if (objectName) l->setObjectName(QString::fromLatin1(objectName));
+    return l;
+}
+
+WrappedText* text(const QString& value, const QColor& color, QWidget* parent, const QFont& font) {
+    auto* t = new WrappedText(value, parent);
+    t->setFont(font);
+    t->setTextColor(color);
+    return t;
+}
+
+QToolButton* iconButton(const char* icon, const QString& title, const QColor& color, QWidget* parent) {
+    QToolButton* b = iconToolButton(title, kIconButton, parent);
+    b->setIcon(shell::views::icon(icon, color, kIconButton));
+    return b;
+}
+
+Qt::Alignment cellAlignment(const json::Value& column) {
+    const std::string_view align = column["align"].str();
+    if (align == "center") return Qt::AlignHCenter | Qt::AlignTop;
+    if (align == "e") return Qt::AlignRight | Qt::AlignTop;
+    return Qt::AlignLeft | Qt::AlignTop;
+}
+
+// A table as stored: its header and rows, read-only, columns as wide as their share of the
+// stored widths.
+QWidget* tableGrid(const json::Value& table, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("tableGrid"));
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    const auto columns = table["columns"].items();
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        QLabel* head = label(qs(columns[c]["label"].str()), "tableHead", frame);
+        head->setAlignment(cellAlignment(columns[c]));
+        grid->addWidget(head, 0, int(c));
+        const double cm = columns[c]["width_cm"].number();
+        grid->setColumnStretch(int(c), std::max(1, int(cm * 10)));
+    }
+    const auto rows = table["rows"].items();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const auto cells = rows[r].items();
+        for (std::size_t c = 0; c < std::max(cells.size(), columns.size()); ++c) {
+            QLabel* cell = label(c < cells.size() ? qs(cells[c].str()) : QString(), "tableCell", frame);
+            cell->setWordWrap(true);
+            cell->setProperty("alt", r % 2 == 1);
+            if (c < columns.size()) cell->setAlignment(cellAlignment(columns[c]));
+            grid->addWidget(cell, int(r) + 1, int(c));
+        }
+    }
+    return frame;
+}
+
+QString captionNumber(const char* prefix, std::string_view number) {
+    return QString::fromUtf8(prefix) + (number.empty() ? QStringLiteral("?") : qs(number));
+}
+
+}  // namespace
+
+ItemPage::ItemPage(PageServices services, QWidget* parent) : QFrame(parent), services_(services) {
+    setObjectName(QStringLiteral("itemPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+}
+
+bool ItemPage::show(const DocumentState& state, const PagePlace& place, const appearance::AppearanceState& look) {
+    const auto groups = documentGroups(state.document);
+    if (place.gi >= groups.size()) return false;
+    const json::Value& group = groups[place.gi];
+    const json::Value* child = nullptr;
+    if (place.ci) {
+        const auto children = groupChildren(group);
+        if (*place.ci >= children.size()) return false;
+        child = &children[*place.ci];
+    }
+    const auto items = groupItems(child ? *child : group);
+    if (place.ii >= items.size()) return false;
+    const json::Value& item = items[place.ii];
+    const json::Value& overrides = state.document["label_overrides"];
+    // The number depends on the containers' numbering formats, so the group is compared too.
+    if (shown_ && shown_->place == place && same(shown_->item, item) && same(shown_->group, group) &&
+        same(shown_->overrides, overrides) && shown_->templ == state.templ && shown_->look == look)
+        return false;
+    if (!shown_ || !(shown_->look == look)) {
+        colors_ = viewLook(look);
+        setStyleSheet(pageStyleSheet(look));
+    }
+    shown_ = Shown{place, item, group, overrides, state.templ, look};
+    rebuild(state, item);
+    return true;
+}
+
+void ItemPage::rebuild(const DocumentState& state, const json::Value& item) {
+    // The old content may hold the control whose signal led here: it goes once that has returned.
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("pageContent"));
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHead(state, item));
+    column->addWidget(buildBody(state, item));
+    column->addWidget(buildActions());
+    layout()->addWidget(content_);
+}
+
+QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item) {
+    const json::Value& templ = *state.templ;
+    const appearance::ColorSet& c = colors_.page;
+    auto* head = new QFrame(content_);
+    head->setObjectName(QStringLiteral("pageHead"));
+    auto* column = new QVBoxLayout(head);
+    column->setContentsMargins(kPagePadX, size::space5, kPagePadX, size::space4);
+    column->setSpacing(size::space3);
+
+    // Subject: mark, caption "label ・ number", title.
+    const json::Value& group = shown_->group;
+    const json::Value* child = shown_->place.ci ? &groupChildren(group)[*shown_->place.ci] : nullptr;
+    auto* subject = new QHBoxLayout();
+    subject->setSpacing(size::space3);
+    const MarkClass mark = itemBarMark(item, templ);
+    const QFont titleFont = appearance::japaneseFont(size::fsH1, QFont::Bold);
+    auto* markWidget = new StateMark(appearance::toQColor(appearance::stateMarkStyle(mark, c).color),
+                                     WrappedText::lineHeight(titleFont), head);
+    auto* lines = new QVBoxLayout();
+    lines->setSpacing(0);
+    QLabel* caption = label(
+        qs(itemTitleLabel(state.document, templ)) + QStringLiteral(" ・ ") + qs(itemNoDisplay(group, child, item)),
+        "subjectCaption", head);
+    WrappedText* title = text(qs(itemTitle(item, templ)), appearance::color(c, ColorToken::Text), head, titleFont);
+    title->setObjectName(QStringLiteral("subjectTitle"));
+    lines->addWidget(caption);
+    lines->addWidget(title);
+    auto* markColumn = new QVBoxLayout();
+    // The mark stands on the title's first line, below the caption.
+    caption->ensurePolished();
+    markColumn->addSpacing(caption->sizeHint().height());
+    markColumn->addWidget(markWidget);
+    markColumn->addStretch(1);
+    subject->addLayout(markColumn);
+    subject->addLayout(lines, 1);
+    column->addLayout(subject);
+
+    // Meta grid: label, value, label, value.
+    const auto split = splitItemFields(templ);
+    std::vector<std::pair<QString, QString>> pairs;
+    for (const std::string& key : split.metaFields)
+        pairs.emplace_back(qs(itemFieldLabel(state.document, templ, key)), qs(fieldText(item, key)));
+    const QString summary = qs(attachmentSummary(item));
+    if (pairs.empty() && summary.isEmpty()) return head;
+    pairs.emplace_back(QStringLiteral("添付"), summary);
+    auto* grid = new QGridLayout();
+    grid->setContentsMargins(size::space6 + 2, 0, 0, 0);
+    grid->setHorizontalSpacing(size::space3);
+    grid->setVerticalSpacing(size::space1);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    const QFont small = appearance::japaneseFont(size::fsSm);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const int row = int(i / 2), col = int(i % 2) * 2;
+        WrappedText* name = text(pairs[i].first, appearance::color(c, ColorToken::TextMuted), head, small);
+        name->setObjectName(QStringLiteral("metaLabel"));
+        grid->addWidget(name, row, col);
+        const bool empty = pairs[i].second.isEmpty();
+        WrappedText* value = text(empty ? QStringLiteral("—") : pairs[i].second,
+                                  appearance::color(c, empty ? ColorToken::TextFaint : ColorToken::Text), head, small);
+        value->setObjectName(QStringLiteral("metaValue"));
+        grid->addWidget(value, row, col + 1);
+    }
+    column->addLayout(grid);
+    return head;
+}
+
+QWidget* ItemPage::buildBody(const DocumentState& state, const json::Value& item) {
+    const json::Value& templ = *state.templ;
+    const appearance::ColorSet& c = colors_.page;
+    auto* body = new QWidget(content_);
+    body->setObjectName(QStringLiteral("pageBody"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(kPagePadX, size::space5, kPagePadX, size::space5);
+    column->setSpacing(size::space5);
+
+    for (const std::string& key : splitItemFields(templ).bodyFields) {
+        auto* block = new QVBoxLayout();
+        block->setSpacing(size::space1);
+        block->addWidget(label(qs(itemFieldLabel(state.document, templ, key)), "fieldLabel", body));
+        const QString value = qs(fieldText(item, key));
+        QFont font = appearance::japaneseFont(size::fsBody);
+        if (value.isEmpty()) font.setItalic(true);
+        WrappedText* t =
+            text(value.isEmpty() ? QStringLiteral("（未記入）") : value,
+                 appearance::color(c, value.isEmpty() ? ColorToken::TextFaint : ColorToken::Text), body, font);
+        t->setObjectName(QStringLiteral("fieldText"));
+        block->addWidget(t);
+        column->addLayout(block);
+    }
+    if (tablesEnabled(templ)) {
+        const auto tables = item["tables"].items();
+        for (std::size_t ti = 0; ti < tables.size(); ++ti) column->addWidget(tableBlock(tables[ti], ti));
+    }
+    const auto figures = item["figures"].items();
+    for (std::size_t fi = 0; fi < figures.size(); ++fi) column->addWidget(figureBlock(figures[fi], fi));
+    return body;
+}
+
+// A caption line (number, caption editor, delete button) above the attachment itself.
+static QWidget* attachmentBlock(QWidget* parent, QLabel* number, CaptionEditor* editor, QToolButton* remove,
+                                QWidget* below) {
+    auto* block = new QWidget(parent);
+    block->setObjectName(QStringLiteral("attachmentBlock"));
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(size::space2);
+    auto* line = new QHBoxLayout();
+    line->setSpacing(size::space2);
+    for (QWidget* w : {static_cast<QWidget*>(number), static_cast<QWidget*>(editor), static_cast<QWidget*>(remove)})
+        w->setParent(block);
+    line->addWidget(number);
+    line->addWidget(editor, 1);
+    line->addWidget(remove);
+    column->addLayout(line);
+    below->setParent(block);
+    column->addWidget(below);
+    return block;
+}
+
+QWidget* ItemPage::tableBlock(const json::Value& table, std::size_t ti) {
+    const PagePlace place = shown_->place;
+    DocumentStore& documents = services_.documents;
+    shell::NativeOps& native = services_.native;
+    const QColor muted = appearance::color(colors_.page, ColorToken::TextMuted);
+    QLabel* number = label(captionNumber("表", table["table_no"].str()), "attachmentNumber", nullptr);
+    auto* editor = new CaptionEditor(
+        qs(table["table_name"].str()), QStringLiteral("表名"), [&documents, place, ti, table](const QString& name) {
+            documents.updateTable(place.gi, place.ii, ti, table.set("table_name", name.toStdString()));
+        });
+    QToolButton* remove = iconButton("trash-2", QStringLiteral("表を削除"), muted, nullptr);
+    QObject::connect(remove, &QToolButton::clicked, remove, [&documents, &native, place, ti, table] {
+        const std::string question = "表「" + std::string(table["table_name"].str()) + "」を削除しますか？";
+        if (native.askYesNo(question)) documents.removeTable(place.gi, place.ii, ti);
+    });
+    return attachmentBlock(content_, number, editor, remove, tableGrid(table, nullptr));
+}
+
+QWidget* ItemPage::figureBlock(const json::Value& figure, std::size_t fi) {
+    const PagePlace place = shown_->place;
+    DocumentStore& documents = services_.documents;
+    shell::NativeOps& native = services_.native;
+    const QColor muted = appearance::color(colors_.page, ColorToken::TextMuted);
+    QLabel* number = label(captionNumber("図", figure["figure_no"].str()), "attachmentNumber", nullptr);
+    auto* editor = new CaptionEditor(
+        qs(figure["caption"].str()), QStringLiteral("図名"), [&documents, place, fi, figure](const QString& caption) {
+            documents.updateFigure(place.gi, place.ii, fi, figure.set("caption", caption.toStdString()));
+        });
+    QToolButton* remove = iconButton("trash-2", QStringLiteral("図を削除"), muted, nullptr);
+    QObject::connect(remove, &QToolButton::clicked, remove, [&documents, &native, place, fi, figure] {
+        const std::string_view caption = figure["caption"].str();
+        const std::string name(caption.empty() ? figure["figure_no"].str() : caption);
+        if (native.askYesNo("図「" + name + "」を削除しますか？")) documents.removeFigure(place.gi, place.ii, fi);
+    });
+    return attachmentBlock(content_, number, editor, remove, new FigureImage(figure, &colors_.page));
+}
+
+QWidget* ItemPage::buildActions() {
+    const PagePlace place = shown_->place;
+    auto* bar = new QFrame(content_);
+    bar->setObjectName(QStringLiteral("pageActions"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(kPagePadX, size::space3, kPagePadX, size::space4);
+    row->setSpacing(size::space2);
+
+    auto* edit = new QPushButton(QStringLiteral(" 本文を編集"), bar);
+    edit->setProperty("variant", "accent");
+    edit->setIcon(shell::views::icon("square-pen", appearance::color(colors_.page, ColorToken::OnAccent), 14));
+    asViewButton(edit);
+    UiStore& ui = services_.ui;
+    QObject::connect(edit, &QPushButton::clicked, edit, [&ui, place] {
+        ui.openDialog(DialogRequest{DialogKind::ItemEdit, place.gi, std::nullopt, place.ii});
+    });
+    row->addWidget(edit);
+    row->addStretch(1);
+
+    previous_ = new QPushButton(QStringLiteral("前項目"), bar);
+    previous_->setToolTip(QStringLiteral("前の項目"));
+    previous_->setEnabled(place.hasPrevious);
+    QObject::connect(previous_, &QPushButton::clicked, previous_, [this] {
+        if (onPrevious) onPrevious();
+    });
+    next_ = new QPushButton(QStringLiteral("次項目"), bar);
+    next_->setToolTip(QStringLiteral("次の項目"));
+    next_->setEnabled(place.hasNext);
+    QObject::connect(next_, &QPushButton::clicked, next_, [this] {
+        if (onNext) onNext();
+    });
+    for (QPushButton* b : {previous_, next_}) {
+        asViewButton(b);
+        b->setProperty("variant", "plain");
+        b->setAccessibleName(b->toolTip());
+        row->addWidget(b);
+    }
+    return bar;
+}
+
+}  // namespace quild::views

@@ -1,0 +1,405 @@
+#include "views/outline_rail.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "core/model/document_model.h"
+#include "core/outline/document_outline.h"
+#include "core/review/review_rules.h"
+#include "shell/appearance/mark_styles.h"
+#include "shell/appearance/qt_theme.h"
+
+namespace quild::views {
+
+namespace {
+
+using appearance::ColorToken;
+namespace size = appearance::size;
+
+// Indents of the three row kinds (items under a child group sit one step further in).
+constexpr int kGroupIndent = 14, kChildIndent = 26, kItemIndent = 30, kStep = 12;
+constexpr int kRowInset = 6;
+
+struct Located {
+    const json::Value* group = nullptr;
+    const json::Value* child = nullptr;
+    const json::Value* item = nullptr;
+};
+
+Located locate(const json::Value& document, const RailRow& row) {
+    Located at;
+    const auto groups = documentGroups(document);
+    if (row.gi >= groups.size()) return at;
+    at.group = &groups[row.gi];
+    if (row.ci) {
+        const auto children = groupChildren(*at.group);
+        if (*row.ci >= children.size()) return at;
+        at.child = &children[*row.ci];
+    }
+    if (row.kind == RailRowKind::Item) {
+        const auto items = groupItems(at.child ? *at.child : *at.group);
+        if (row.ii < items.size()) at.item = &items[row.ii];
+    }
+    return at;
+}
+
+class RailDelegate : public QStyledItemDelegate {
+public:
+    RailDelegate(const appearance::ColorSet* colors, QObject* parent) : QStyledItemDelegate(parent), colors_(colors) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {OutlineRail::kWidth, OutlineRail::kRowHeight};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const appearance::ColorSet& c = *colors_;
+        const auto kind = static_cast<RailRowKind>(index.data(OutlineModel::KindRole).toInt());
+        const bool active = index.data(OutlineModel::ActiveRole).toBool();
+        const bool hover = option.state & QStyle::State_MouseOver;
+        const bool focus = (option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(option.rect).adjusted(kRowInset, 1, -kRowInset, -1);
+        if (active || hover) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(appearance::color(c, active ? ColorToken::AccentWash : ColorToken::Hover));
+            p->drawRoundedRect(box, size::radiusSm, size::radiusSm);
+        }
+        if (active) {
+            p->setBrush(appearance::color(c, ColorToken::Accent));
+            p->drawRoundedRect(QRectF(box.left(), box.top() + 3, size::accentRail, box.height() - 6), 1.5, 1.5);
+        }
+        if (focus) {
+            p->setPen(QPen(appearance::color(c, ColorToken::FocusRing), 2));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(box.adjusted(1, 1, -1, -1), size::radiusSm, size::radiusSm);
+        }
+        const QRect r = option.rect;
+        const bool reviewed = index.data(OutlineModel::ReviewedRole).toBool();
+        const QColor nameColor = appearance::color(c, reviewed ? ColorToken::Success : ColorToken::Text);
+        switch (kind) {
+            case RailRowKind::Group:
+                paintGroup(*p, r, index, nameColor);
+                break;
+            case RailRowKind::Child:
+                paintChild(*p, r, index, nameColor, active);
+                break;
+            case RailRowKind::Item:
+                paintItem(*p, r, index, active);
+                break;
+        }
+        p->restore();
+    }
+
+private:
+    void paintGroup(QPainter& p, QRect r, const QModelIndex& index, const QColor& nameColor) const {
+        int x = r.left() + kGroupIndent;
+        const QString number = index.data(OutlineModel::NumberRole).toString();
+        if (!number.isEmpty()) {
+            const QFont font = appearance::japaneseFont(size::fsSm, QFont::DemiBold);
+            p.setFont(font);
+            p.setPen(appearance::color(*colors_, ColorToken::AccentInk));
+            const int w = QFontMetrics(font).horizontalAdvance(number);
+            p.drawText(QRect(x, r.top(), w, r.height()), Qt::AlignLeft | Qt::AlignVCenter, number);
+            x += w + size::space2;
+        }
+        elided(p, QRect(x, r.top(), r.right() - kRowInset - size::space2 - x, r.height()),
+               index.data(OutlineModel::TitleRole).toString(), appearance::japaneseFont(size::fsBody, QFont::DemiBold),
+               nameColor);
+    }
+
+    void paintChild(QPainter& p, QRect r, const QModelIndex& index, const QColor& nameColor, bool active) const {
+        const int x = r.left() + kChildIndent;
+        elided(p, QRect(x, r.top(), r.right() - kRowInset - size::space2 - x, r.height()),
+               index.data(OutlineModel::TitleRole).toString(),
+               appearance::japaneseFont(size::fsSm, active ? QFont::DemiBold : QFont::Medium), nameColor);
+    }
+
+    void paintItem(QPainter& p, QRect r, const QModelIndex& index, bool active) const {
+        const bool nested = index.data(Qt::UserRole).toBool();
+        int x = r.left() + kItemIndent + (nested ? kStep : 0);
+        const auto mark = static_cast<MarkClass>(index.data(OutlineModel::MarkRole).toInt());
+        p.setFont(appearance::japaneseFont(appearance::kStateMarkPx - 2));
+        p.setPen(appearance::toQColor(appearance::stateMarkStyle(mark, *colors_).color));
+        p.drawText(QRect(x, r.top(), 12, r.height()), Qt::AlignCenter, QStringLiteral("■"));
+        x += 12 + size::space2;
+        const QFont numberFont = appearance::japaneseFont(size::fsXs);
+        const QString number = index.data(OutlineModel::NumberRole).toString();
+        const int w = std::max(28, QFontMetrics(numberFont).horizontalAdvance(number));
+        p.setFont(numberFont);
+        p.setPen(appearance::color(*colors_, ColorToken::TextMuted));
+        p.drawText(QRect(x, r.top(), w, r.height()), Qt::AlignLeft | Qt::AlignVCenter, number);
+        x += w + size::space1 + 2;
+        elided(p, QRect(x, r.top(), r.right() - kRowInset - size::space2 - x, r.height()),
+               index.data(OutlineModel::TitleRole).toString(),
+               appearance::japaneseFont(size::fsSm, active ? QFont::DemiBold : QFont::Normal),
+               appearance::color(*colors_, active ? ColorToken::AccentInk : ColorToken::Text));
+    }
+
+    static void elided(QPainter& p, QRect box, const QString& text, const QFont& font, const QColor& color) {
+        p.setFont(font);
+        p.setPen(color);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(font).elidedText(text, Qt::ElideRight, std::max(0, box.width())));
+    }
+
+    const appearance::ColorSet* colors_;
+};
+
+// The list: Enter or Space act as a click, a right-click asks for the menu, and the system's
+// own menu never shows.
+class RailList : public QListView {
+public:
+    explicit RailList(OutlineRail* rail) : QListView(rail), rail_(rail) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const int key = event->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()) {
+            event->accept();
+            rail_->activate(currentIndex().row());
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        QListView::mouseReleaseEvent(event);
+        if (event->button() == Qt::LeftButton && index.isValid()) rail_->activate(index.row());
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        event->accept();
+        const QModelIndex index = indexAt(event->pos());
+        if (index.isValid()) rail_->requestMenu(index.row(), windowPosition(viewport(), event->pos()));
+    }
+
+private:
+    OutlineRail* rail_;
+};
+
+}  // namespace
+
+// ---- model ---------------------------------------------------------------------------------------
+
+bool OutlineModel::reviewedGroup(std::size_t gi, const json::Value& group, const std::optional<std::string>& key) {
+    if (!key) return false;
+    if (gi < reviewedCache_.size() && same(reviewedCache_[gi].first, group)) return reviewedCache_[gi].second;
+    const bool reviewed = allReviewedOk(groupAllItems(group), *key);
+    if (reviewedCache_.size() <= gi) reviewedCache_.resize(gi + 1);
+    reviewedCache_[gi] = {group, reviewed};
+    return reviewed;
+}
+
+bool OutlineModel::showState(const DocumentState& state) {
+    std::vector<RailRow> rows;
+    const auto groups = documentGroups(state.document);
+    const auto key = state.templ ? reviewFieldKey(*state.templ) : std::nullopt;
+    const Selection& sel = state.selection;
+    auto itemRows = [&rows](std::size_t gi, ChildIdx ci, std::size_t count) {
+        for (std::size_t ii = 0; ii < count; ++ii) rows.push_back({RailRowKind::Item, gi, ci, ii, false});
+    };
+    if (groups.size() < reviewedCache_.size()) reviewedCache_.resize(groups.size());
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+        rows.push_back({RailRowKind::Group, gi, std::nullopt, 0, reviewedGroup(gi, groups[gi], key)});
+        if (sel.group != gi) continue;
+        if (!sel.child) itemRows(gi, std::nullopt, groupItems(groups[gi]).size());
+        const auto children = groupChildren(groups[gi]);
+        for (std::size_t ci = 0; ci < children.size(); ++ci) {
+            const auto items = groupItems(children[ci]);
+            const bool reviewed = key && allReviewedOk(std::vector<json::Value>(items.begin(), items.end()), *key);
+            rows.push_back({RailRowKind::Child, gi, ci, 0, reviewed});
+            if (sel.child == ci) itemRows(gi, ci, items.size());
+        }
+    }
+    const bool changed = rows != rows_ || !same(state.document, state_.document) || state.templ != state_.templ;
+    if (changed) beginResetModel();
+    state_ = state;
+    if (changed) {
+        rows_ = std::move(rows);
+        endResetModel();
+    } else if (!rows_.empty()) {
+        emit dataChanged(index(0), index(int(rows_.size()) - 1), {ActiveRole});
+    }
+    return changed;
+}
+
+std::optional<int> OutlineModel::activeRow() const {
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        if (rows_[r].kind != RailRowKind::Group && isActive(rows_[r])) return int(r);
+    return std::nullopt;
+}
+
+bool OutlineModel::isActive(const RailRow& row) const {
+    const Selection& sel = state_.selection;
+    switch (row.kind) {
+        case RailRowKind::Group:
+            return false;
+        case RailRowKind::Child:
+            return sel.group == row.gi && sel.child == row.ci;
+        case RailRowKind::Item:
+            return isOpenItem(sel, row.gi, row.ci, row.ii);
+    }
+    return false;
+}
+
+int OutlineModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant OutlineModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= int(rows_.size()) || !state_.templ) return {};
+    const RailRow& row = rows_[std::size_t(index.row())];
+    const Located at = locate(state_.document, row);
+    if (!at.group) return {};
+    const json::Value& templ = *state_.templ;
+    auto number = [&]() -> QString {
+        if (row.kind == RailRowKind::Group) return qs(groupNumber(*at.group, row.gi).value_or(""));
+        if (row.kind == RailRowKind::Item && at.item) return qs(itemNoDisplay(*at.group, at.child, *at.item));
+        return {};
+    };
+    auto title = [&]() -> QString {
+        switch (row.kind) {
+            case RailRowKind::Group: {
+                const std::string label = groupLabel(*at.group, templ);
+                return qs(label.empty() ? "（無題グループ）" : label);
+            }
+            case RailRowKind::Child: {
+                const std::string label = at.child ? groupLabel(*at.child, templ) : std::string();
+                return qs(label.empty() ? "（無題）" : label);
+            }
+            case RailRowKind::Item:
+                return at.item ? qs(itemTitle(*at.item, templ)) : QString();
+        }
+        return {};
+    };
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: {
+            const QString n = number();
+            return row.kind == RailRowKind::Child || n.isEmpty() ? title() : n + u' ' + title();
+        }
+        case Qt::ToolTipRole:
+            return row.reviewed ? QStringLiteral("レビュー全件 OK") : QVariant();
+        case Qt::UserRole:
+            return row.kind == RailRowKind::Item && row.ci.has_value();
+        case KindRole:
+            return int(row.kind);
+        case ActiveRole:
+            return isActive(row);
+        case ReviewedRole:
+            return row.reviewed;
+        case MarkRole:
+            return at.item ? int(itemStateMark(*at.item)) : int(MarkClass::None);
+        case NumberRole:
+            return number();
+        case TitleRole:
+            return title();
+        default:
+            return {};
+    }
+}
+
+// ---- rail ----------------------------------------------------------------------------------------
+
+OutlineRail::OutlineRail(DocumentStore& documents, UiStore& ui, QWidget* parent)
+    : QFrame(parent), documents_(documents), ui_(ui) {
+    setObjectName(QStringLiteral("outlineRail"));
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, size::hairline, 0);
+    column->setSpacing(0);
+    auto* heading = new QLabel(QStringLiteral("アウトライン"), this);
+    heading->setObjectName(QStringLiteral("railHeading"));
+    column->addWidget(heading);
+
+    model_ = new OutlineModel(this);
+    list_ = new RailList(this);
+    list_->setObjectName(QStringLiteral("outlineList"));
+    list_->setModel(model_);
+    list_->setItemDelegate(new RailDelegate(&look_.view, list_));
+    list_->setUniformItemSizes(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setMouseTracking(true);
+    list_->setFocusPolicy(Qt::StrongFocus);
+    list_->setAccessibleName(QStringLiteral("アウトライン"));
+    list_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(list_, 1);
+}
+
+void OutlineRail::setLook(const ViewLook& look) {
+    look_ = look;
+    list_->viewport()->update();
+}
+
+void OutlineRail::showState(const DocumentState& state) {
+    const QModelIndex current = list_->currentIndex();
+    std::optional<RailRow> before;
+    if (current.isValid() && current.row() < int(model_->rows().size()))
+        before = model_->rows()[std::size_t(current.row())];
+    const bool reset = model_->showState(state);
+    const std::optional<int> active = model_->activeRow();
+    if (reset) {
+        // The keyboard stays on the row it was on when that row is still there, else on the active row.
+        const auto& rows = model_->rows();
+        std::optional<int> keep = active;
+        for (std::size_t r = 0; before && r < rows.size(); ++r)
+            if (rows[r].kind == before->kind && rows[r].gi == before->gi && rows[r].ci == before->ci &&
+                rows[r].ii == before->ii)
+                keep = int(r);
+        if (keep) list_->selectionModel()->setCurrentIndex(model_->index(*keep), QItemSelectionModel::NoUpdate);
+    }
+    if (active) list_->scrollTo(model_->index(*active), QAbstractItemView::EnsureVisible);
+    list_->viewport()->update();
+}
+
+void OutlineRail::activate(int row) {
+    if (row < 0 || row >= int(model_->rows().size())) return;
+    const RailRow r = model_->rows()[std::size_t(row)];
+    switch (r.kind) {
+        case RailRowKind::Group:
+            documents_.selectGroup(r.gi);
+            break;
+        case RailRowKind::Child: {
+            documents_.selectChild(r.gi, *r.ci);
+            const auto children = groupChildren(documentGroups(documents_.state().document)[r.gi]);
+            if (*r.ci < children.size() && !groupItems(children[*r.ci]).empty()) documents_.selectItem(0);
+            break;
+        }
+        case RailRowKind::Item:
+            openItem(documents_, r.gi, r.ci, r.ii);
+            break;
+    }
+}
+
+void OutlineRail::requestMenu(int row, QPoint windowPos) {
+    if (row < 0 || row >= int(model_->rows().size())) return;
+    const RailRow r = model_->rows()[std::size_t(row)];
+    ContextMenuRequest request{windowPos.x(), windowPos.y(), MenuTarget::Group, r.gi, std::nullopt, std::nullopt};
+    switch (r.kind) {
+        case RailRowKind::Group:
+            documents_.selectGroup(r.gi);
+            break;
+        case RailRowKind::Child:
+            documents_.selectChild(r.gi, *r.ci);
+            request.target = MenuTarget::ChildGroup;
+            request.ci = r.ci;
+            break;
+        case RailRowKind::Item:
+            openItem(documents_, r.gi, r.ci, r.ii);
+            request.target = MenuTarget::Item;
+            request.ci = r.ci;
+            request.ii = r.ii;
+            break;
+    }
+    ui_.openContextMenu(request);
+}
+
+}  // namespace quild::views

@@ -1,0 +1,82 @@
+#pragma once
+// The outline rail: a compact tree of the document's groups, child groups and items beside the
+// document column. Only the selected group is expanded. The rows are a flat list drawn by a
+// delegate, so a group of thousands of items costs no widget per row; the list is focusable and
+// Enter or Space on its current row does what a click does.
+#include <QAbstractListModel>
+#include <QFrame>
+#include <optional>
+#include <vector>
+
+#include "core/store/document_store.h"
+#include "views/selection_actions.h"
+#include "views/view_support.h"
+
+class QListView;
+
+namespace quild::views {
+
+enum class RailRowKind { Group, Child, Item };
+
+struct RailRow {
+    RailRowKind kind = RailRowKind::Group;
+    std::size_t gi = 0;
+    ChildIdx ci;
+    std::size_t ii = 0;
+    bool reviewed = false;  // group and child rows: every item reviewed "OK"
+    bool operator==(const RailRow&) const = default;
+};
+
+class OutlineModel : public QAbstractListModel {
+public:
+    enum Role { KindRole = Qt::UserRole + 1, ActiveRole, ReviewedRole, MarkRole, NumberRole, TitleRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // Answers whether the rows themselves changed (else only their looks).
+    bool showState(const DocumentState& state);
+    const std::vector<RailRow>& rows() const { return rows_; }
+    std::optional<int> activeRow() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    bool isActive(const RailRow& row) const;
+    bool reviewedGroup(std::size_t gi, const json::Value& group, const std::optional<std::string>& key);
+
+    DocumentState state_;
+    std::vector<RailRow> rows_;
+    // Whether each group was fully reviewed, kept by the identity of the group value.
+    std::vector<std::pair<json::Value, bool>> reviewedCache_;
+};
+
+class OutlineRail : public QFrame {
+    Q_OBJECT
+
+public:
+    OutlineRail(DocumentStore& documents, UiStore& ui, QWidget* parent = nullptr);
+
+    void showState(const DocumentState& state);
+    void setLook(const ViewLook& look);
+
+    QListView* list() const { return list_; }
+    OutlineModel* model() const { return model_; }
+
+    // A click, Enter or Space on a row.
+    void activate(int row);
+    // A right-click on a row: its selection, then the menu request at the window position.
+    void requestMenu(int row, QPoint windowPos);
+
+    static constexpr int kWidth = 288;
+    static constexpr int kRowHeight = 30;
+
+private:
+    DocumentStore& documents_;
+    UiStore& ui_;
+    OutlineModel* model_ = nullptr;
+    QListView* list_ = nullptr;
+    ViewLook look_;
+};
+
+}  // namespace quild::views

@@ -1,0 +1,37 @@
+#include "views/view_support.h"
+
+#include <QToolButton>
+#include <QWidget>
+
+namespace quild::views {
+
+ViewLook viewLook(const appearance::AppearanceState& state) {
+    ViewLook look;
+    look.view = appearance::viewColors(state);
+    look.page = appearance::pageColors(state);
+    look.paper = state.paper == appearance::Paper::On;
+    look.maxContentWidth = state.docWidth == appearance::DocWidth::Narrow ? appearance::size::docWidthNarrow
+                                                                          : appearance::size::docWidthWide;
+    return look;
+}
+
+void asViewButton(QAbstractButton* button) {
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setCursor(Qt::PointingHandCursor);
+}
+
+QToolButton* iconToolButton(const QString& title, int iconSize, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setIconSize(QSize(iconSize, iconSize));
+    b->setToolTip(title);
+    b->setAccessibleName(title);
+    asViewButton(b);
+    return b;
+}
+
+QPoint windowPosition(const QWidget* widget, QPoint local) {
+    const QWidget* window = widget->window();
+    return window == widget ? local : widget->mapTo(window, local);
+}
+
+}  // namespace quild::views

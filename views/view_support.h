@@ -1,0 +1,38 @@
+#pragma once
+// Small helpers shared by the document views: UTF-8 to QString, the colours and width the views
+// take from the appearance, and the window position a context-menu request carries.
+#include <QPoint>
+#include <QString>
+#include <string_view>
+
+#include "shell/appearance/appearance_store.h"
+
+class QAbstractButton;
+class QToolButton;
+class QWidget;
+
+namespace quild::views {
+
+inline QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// What the document views take from the appearance preferences.
+struct ViewLook {
+    appearance::ColorSet view;  // everything outside item pages
+    appearance::ColorSet page;  // item pages (the paper palette when paper is on)
+    bool paper = false;
+    int maxContentWidth = appearance::size::docWidthWide;
+};
+ViewLook viewLook(const appearance::AppearanceState& state);
+
+// The buttons of the document views take the keyboard focus by Tab only, so a click leaves no
+// focus ring behind; they show the pointing hand.
+void asViewButton(QAbstractButton* button);
+// A button showing only an icon (set by the caller); its title is its tooltip and accessible name.
+QToolButton* iconToolButton(const QString& title, int iconSize, QWidget* parent);
+
+// A point of `widget` in the coordinates of its window.
+QPoint windowPosition(const QWidget* widget, QPoint local);
+
+}  // namespace quild::views

@@ -1,0 +1,15 @@
+#pragma once
+// The rules of the document views, generated from the resolved token set like the application's
+// style sheet: one sheet for the layout (rail, column, headings, add buttons) and one for the item
+// page subtree, which in the paper look also carries the whole application sheet in the paper
+// palette.
+#include <QString>
+
+#include "shell/appearance/appearance_store.h"
+
+namespace quild::views {
+
+QString layoutStyleSheet(const appearance::AppearanceState& state);
+QString pageStyleSheet(const appearance::AppearanceState& state);
+
+}  // namespace quild::views

@@ -1,0 +1,83 @@
+#include "views/wrapped_text.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+
+namespace quild::views {
+
+namespace {
+
+constexpr double kLineHeight = 1.6;
+
+// Lays the text out at `width`, one paragraph per line of the text; calls `line` for each line
+// with its top. Answers the total height.
+template <class LineFn>
+int layOut(const QString& text, const QFont& font, int width, LineFn&& line) {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QFontMetricsF metrics(font);
+    const qreal step = WrappedText::lineHeight(font);
+    const qreal lead = (step - metrics.height()) / 2;
+    qreal y = 0;
+    for (const QString& paragraph : text.split(u'\n')) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+            l.setLineWidth(std::max(1, width));
+            l.setPosition(QPointF(0, lead));
+            line(layout, l, y);
+            y += step;
+        }
+        layout.endLayout();
+    }
+    return int(std::ceil(y));
+}
+
+}  // namespace
+
+int WrappedText::lineHeight(const QFont& font) {
+    return int(std::ceil(QFontMetricsF(font).height() * kLineHeight));
+}
+
+WrappedText::WrappedText(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(text_);
+}
+
+void WrappedText::setTextColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
+int WrappedText::heightForWidth(int width) const {
+    return layOut(text_, font(), width, [](QTextLayout&, QTextLine&, qreal) {});
+}
+
+QSize WrappedText::sizeHint() const {
+    const int width = std::min(fontMetrics().horizontalAdvance(text_), 480);
+    return {width, heightForWidth(std::max(width, 1))};
+}
+
+QSize WrappedText::minimumSizeHint() const {
+    return {fontMetrics().averageCharWidth() * 4, fontMetrics().height()};
+}
+
+void WrappedText::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    // The laid-out lines are drawn while their layout is alive.
+    layOut(text_, font(), width(), [&](QTextLayout&, QTextLine& line, qreal y) { line.draw(&painter, QPointF(0, y)); });
+}
+
+void WrappedText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) updateGeometry();
+    QWidget::changeEvent(event);
+}
+
+}  // namespace quild::views
