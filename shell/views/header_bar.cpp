@@ -218,11 +218,14 @@ QToolButton* HeaderBar::registerButton(QToolButton* button, HeaderAction action,
 QToolButton* HeaderBar::button(HeaderAction action) const { return buttons_[slot(action)]; }
 
 void HeaderBar::showState(const DocumentState& documents) {
+    // Everything that changes the toolbar's width is settled first, then the labels are fitted
+    // once to the final row.
+    bool refit = false;
     const bool hasDocument = documents.hasDocument();
     if (shownDocument_ != hasDocument) {
         toolbar_->setVisible(hasDocument);
         shownDocument_ = hasDocument;
-        fitToolbar();
+        refit = true;
     }
     const bool hasProject = documents.hasProject();
     if (shownProject_ != hasProject) {
@@ -230,7 +233,7 @@ void HeaderBar::showState(const DocumentState& documents) {
         button(HeaderAction::ImpactView)->setVisible(hasProject);
         projectSeparator_->setVisible(hasProject);
         shownProject_ = hasProject;
-        fitToolbar();
+        refit = true;
     }
     if (!pathShown_ || shownPath_ != documents.filePath) {
         if (documents.filePath) {
@@ -242,11 +245,14 @@ void HeaderBar::showState(const DocumentState& documents) {
         }
         shownPath_ = documents.filePath;
         pathShown_ = true;
+        refit = true;
     }
     if (shownDirty_ != documents.dirty) {
         dirtyDot_->setVisible(documents.dirty);
         shownDirty_ = documents.dirty;
+        refit = true;
     }
+    if (refit) fitToolbar();
 }
 
 void HeaderBar::resizeEvent(QResizeEvent* event) {

@@ -307,6 +307,21 @@ TEST(ShellDialogs, TheHelpDialogNamesTheVersionAndOpensTheMakersSite) {
     EXPECT_EQ(opened[0], QUrl(qs(kMakerSiteUrl)));
 }
 
+TEST(ShellHeader, ButtonsAreNeverSqueezedBelowTheirLabelsWhenAFileOpens) {
+    // The file name arrives with the document; the labels must be fitted to the row that has it.
+    ShellUnderTest shell;
+    shell.window.resize(1100, 720);
+    ShellUnderTest::settle();
+    const Value document = blankDocument(*findTemplate("requirements_doc"));
+    ASSERT_TRUE(shell.documents.loadParsed(document, "/data/requirements-specification-2026.mld").ok());
+    ShellUnderTest::settle();
+    for (HeaderAction a : {HeaderAction::New, HeaderAction::Open, HeaderAction::Save, HeaderAction::SaveAs,
+                           HeaderAction::DocInfo, HeaderAction::Labels, HeaderAction::ExportWord}) {
+        QToolButton* b = shell.button(a);
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->accessibleName().toStdString();
+    }
+}
+
 TEST(ShellHeader, ANarrowWindowTakesTheLabelsOffFirstAndTheWordMarkLast) {
     struct Case {
         const char* name;
