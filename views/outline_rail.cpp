@@ -104,7 +104,9 @@ private:
             const QFont font = appearance::japaneseFont(size::fsSm, QFont::DemiBold);
             p.setFont(font);
             p.setPen(appearance::color(*colors_, ColorToken::AccentInk));
-            const int w = QFontMetrics(font).horizontalAdvance(number);
+            const QFontMetrics metrics(font);
+            const int w = std::max(metrics.horizontalAdvance(number),
+                                   metrics.horizontalAdvance(index.data(OutlineModel::NumberColumnRole).toString()));
             p.drawText(QRect(x, r.top(), w, r.height()), Qt::AlignLeft | Qt::AlignVCenter, number);
             x += w + size::space2;
         }
@@ -221,6 +223,11 @@ bool OutlineModel::showState(const DocumentState& state) {
     state_ = state;
     if (changed) {
         rows_ = std::move(rows);
+        widestGroupNumber_.clear();
+        for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+            const QString number = qs(groupNumber(groups[gi], gi).value_or(""));
+            if (number.size() > widestGroupNumber_.size()) widestGroupNumber_ = number;
+        }
         endResetModel();
     } else if (!rows_.empty()) {
         emit dataChanged(index(0), index(int(rows_.size()) - 1), {ActiveRole});
@@ -231,6 +238,13 @@ bool OutlineModel::showState(const DocumentState& state) {
 std::optional<int> OutlineModel::activeRow() const {
     for (std::size_t r = 0; r < rows_.size(); ++r)
         if (rows_[r].kind != RailRowKind::Group && isActive(rows_[r])) return int(r);
+    return std::nullopt;
+}
+
+std::optional<int> OutlineModel::selectionRow() const {
+    if (const auto active = activeRow()) return active;
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        if (rows_[r].kind == RailRowKind::Group && rows_[r].gi == state_.selection.group) return int(r);
     return std::nullopt;
 }
 
@@ -299,6 +313,8 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const {
             return number();
         case TitleRole:
             return title();
+        case NumberColumnRole:
+            return widestGroupNumber_;
         default:
             return {};
     }
@@ -346,6 +362,8 @@ void OutlineRail::showState(const DocumentState& state) {
         before = model_->rows()[std::size_t(current.row())];
     const bool reset = model_->showState(state);
     const std::optional<int> active = model_->activeRow();
+    const bool selectionMoved = state.selection != shownSelection_;
+    shownSelection_ = state.selection;
     if (reset) {
         // The keyboard stays on the row it was on when that row is still there, else on the active row.
         const auto& rows = model_->rows();
@@ -356,7 +374,9 @@ void OutlineRail::showState(const DocumentState& state) {
                 keep = int(r);
         if (keep) list_->selectionModel()->setCurrentIndex(model_->index(*keep), QItemSelectionModel::NoUpdate);
     }
-    if (active) list_->scrollTo(model_->index(*active), QAbstractItemView::EnsureVisible);
+    // Only a new selection brings its row into sight: editing leaves the rail where the user put it.
+    if (const auto row = model_->selectionRow(); row && selectionMoved)
+        list_->scrollTo(model_->index(*row), QAbstractItemView::EnsureVisible);
     list_->viewport()->update();
 }
 

@@ -29,7 +29,8 @@ struct RailRow {
 
 class OutlineModel : public QAbstractListModel {
 public:
-    enum Role { KindRole = Qt::UserRole + 1, ActiveRole, ReviewedRole, MarkRole, NumberRole, TitleRole };
+    // NumberColumnRole: the widest group number of the document, so group names line up.
+    enum Role { KindRole = Qt::UserRole + 1, ActiveRole, ReviewedRole, MarkRole, NumberRole, TitleRole, NumberColumnRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -37,6 +38,8 @@ public:
     bool showState(const DocumentState& state);
     const std::vector<RailRow>& rows() const { return rows_; }
     std::optional<int> activeRow() const;
+    // The active row, else the selected group's row: what the rail keeps in sight.
+    std::optional<int> selectionRow() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -47,6 +50,7 @@ private:
 
     DocumentState state_;
     std::vector<RailRow> rows_;
+    QString widestGroupNumber_;
     // Whether each group was fully reviewed, kept by the identity of the group value.
     std::vector<std::pair<json::Value, bool>> reviewedCache_;
 };
@@ -76,6 +80,7 @@ private:
     UiStore& ui_;
     OutlineModel* model_ = nullptr;
     QListView* list_ = nullptr;
+    std::optional<Selection> shownSelection_;
     ViewLook look_;
 };
 

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "layout_fixture.h"
@@ -138,6 +139,26 @@ TEST(OutlineRail, RightClickSelectsTheRowThenRequestsTheMenuAtTheWindowPosition)
         EXPECT_EQ(menu, (ContextMenuRequest{inWindow.x(), inWindow.y(), c.target, 0, c.ci, c.ii}))
             << c.row.toStdString();
     }
+}
+
+TEST(OutlineRail, ANewlySelectedGroupIsBroughtIntoSightButEditsLeaveTheRailAlone) {
+    LayoutUnderTest ui;
+    std::string groups = "[";
+    for (int g = 0; g < 60; ++g)
+        groups += std::string(g ? "," : "") + R"({"major_category": "G)" + std::to_string(g) +
+                  R"(", "group_meta": {}, "items": [{"title": "x"}]})";
+    ui.load(documentText("requirements_doc", groups + "]"));
+    QListView* list = ui.rail().list();
+    auto inSight = [&](int row) { return list->viewport()->rect().intersects(list->visualRect(list->model()->index(row, 0))); };
+    ui.documents.selectGroup(59);
+    ui.settle();
+    EXPECT_TRUE(inSight(59));
+
+    // Scrolled away by the user, the rail stays put while the open group is edited.
+    list->verticalScrollBar()->setValue(0);
+    ui.documents.updateGroup(59, json::Value::object({{json::Value("major_category"), json::Value("H")}}));
+    ui.settle();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
 }
 
 TEST(OutlineRail, ReviewHighlightNeedsEveryItemOkAndAReviewField) {
