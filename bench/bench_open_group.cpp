@@ -2,7 +2,9 @@
 // the group takes until the layout has painted, and how long each frame takes while scrolling
 // through it. Every run is timed on its own; the median and the worst case are reported.
 //
-// Usage: bench_open_group [ITEMS]   (default 5000)
+// Usage: bench_open_group [ITEMS [CORPUS]]   (default 5000 items written here)
+// With CORPUS (a document made by make_corpus), the long group holds the corpus's first ITEMS
+// items, taken across its groups with their tables and figures, in that document's template.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -11,11 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/catalogue/catalogue.h"
 #include "core/json/parse.h"
+#include "core/model/document_model.h"
 #include "shell/qt/qt_native_ops.h"
 #include "shell/views/root_view.h"
 #include "views/document_bodies.h"
@@ -50,6 +55,32 @@ json::Value bigDocument(int count) {
         blankGroup(templ).set("major_category", "概要").set("items", json::Value::array({blankItem(templ)}));
     json::Value big = blankGroup(templ).set("major_category", "機能要件").set("items", items);
     return blankDocument(templ).set("groups", json::Value::array({small, big}));
+}
+
+// The corpus document with a small first group and one group of its first `count` items.
+std::optional<json::Value> corpusDocument(const std::string& path, int count) {
+    auto parsed = json::readJsonFile(path);
+    if (!parsed) {
+        std::fprintf(stderr, "bench_open_group: %s\n", parsed.error().message.c_str());
+        return std::nullopt;
+    }
+    const json::Value& document = parsed.value();
+    const auto groups = documentGroups(document);
+    if (groups.empty()) return std::nullopt;
+    std::vector<json::Value> items;
+    auto take = [&](std::span<const json::Value> from) {
+        for (const json::Value& item : from)
+            if (int(items.size()) < count) items.push_back(item);
+    };
+    for (const json::Value& group : groups) {
+        take(groupItems(group));
+        for (const json::Value& child : groupChildren(group)) take(groupItems(child));
+    }
+    const json::Value small = groups[0].set("items", json::Value::array({groupItems(groups[0]).front()}))
+                                  .set("children", json::Value::emptyArray());
+    const json::Value big = groups[1 % groups.size()].set("items", json::Value::array(std::move(items)))
+                                .set("children", json::Value::emptyArray());
+    return document.set("groups", json::Value::array({small, big}));
 }
 
 struct Timing {
@@ -89,6 +120,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
+    std::optional<json::Value> fromCorpus;
+    if (argc > 2 && !(fromCorpus = corpusDocument(argv[2], count))) return 1;
 
     UiStore ui;
     DocumentStore documents(ui);
@@ -107,7 +140,7 @@ int main(int argc, char** argv) {
     window.show();
     QCoreApplication::processEvents();
 
-    if (!documents.loadParsed(bigDocument(count), std::nullopt).ok()) {
+    if (!documents.loadParsed(fromCorpus ? *fromCorpus : bigDocument(count), std::nullopt).ok()) {
         std::fprintf(stderr, "bench_open_group: the document does not load\n");
         return 1;
     }
@@ -120,7 +153,8 @@ int main(int argc, char** argv) {
     views::DocumentColumn* column = layout->column();
     PaintWatch watch;
     column->viewport()->installEventFilter(&watch);
-    std::printf("group of %d items, window 1100 x 720, offscreen\n", count);
+    const std::size_t shown = groupItems(documentGroups(documents.state().document)[1]).size();
+    std::printf("group of %zu items%s, window 1100 x 720, offscreen\n", shown, fromCorpus ? " from the corpus" : "");
 
     std::vector<double> open;
     for (int run = 0; run < 15; ++run) {
