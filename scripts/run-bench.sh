@@ -39,3 +39,8 @@ echo "== peak memory of a load"
 echo
 echo "== store actions (median and worst of 200 runs each)"
 "$bin/bench_store" "$QUILD_CORPUS"
+if [ -x "$bin/bench_open_group" ]; then
+  echo
+  echo "== the document layout over a group of 5,000 corpus items (offscreen)"
+  QT_QPA_PLATFORM=offscreen "$bin/bench_open_group" 5000 "$QUILD_CORPUS"
+fi
