@@ -212,7 +212,7 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
     auto* grid = new QGridLayout();
     grid->setContentsMargins(size::space6 + 2, 0, 0, 0);
     grid->setHorizontalSpacing(size::space3);
-    grid->setVerticalSpacing(size::space1);
+    grid->setVerticalSpacing(size::space2);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
     const QFont small = appearance::japaneseFont(size::fsSm);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace quild::views {
@@ -38,8 +39,11 @@ int layOut(const QString& text, const QFont& font, int width, LineFn&& line) {
 
 }  // namespace
 
+// 1.6 times the font size, as body text is set elsewhere in the editor; never less than the font's
+// own line (the CJK faces' ascent and descent already add half the size again).
 int WrappedText::lineHeight(const QFont& font) {
-    return int(std::ceil(QFontMetricsF(font).height() * kLineHeight));
+    const qreal px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * 96.0 / 72.0;
+    return int(std::ceil(std::max(QFontMetricsF(font).height(), px * kLineHeight)));
 }
 
 WrappedText::WrappedText(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
