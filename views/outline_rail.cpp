@@ -61,7 +61,9 @@ public:
         const auto kind = static_cast<RailRowKind>(index.data(OutlineModel::KindRole).toInt());
         const bool active = index.data(OutlineModel::ActiveRole).toBool();
         const bool hover = option.state & QStyle::State_MouseOver;
-        const bool focus = (option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus();
+        // The ring follows the keyboard; a row reached by the mouse shows its active look alone.
+        const bool focus = (option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus() &&
+                           option.widget->property("keyboardFocus").toBool();
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(option.rect).adjusted(kRowInset, 1, -kRowInset, -1);
@@ -157,10 +159,24 @@ private:
 // own menu never shows.
 class RailList : public QListView {
 public:
-    explicit RailList(OutlineRail* rail) : QListView(rail), rail_(rail) {}
+    // Tab and Shift+Tab step from row to row, as each row were a control of its own, and leave
+    // the rail past its first and last rows.
+    explicit RailList(OutlineRail* rail) : QListView(rail), rail_(rail) { setTabKeyNavigation(true); }
 
 protected:
+    void focusInEvent(QFocusEvent* event) override {
+        const Qt::FocusReason reason = event->reason();
+        if (reason == Qt::MouseFocusReason) setKeyboardFocus(false);
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            setKeyboardFocus(true);
+        QListView::focusInEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        setKeyboardFocus(false);
+        QListView::mousePressEvent(event);
+    }
     void keyPressEvent(QKeyEvent* event) override {
+        setKeyboardFocus(true);
         const int key = event->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && currentIndex().isValid()) {
             event->accept();
@@ -181,6 +197,12 @@ protected:
     }
 
 private:
+    void setKeyboardFocus(bool on) {
+        if (property("keyboardFocus").toBool() == on) return;
+        setProperty("keyboardFocus", on);
+        viewport()->update();
+    }
+
     OutlineRail* rail_;
 };
 

@@ -1,5 +1,6 @@
 // The outline rail: which rows it lists for each selection, what a click, a key or a right-click
 // on a row does, and when a group or child group reads as fully reviewed.
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QListView>
 #include <QPushButton>
@@ -159,6 +160,30 @@ TEST(OutlineRail, ANewlySelectedGroupIsBroughtIntoSightButEditsLeaveTheRailAlone
     ui.documents.updateGroup(59, json::Value::object({{json::Value("major_category"), json::Value("H")}}));
     ui.settle();
     EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+}
+
+TEST(OutlineRail, TabStepsFromRowToRowAndLeavesAfterTheLast) {
+    LayoutUnderTest ui;
+    ui.load(kDesign);
+    ui.documents.selectGroup(2);  // "空": no items, so the rail holds the three group rows only
+    ui.settle();
+    QListView* list = ui.rail().list();
+    QApplication::setActiveWindow(&ui.window);
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(0, 0));
+    ASSERT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(list->currentIndex().row(), 2);
+    EXPECT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_FALSE(list->hasFocus());
+    // Enter on a row reached by Tab acts as a click.
+    list->setFocus(Qt::TabFocusReason);
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(ui.selection().group, 1u);
 }
 
 TEST(OutlineRail, ReviewHighlightNeedsEveryItemOkAndAReviewField) {
