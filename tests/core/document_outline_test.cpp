@@ -4,15 +4,12 @@
 
 #include "core/catalogue/catalogue.h"
 #include "core/json/parse.h"
+#include "json_fixture.h"
 
 namespace quild {
 namespace {
 
-Value json(std::string_view text) {
-    auto parsed = json::parse(text);
-    if (!parsed) ADD_FAILURE() << "fixture does not parse: " << parsed.error().message;
-    return parsed ? parsed.value() : Value();
-}
+using fixtures::json;
 
 const Value& basic() { return *findTemplate("basic_design"); }
 

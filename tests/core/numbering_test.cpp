@@ -9,18 +9,12 @@
 
 #include "core/json/parse.h"
 #include "core/json/write.h"
+#include "json_fixture.h"
 
 namespace quild {
 namespace {
 
-Value json(std::string_view text) {
-    auto parsed = json::parse(text);
-    if (!parsed) {
-        ADD_FAILURE() << "fixture does not parse: " << parsed.error().message;
-        return Value();
-    }
-    return parsed.value();
-}
+using fixtures::json;
 
 // A design template: automatic numbering with category numbers.
 const Value& designTemplate() {

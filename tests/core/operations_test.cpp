@@ -13,18 +13,12 @@
 #include "core/json/write.h"
 #include "core/model/document_model.h"
 #include "core/numbering/numbering.h"
+#include "json_fixture.h"
 
 namespace quild {
 namespace {
 
-Value json(std::string_view text) {
-    auto parsed = json::parse(text);
-    if (!parsed) {
-        ADD_FAILURE() << "fixture does not parse: " << parsed.error().message;
-        return Value();
-    }
-    return parsed.value();
-}
+using fixtures::json;
 
 const Value& design() {
     return *findTemplate("requirements_doc");

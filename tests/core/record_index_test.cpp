@@ -6,15 +6,12 @@
 #include <vector>
 
 #include "core/json/parse.h"
+#include "json_fixture.h"
 
 namespace quild {
 namespace {
 
-Value json(std::string_view text) {
-    auto parsed = json::parse(text);
-    if (!parsed) ADD_FAILURE() << "fixture does not parse: " << parsed.error().message;
-    return parsed ? parsed.value() : Value();
-}
+using fixtures::json;
 
 // Slots written out of order; the walk must follow slot order and put a group's own items first.
 const Value& project() {

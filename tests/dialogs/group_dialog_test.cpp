@@ -16,26 +16,14 @@
 
 #include "core/catalogue/catalogue.h"
 #include "core/json/parse.h"
+#include "dialog_fixture.h"
 #include "dialogs/field_widget.h"
 
 using namespace quild;
 using namespace quild::dialogs;
+using namespace quild::dialogs::testing;
 
 namespace {
-
-// Text as an input method commits it (QTest's key clicks know ASCII only).
-void typeText(QWidget* control, const QString& text) {
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(control, &commit);
-}
-
-// Select all, erase, type: what the user does to replace a box's text.
-void retype(QWidget* control, const QString& text) {
-    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(control, Qt::Key_Backspace);
-    if (!text.isEmpty()) typeText(control, text);
-}
 
 // A design document: one group with meta beyond the template's and a child group; a second group
 // that was never numbered.
@@ -55,22 +43,8 @@ constexpr const char* kTracker = R"({"template_id": "issue_tracker_simple", "gro
   {"major_category": "仕様", "items": []}
 ]})";
 
-class GroupDialogTest : public ::testing::Test {
+class GroupDialogTest : public DialogFixture {
 protected:
-    void SetUp() override {
-        window = std::make_unique<QWidget>();
-        window->resize(1100, 720);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->addWidget(new QWidget(window.get()));
-        window->show();
-    }
-
-    void load(const char* text) {
-        auto parsed = json::parse(text);
-        ASSERT_TRUE(parsed.ok());
-        ASSERT_TRUE(documents.loadParsed(parsed.value(), std::nullopt).ok());
-    }
-
     GroupDialog* open(DialogKind kind, std::optional<std::size_t> gi = {}, std::optional<std::size_t> ci = {}) {
         delete dialog;
         const DialogRequest request{kind, gi, ci, {}};
@@ -94,11 +68,7 @@ protected:
     void typeName(const QString& text) { retype(dialog->nameBox(), text); }
 
     const Value& group(std::size_t gi) const { return documentGroups(documents.state().document)[gi]; }
-    bool closed() const { return !ui.state().dialog.has_value(); }
 
-    UiStore ui;
-    DocumentStore documents{ui};
-    std::unique_ptr<QWidget> window;  // goes first, with the dialog
     GroupDialog* dialog = nullptr;
 };
 

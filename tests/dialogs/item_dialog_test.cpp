@@ -14,27 +14,15 @@
 #include <memory>
 
 #include "core/json/parse.h"
+#include "dialog_fixture.h"
 #include "core/project/project.h"
 #include "dialogs/field_widget.h"
 
 using namespace quild;
 using namespace quild::dialogs;
+using namespace quild::dialogs::testing;
 
 namespace {
-
-// Text as an input method commits it (QTest's key clicks know ASCII only).
-void typeText(QWidget* control, const QString& text) {
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(control, &commit);
-}
-
-// Select all, erase, type: what the user does to replace a box's text.
-void retype(QWidget* control, const QString& text) {
-    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(control, Qt::Key_Backspace);
-    if (!text.isEmpty()) typeText(control, text);
-}
 
 constexpr const char* kRequirements = R"({"template_id": "requirements_doc",
   "label_overrides": {"item_fields": {"title": "機能名", "content": ""}},
@@ -50,22 +38,8 @@ constexpr const char* kRequirements = R"({"template_id": "requirements_doc",
 constexpr const char* kTracker = R"({"template_id": "issue_tracker_simple", "groups": [
   {"major_category": "仕様", "no_format": "numeric", "items": [{"title": "期限の確認", "due_date": ""}]}]})";
 
-class ItemDialogTest : public ::testing::Test {
+class ItemDialogTest : public DialogFixture {
 protected:
-    void SetUp() override {
-        window = std::make_unique<QWidget>();
-        window->resize(1100, 720);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->addWidget(new QWidget(window.get()));
-        window->show();
-    }
-
-    void load(const char* text) {
-        auto parsed = json::parse(text);
-        ASSERT_TRUE(parsed.ok());
-        ASSERT_TRUE(documents.loadParsed(parsed.value(), std::nullopt).ok());
-    }
-
     ItemDialog* open(std::optional<std::size_t> gi, std::optional<std::size_t> ii) {
         delete dialog;
         const DialogRequest request{DialogKind::ItemEdit, gi, {}, ii};
@@ -85,11 +59,7 @@ protected:
     const Value& item(std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) const {
         return groupItems(*containerAt(documents.state().document, gi, ci))[ii];
     }
-    bool closed() const { return !ui.state().dialog.has_value(); }
 
-    UiStore ui;
-    DocumentStore documents{ui};
-    std::unique_ptr<QWidget> window;  // goes first, with the dialog
     ItemDialog* dialog = nullptr;
     QStringList questions;
     bool answer = true;

@@ -12,10 +12,12 @@
 #include <memory>
 
 #include "core/json/parse.h"
+#include "dialog_fixture.h"
 #include "dialogs/field_widget.h"
 
 using namespace quild;
 using namespace quild::dialogs;
+using namespace quild::dialogs::testing;
 
 namespace {
 
@@ -37,22 +39,8 @@ constexpr const char* kTracker = R"({"template_id": "issue_tracker_simple", "gro
   {"major_category": "運用", "no_format": "numeric", "items": []}
 ]})";
 
-class MoveItemDialogTest : public ::testing::Test {
+class MoveItemDialogTest : public DialogFixture {
 protected:
-    void SetUp() override {
-        window = std::make_unique<QWidget>();
-        window->resize(1100, 720);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->addWidget(new QWidget(window.get()));
-        window->show();
-    }
-
-    void load(const char* text) {
-        auto parsed = json::parse(text);
-        ASSERT_TRUE(parsed.ok());
-        ASSERT_TRUE(documents.loadParsed(parsed.value(), std::nullopt).ok());
-    }
-
     MoveItemDialog* open(std::optional<std::size_t> gi, std::optional<std::size_t> ci, std::optional<std::size_t> ii) {
         delete dialog;
         const DialogRequest request{DialogKind::ItemMove, gi, ci, ii};
@@ -79,11 +67,7 @@ protected:
     std::size_t count(std::size_t gi, std::optional<std::size_t> ci) const {
         return groupItems(*containerAt(documents.state().document, gi, ci)).size();
     }
-    bool closed() const { return !ui.state().dialog.has_value(); }
 
-    UiStore ui;
-    DocumentStore documents{ui};
-    std::unique_ptr<QWidget> window;  // goes first, with the dialog
     MoveItemDialog* dialog = nullptr;
 };
 
