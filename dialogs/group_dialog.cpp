@@ -12,6 +12,7 @@
 #include "core/text/white_space.h"
 #include "dialogs/field_widget.h"
 #include "shell/appearance/design_tokens.h"
+#include "shell/appearance/qt_text.h"
 
 namespace quild::dialogs {
 
@@ -25,7 +26,6 @@ const QString kNoNumberingHint =
     QStringLiteral("改訂履歴・凡例など、章番号を付けないグループ用です。配下アイテムも自動項番しません。");
 const QString kEditHint = QStringLiteral("※ 項番形式・略式名を変更すると、このグループのアイテム項番が振り直されます。");
 
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 std::string utf8(const QString& text) { return text.toStdString(); }
 
 bool isChild(DialogKind kind) { return kind == DialogKind::ChildAdd || kind == DialogKind::ChildEdit; }

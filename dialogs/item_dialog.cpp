@@ -10,6 +10,7 @@
 #include "core/operations/operations.h"
 #include "dialogs/field_widget.h"
 #include "shell/appearance/mark_styles.h"
+#include "shell/appearance/qt_text.h"
 #include "shell/appearance/qt_theme.h"
 
 namespace quild::dialogs {
@@ -22,8 +23,6 @@ constexpr int kMinContentWidth = 420;
 constexpr int kBadgePad = 8;
 
 const QString kDateQuestion = QStringLiteral("日付形式（YYYY-MM-DD）でない項目があります。このまま続けますか？");
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 ModalFrameOptions frameOptions() {
     ModalFrameOptions options;

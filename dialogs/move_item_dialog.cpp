@@ -9,6 +9,7 @@
 #include "core/operations/operations.h"
 #include "dialogs/field_widget.h"
 #include "shell/appearance/design_tokens.h"
+#include "shell/appearance/qt_text.h"
 
 namespace quild::dialogs {
 
@@ -20,8 +21,6 @@ constexpr int kMinContentWidth = 420;
 
 const QString kStart = QStringLiteral("start");
 const QString kEnd = QStringLiteral("end");
-
-QString qs(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 ModalFrameOptions frameOptions() {
     ModalFrameOptions options;

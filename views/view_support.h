@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "shell/appearance/appearance_store.h"
+#include "shell/appearance/qt_text.h"
 
 class QAbstractButton;
 class QToolButton;
@@ -13,9 +14,7 @@ class QWidget;
 
 namespace quild::views {
 
-inline QString qs(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
+using quild::qs;
 
 // What the document views take from the appearance preferences.
 struct ViewLook {

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "shell/appearance/design_tokens.h"
+#include "shell/appearance/qt_text.h"
 #include "shell/file_lifecycle.h"
 
 namespace quild::shell::views {
@@ -11,8 +12,6 @@ namespace quild::shell::views {
 namespace {
 
 namespace size = appearance::size;
-
-QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 
@@ -58,9 +57,9 @@ QString DocumentBodyPlaceholder::titleText() const { return title_->text(); }
 void DocumentBodyPlaceholder::showState(const DocumentState& state) {
     if (same(state.document, shownDocument_)) return;
     shownDocument_ = state.document;
-    title_->setText(utf8(documentDisplayTitle(state)));
+    title_->setText(qs(documentDisplayTitle(state)));
     std::string_view templateName = state.templ ? (*state.templ)["name"].str() : std::string_view();
-    templateName_->setText(templateName.empty() ? QString() : QStringLiteral("テンプレート: ") + utf8(templateName));
+    templateName_->setText(templateName.empty() ? QString() : QStringLiteral("テンプレート: ") + qs(templateName));
 }
 
 }  // namespace quild::shell::views

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "shell/appearance/qt_text.h"
 #include "shell/appearance/qt_theme.h"
 #include "shell/file_lifecycle.h"
 #include "shell/views/brand_mark.h"
@@ -24,8 +25,6 @@ namespace size = appearance::size;
 constexpr int kHeight = 44;
 constexpr int kToolIcon = 16;
 constexpr int kDot = 7;
-
-QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 std::size_t slot(HeaderAction a) { return static_cast<std::size_t>(a); }
 
@@ -237,8 +236,8 @@ void HeaderBar::showState(const DocumentState& documents) {
     }
     if (!pathShown_ || shownPath_ != documents.filePath) {
         if (documents.filePath) {
-            fileName_->setText(utf8(fileNameOf(*documents.filePath)));
-            fileName_->setToolTip(utf8(*documents.filePath));
+            fileName_->setText(qs(fileNameOf(*documents.filePath)));
+            fileName_->setToolTip(qs(*documents.filePath));
         } else {
             fileName_->setText(QStringLiteral("（未保存）"));
             fileName_->setToolTip(QStringLiteral("未保存"));

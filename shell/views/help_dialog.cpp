@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "shell/appearance/qt_text.h"
 #include "shell/appearance/qt_theme.h"
 #include "shell/views/brand_mark.h"
 #include "shell/views/product_info.h"
@@ -19,8 +20,6 @@ using appearance::ColorToken;
 namespace size = appearance::size;
 
 constexpr int kMinContentWidth = 320;
-
-QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -54,7 +53,7 @@ dialogs::ModalFrame* makeHelpDialog(QWidget* host, const appearance::AppearanceS
                               Qt::AlignLeft, body);
     name->setObjectName(QStringLiteral("helpName"));
     identity->addWidget(name);
-    QLabel* version = plainLabel(utf8(kVersionText), body);
+    QLabel* version = plainLabel(qs(kVersionText), body);
     version->setObjectName(QStringLiteral("helpVersion"));
     version->setFont(appearance::monospaceFont(size::fsSm));
     identity->addWidget(version);
@@ -81,7 +80,7 @@ dialogs::ModalFrame* makeHelpDialog(QWidget* host, const appearance::AppearanceS
         grid->addWidget(l, row, 0, Qt::AlignLeft | Qt::AlignVCenter);
     };
     rowLabel(QStringLiteral("公式サイト"), 0);
-    const QString url = utf8(kMakerSiteUrl);
+    const QString url = qs(kMakerSiteUrl);
     auto* link = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), url.toHtmlEscaped()), table);
     link->setObjectName(QStringLiteral("makerSite"));
     link->setTextFormat(Qt::RichText);
@@ -92,7 +91,7 @@ dialogs::ModalFrame* makeHelpDialog(QWidget* host, const appearance::AppearanceS
                      [openLink](const QString& href) { if (openLink) openLink(QUrl(href)); });
     grid->addWidget(link, 0, 1);
     rowLabel(QStringLiteral("製品名"), 1);
-    grid->addWidget(plainLabel(utf8(kProductName), table), 1, 1);
+    grid->addWidget(plainLabel(qs(kProductName), table), 1, 1);
     grid->setColumnStretch(1, 1);
     column->addWidget(table);
     return frame;

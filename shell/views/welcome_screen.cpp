@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/appearance/qt_text.h"
 #include "shell/appearance/qt_theme.h"
 #include "shell/views/brand_mark.h"
 #include "shell/views/flow_layout.h"
@@ -31,8 +32,6 @@ constexpr int kCardMinWidth = 260;
 constexpr int kCardGap = 12;
 constexpr int kLiftPx = 2;
 constexpr int kGenreIcon = 30;
-
-QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 const char* genreIconName(const std::string& genreId) {
     if (genreId == "design") return "file-text";
@@ -143,8 +142,8 @@ TemplateCard::TemplateCard(const json::Value& templ, std::function<void()> onCli
     iconName_ = genreIconName(genre.id);
     std::string_view name = templ["name"].str();
     if (name.empty()) name = templ["template_id"].str();
-    setAccessibleName(utf8(name));
-    setAccessibleDescription(utf8(templ["description"].str()));
+    setAccessibleName(qs(name));
+    setAccessibleDescription(qs(templ["description"].str()));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(size::space4, size::space4, size::space4, size::space4);
@@ -156,16 +155,16 @@ TemplateCard::TemplateCard(const json::Value& templ, std::function<void()> onCli
     icon_->setAlignment(Qt::AlignCenter);
     top->addWidget(icon_);
     top->addStretch(1);
-    QLabel* badge = label(utf8(genre.label), "genreBadge", this);
+    QLabel* badge = label(qs(genre.label), "genreBadge", this);
     badge->setFixedHeight(20);
     top->addWidget(badge, 0, Qt::AlignTop);
     column->addLayout(top);
     column->addSpacing(size::space1);
 
-    QLabel* title = label(utf8(name), "cardName", this);
+    QLabel* title = label(qs(name), "cardName", this);
     title->setWordWrap(true);
     column->addWidget(title);
-    QLabel* description = label(utf8(templ["description"].str()), "cardDescription", this);
+    QLabel* description = label(qs(templ["description"].str()), "cardDescription", this);
     description->setWordWrap(true);
     description->setVisible(!templ["description"].str().empty());
     column->addWidget(description);
@@ -321,7 +320,7 @@ WelcomeScreen::WelcomeScreen(std::span<const json::Value> catalogue, WelcomeActi
     for (const TemplateSection& section : templateSections(catalogue)) {
         if (!firstSection) column->addSpacing(size::space6);
         firstSection = false;
-        QLabel* heading = new QLabel(utf8(section.genre.label), content);
+        QLabel* heading = new QLabel(qs(section.genre.label), content);
         heading->setObjectName(QStringLiteral("sectionHeading"));
         heading->setTextFormat(Qt::PlainText);
         column->addWidget(heading);

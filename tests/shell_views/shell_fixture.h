@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/catalogue/catalogue.h"
+#include "shell/appearance/qt_text.h"
 #include "dialogs/modal_frame.h"
 #include "fake_native_ops.h"
 #include "shell/views/header_bar.h"
@@ -96,6 +97,6 @@ public:
     void newDocument(std::string_view templateId) { documents.newDocument(*findTemplate(templateId)); settle(); }
 };
 
-inline QString qs(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+using quild::qs;
 
 }  // namespace quild::shell::views::testing
