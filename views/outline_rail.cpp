@@ -235,7 +235,7 @@ bool OutlineModel::showState(const DocumentState& state) {
         const auto children = groupChildren(groups[gi]);
         for (std::size_t ci = 0; ci < children.size(); ++ci) {
             const auto items = groupItems(children[ci]);
-            const bool reviewed = key && allReviewedOk(std::vector<json::Value>(items.begin(), items.end()), *key);
+            const bool reviewed = key && allReviewedOk(items, *key);
             rows.push_back({RailRowKind::Child, gi, ci, 0, reviewed});
             if (sel.child == ci) itemRows(gi, ci, items.size());
         }

@@ -89,7 +89,7 @@ std::optional<std::string> reviewFieldKey(const Value& templ) {
     return std::nullopt;
 }
 
-bool allReviewedOk(const std::vector<Value>& items, std::string_view key) {
+bool allReviewedOk(std::span<const Value> items, std::string_view key) {
     return !items.empty() &&
            std::all_of(items.begin(), items.end(), [key](const Value& item) { return fieldText(item, key) == "OK"; });
 }

@@ -4,6 +4,7 @@
 // issue trackers show. Pure functions of the template and the items.
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,7 @@ ItemFieldSplit splitItemFields(const Value& templ);
 std::optional<std::string> reviewFieldKey(const Value& templ);
 
 // True for a non-empty list whose every item reads exactly "OK" under the key.
-bool allReviewedOk(const std::vector<Value>& items, std::string_view key);
+bool allReviewedOk(std::span<const Value> items, std::string_view key);
 
 // The group's own items, then each child group's items, in order.
 std::vector<Value> groupAllItems(const Value& group);
