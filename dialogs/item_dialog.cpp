@@ -24,15 +24,6 @@ constexpr int kBadgePad = 8;
 
 const QString kDateQuestion = QStringLiteral("日付形式（YYYY-MM-DD）でない項目があります。このまま続けますか？");
 
-ModalFrameOptions frameOptions() {
-    ModalFrameOptions options;
-    options.title = QStringLiteral("アイテム詳細編集");
-    options.hasSubmit = true;
-    options.submitLabel = QStringLiteral("適用");
-    options.wide = true;
-    return options;
-}
-
 // A small pill with a count, as the item bars show it.
 class CountBadge : public QLabel {
 public:
@@ -131,7 +122,10 @@ ItemDialog* ItemDialog::create(QWidget* host, DocumentStore& documents, UiStore&
 
 ItemDialog::ItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, std::size_t gi, std::size_t ii,
                        const Value& item, Confirm confirm)
-    : ModalFrame(host, frameOptions()),
+    : ModalFrame(host, {.title = QStringLiteral("アイテム詳細編集"),
+                        .hasSubmit = true,
+                        .submitLabel = QStringLiteral("適用"),
+                        .wide = true}),
       documents_(documents),
       ui_(ui),
       gi_(gi),

@@ -22,15 +22,6 @@ constexpr int kMinContentWidth = 420;
 const QString kStart = QStringLiteral("start");
 const QString kEnd = QStringLiteral("end");
 
-ModalFrameOptions frameOptions() {
-    ModalFrameOptions options;
-    options.title = QStringLiteral("項目の移動");
-    options.hasSubmit = true;
-    options.submitLabel = QStringLiteral("移動");
-    options.wide = true;
-    return options;
-}
-
 // A drop-down that leaves the wheel to the scrolling dialog body.
 class TargetBox : public QComboBox {
 public:
@@ -61,7 +52,10 @@ MoveItemDialog* MoveItemDialog::create(QWidget* host, DocumentStore& documents, 
 
 MoveItemDialog::MoveItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, std::size_t gi, ChildIndex ci,
                                std::size_t ii, const Value& item)
-    : ModalFrame(host, frameOptions()),
+    : ModalFrame(host, {.title = QStringLiteral("項目の移動"),
+                        .hasSubmit = true,
+                        .submitLabel = QStringLiteral("移動"),
+                        .wide = true}),
       documents_(documents),
       ui_(ui),
       gi_(gi),
