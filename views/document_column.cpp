@@ -34,6 +34,12 @@ constexpr int kSidePad = size::space8;
 constexpr int kCardGap = 6;
 constexpr double kBottomMarginShare = 0.3;
 
+// The window's focus widget, which stays set while another window is active: a click that brings
+// the editor forward opens a page before the window has the focus, and the bar must keep it.
+bool holdsFocus(const QWidget* w) {
+    return w->window()->focusWidget() == w;
+}
+
 QPushButton* addButton(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QStringLiteral("addItemButton"));
@@ -381,10 +387,10 @@ void DocumentColumn::relayout() {
 }
 
 std::optional<DocumentColumn::BarKey> DocumentColumn::focusedBar() const {
-    if (card_->bar()->hasFocus() && state_.selection.item)
+    if (holdsFocus(card_->bar()) && state_.selection.item)
         return BarKey{state_.selection.child, *state_.selection.item};
     for (const auto& [bar, binding] : bound_)
-        if (bar->hasFocus()) return binding.key;
+        if (holdsFocus(bar)) return binding.key;
     return std::nullopt;
 }
 
@@ -445,7 +451,7 @@ void DocumentColumn::placeWidgets() {
         if (card_->isVisible() && state_.selection.item && focused->ii == *state_.selection.item &&
             focused->ci == state_.selection.child)
             card_->bar()->setFocus(reason);
-        else if (auto it = assigned_.find(*focused); it != assigned_.end() && !it->second->hasFocus())
+        else if (auto it = assigned_.find(*focused); it != assigned_.end() && !holdsFocus(it->second))
             it->second->setFocus(reason);
     }
     breadcrumb_->raise();

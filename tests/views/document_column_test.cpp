@@ -1,6 +1,7 @@
 // The document column: headings, chips and numbers, the add buttons and icon buttons, toggling
 // item cards, the issue trackers' columns and badges, scrolling the open card into place, the
 // content width, and that long groups make widgets only for the bars in view.
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -156,6 +157,25 @@ TEST(DocumentColumn, BarsToggleTheirItemAndRightClickAsksForTheMenu) {
     EXPECT_EQ(ui.selection(), (Selection{0, std::nullopt, 0}));
     EXPECT_EQ(ui.ui.state().contextMenu,
               std::optional<ContextMenuRequest>({inWindow.x(), inWindow.y(), MenuTarget::Item, 0, std::nullopt, 0}));
+}
+
+TEST(DocumentColumn, AClickedBarKeepsTheFocusWhenItsPageOpens) {
+    // Also while another window is active, as when the click is what brings the editor forward:
+    // the item with a table must not hand the focus on to its caption editor.
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active window" : "inactive window");
+        LayoutUnderTest ui;
+        ui.load(kDesign);
+        QWidget other;
+        if (!active) {
+            other.show();
+            QApplication::setActiveWindow(&other);
+        }
+        QTest::mouseClick(ui.bar(QStringLiteral("申請")), Qt::LeftButton);
+        ui.settle();
+        ASSERT_NE(ui.column().openCard(), nullptr);
+        EXPECT_EQ(ui.window.focusWidget(), ui.column().openCard()->bar());
+    }
 }
 
 TEST(DocumentColumn, BarsOfADesignDocumentCarryAttachmentAndReviewBadges) {
