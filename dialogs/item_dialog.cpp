@@ -103,10 +103,7 @@ public:
 // The stored item the request names, in the container the store has selected under its group.
 const Value* requestedItem(const DocumentState& state, const DialogRequest& request) {
     if (!request.gi || !request.ii) return nullptr;
-    const Value* container = containerAt(state.document, *request.gi, state.selection.child);
-    if (!container) return nullptr;
-    const auto items = groupItems(*container);
-    return *request.ii < items.size() ? &items[*request.ii] : nullptr;
+    return itemAt(state.document, *request.gi, state.selection.child, *request.ii);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "core/model/document_model.h"
 #include "core/operations/operations.h"
 #include "dialogs/field_widget.h"
 #include "shell/appearance/design_tokens.h"
@@ -33,10 +32,7 @@ protected:
 
 const Value* requestedItem(const Value& document, const DialogRequest& request) {
     if (!request.gi || !request.ii) return nullptr;
-    const Value* container = containerAt(document, *request.gi, request.ci);
-    if (!container) return nullptr;
-    const auto items = groupItems(*container);
-    return *request.ii < items.size() ? &items[*request.ii] : nullptr;
+    return itemAt(document, *request.gi, request.ci, *request.ii);
 }
 
 }  // namespace

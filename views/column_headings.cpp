@@ -29,13 +29,6 @@ void recolour(QToolButton* b, const QColor& color) {
     b->setIcon(shell::views::icon(b->property("iconName").toString().toStdString(), color, kIcon));
 }
 
-QLabel* label(const char* objectName, QWidget* parent) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(objectName));
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
 }  // namespace
 
 // ---- breadcrumb ---------------------------------------------------------------------------------
@@ -45,10 +38,9 @@ Breadcrumb::Breadcrumb(std::function<void()> addGroup, QWidget* parent) : QFrame
     setAttribute(Qt::WA_StyledBackground);
     row_ = new QHBoxLayout(this);
     row_->setSpacing(size::space2);
-    group_ = label("crumbGroup", this);
-    separator_ = label("crumbSeparator", this);
-    separator_->setText(QStringLiteral("/"));
-    current_ = label("crumbCurrent", this);
+    group_ = plainLabel({}, "crumbGroup", this);
+    separator_ = plainLabel(QStringLiteral("/"), "crumbSeparator", this);
+    current_ = plainLabel({}, "crumbCurrent", this);
     add_ = iconButton(QStringLiteral("大項目を追加"), "folder-plus", this);
     QObject::connect(add_, &QToolButton::clicked, this, [addGroup] { addGroup(); });
     row_->addWidget(group_);
@@ -83,8 +75,8 @@ GroupHeading::GroupHeading(std::function<void()> edit, std::function<void()> add
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(size::space2);
-    number_ = label("headingNumber", this);
-    label_ = label("headingTitle", this);
+    number_ = plainLabel({}, "headingNumber", this);
+    label_ = plainLabel({}, "headingTitle", this);
     label_->setWordWrap(true);
     edit_ = iconButton(QStringLiteral("大項目を編集"), "pencil", this);
     addChild_ = iconButton(QStringLiteral("中項目を追加"), "list-plus", this);
@@ -120,9 +112,9 @@ SubHeading::SubHeading(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(size::space2);
-    chip_ = label("childChip", this);
-    name_ = label("childTitle", this);
-    count_ = label("childCount", this);
+    chip_ = plainLabel({}, "childChip", this);
+    name_ = plainLabel({}, "childTitle", this);
+    count_ = plainLabel({}, "childCount", this);
     edit_ = iconButton(QStringLiteral("中項目を編集"), "pencil", this);
     QObject::connect(edit_, &QToolButton::clicked, this, [this] {
         if (onEdit) onEdit();
@@ -176,7 +168,7 @@ void ListHeader::paintEvent(QPaintEvent*) {
     p.setPen(appearance::color(*colors_, ColorToken::TextMuted));
     const auto rects = captionRects();
     for (std::size_t i = 0; i < rects.size(); ++i) {
-        const QRect r = rects[i].adjusted(8, 0, -4, 0);
+        const QRect r = bar::cellTextRect(rects[i]);
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(font).elidedText(columns_[i].first, Qt::ElideRight, r.width()));
     }

@@ -21,7 +21,6 @@ namespace size = appearance::size;
 
 constexpr int kNumberMinWidth = 44;
 constexpr int kBadgePad = 8;
-constexpr int kCellPad = 8;
 
 QFont fontAt(double px, int weight = QFont::Normal) {
     return appearance::japaneseFont(px, weight);
@@ -61,6 +60,10 @@ std::vector<QRect> bar::cellRects(int width, int barHeight, const std::vector<in
         rects[i] = QRect(right, 0, columnWidths[i], barHeight);
     }
     return rects;
+}
+
+QRect bar::cellTextRect(const QRect& cell) {
+    return cell.adjusted(8, 0, -4, 0);
 }
 
 ItemBar::ItemBar(QWidget* parent) : QWidget(parent) {
@@ -166,7 +169,7 @@ void ItemBar::paintEvent(QPaintEvent*) {
         titleRight = rects.front().left() - bar::gap;
         for (std::size_t i = 0; i < rects.size(); ++i) {
             const BarCell& cell = content_.cells[i];
-            const QRect r = rects[i].adjusted(kCellPad, 0, -kCellPad / 2, 0);
+            const QRect r = bar::cellTextRect(rects[i]);
             if (cell.text.isEmpty()) {
                 p.setFont(fontAt(size::fsSm));
                 p.setPen(appearance::color(c, ColorToken::TextFaint));

@@ -50,6 +50,8 @@ inline constexpr int chevron = 16;
 inline constexpr int gap = 10;
 // The status cells' boxes in a bar (or list header) `width` px wide, in column order.
 std::vector<QRect> cellRects(int width, int barHeight, const std::vector<int>& columnWidths);
+// Where a cell's text (or a list header's caption) stands inside its box, so both line up.
+QRect cellTextRect(const QRect& cell);
 }  // namespace bar
 
 class ItemBar : public QWidget {

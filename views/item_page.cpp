@@ -49,13 +49,6 @@ private:
     QColor color_;
 };
 
-QLabel* label(const QString& text, const char* objectName, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    if (objectName) l->setObjectName(QString::fromLatin1(objectName));
-    return l;
-}
-
 WrappedText* text(const QString& value, const QColor& color, QWidget* parent, const QFont& font) {
     auto* t = new WrappedText(value, parent);
     t->setFont(font);
@@ -86,7 +79,7 @@ QWidget* tableGrid(const json::Value& table, QWidget* parent) {
     grid->setSpacing(0);
     const auto columns = table["columns"].items();
     for (std::size_t c = 0; c < columns.size(); ++c) {
-        QLabel* head = label(qs(columns[c]["label"].str()), "tableHead", frame);
+        QLabel* head = plainLabel(qs(columns[c]["label"].str()), "tableHead", frame);
         head->setAlignment(cellAlignment(columns[c]));
         grid->addWidget(head, 0, int(c));
         const double cm = columns[c]["width_cm"].number();
@@ -96,7 +89,7 @@ QWidget* tableGrid(const json::Value& table, QWidget* parent) {
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const auto cells = rows[r].items();
         for (std::size_t c = 0; c < std::max(cells.size(), columns.size()); ++c) {
-            QLabel* cell = label(c < cells.size() ? qs(cells[c].str()) : QString(), "tableCell", frame);
+            QLabel* cell = plainLabel(c < cells.size() ? qs(cells[c].str()) : QString(), "tableCell", frame);
             cell->setWordWrap(true);
             cell->setProperty("alt", r % 2 == 1);
             if (c < columns.size()) cell->setAlignment(cellAlignment(columns[c]));
@@ -184,7 +177,7 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
                                      WrappedText::lineHeight(titleFont), head);
     auto* lines = new QVBoxLayout();
     lines->setSpacing(0);
-    QLabel* caption = label(
+    QLabel* caption = plainLabel(
         qs(itemTitleLabel(state.document, templ)) + QStringLiteral(" ・ ") + qs(itemNoDisplay(group, child, item)),
         "subjectCaption", head);
     WrappedText* title = text(qs(itemTitle(item, templ)), appearance::color(c, ColorToken::Text), head, titleFont);
@@ -243,7 +236,7 @@ QWidget* ItemPage::buildBody(const DocumentState& state, const json::Value& item
     for (const std::string& key : splitItemFields(templ).bodyFields) {
         auto* block = new QVBoxLayout();
         block->setSpacing(size::space1);
-        block->addWidget(label(qs(itemFieldLabel(state.document, templ, key)), "fieldLabel", body));
+        block->addWidget(plainLabel(qs(itemFieldLabel(state.document, templ, key)), "fieldLabel", body));
         const QString value = qs(fieldText(item, key));
         QFont font = appearance::japaneseFont(size::fsBody);
         if (value.isEmpty()) font.setItalic(true);
@@ -263,62 +256,57 @@ QWidget* ItemPage::buildBody(const DocumentState& state, const json::Value& item
     return body;
 }
 
-// A caption line (number, caption editor, delete button) above the attachment itself.
-static QWidget* attachmentBlock(QWidget* parent, QLabel* number, CaptionEditor* editor, QToolButton* remove,
-                                QWidget* below) {
-    auto* block = new QWidget(parent);
+QWidget* ItemPage::tableBlock(const json::Value& table, std::size_t ti) {
+    const PagePlace place = shown_->place;
+    DocumentStore& documents = services_.documents;
+    return attachmentBlock(
+        {"表", table["table_no"].str(), table["table_name"].str(), QStringLiteral("表名"), QStringLiteral("表を削除"),
+         "表「" + std::string(table["table_name"].str()) + "」を削除しますか？"},
+        [&documents, place, ti, table](const QString& name) {
+            documents.updateTable(place.gi, place.ii, ti, table.set("table_name", name.toStdString()));
+        },
+        [&documents, place, ti] { documents.removeTable(place.gi, place.ii, ti); }, tableGrid(table, nullptr));
+}
+
+QWidget* ItemPage::figureBlock(const json::Value& figure, std::size_t fi) {
+    const PagePlace place = shown_->place;
+    DocumentStore& documents = services_.documents;
+    const std::string_view caption = figure["caption"].str();
+    const std::string name(caption.empty() ? figure["figure_no"].str() : caption);
+    return attachmentBlock(
+        {"図", figure["figure_no"].str(), caption, QStringLiteral("図名"), QStringLiteral("図を削除"),
+         "図「" + name + "」を削除しますか？"},
+        [&documents, place, fi, figure](const QString& text) {
+            documents.updateFigure(place.gi, place.ii, fi, figure.set("caption", text.toStdString()));
+        },
+        [&documents, place, fi] { documents.removeFigure(place.gi, place.ii, fi); },
+        new FigureImage(figure, &colors_.page));
+}
+
+// A caption line (number, caption editor, delete button that asks first) above the attachment itself.
+QWidget* ItemPage::attachmentBlock(const AttachmentCaption& caption, std::function<void(const QString&)> rename,
+                                   std::function<void()> remove, QWidget* below) {
+    auto* block = new QWidget(content_);
     block->setObjectName(QStringLiteral("attachmentBlock"));
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(size::space2);
     auto* line = new QHBoxLayout();
     line->setSpacing(size::space2);
-    for (QWidget* w : {static_cast<QWidget*>(number), static_cast<QWidget*>(editor), static_cast<QWidget*>(remove)})
-        w->setParent(block);
-    line->addWidget(number);
-    line->addWidget(editor, 1);
-    line->addWidget(remove);
+    line->addWidget(plainLabel(captionNumber(caption.prefix, caption.number), "attachmentNumber", block));
+    line->addWidget(new CaptionEditor(qs(caption.text), caption.placeholder, std::move(rename), block), 1);
+    QToolButton* removeButton = iconButton("trash-2", caption.removeTitle,
+                                           appearance::color(colors_.page, ColorToken::TextMuted), block);
+    shell::NativeOps& native = services_.native;
+    QObject::connect(removeButton, &QToolButton::clicked, removeButton,
+                     [&native, question = caption.removeQuestion, remove = std::move(remove)] {
+                         if (native.askYesNo(question)) remove();
+                     });
+    line->addWidget(removeButton);
     column->addLayout(line);
     below->setParent(block);
     column->addWidget(below);
     return block;
-}
-
-QWidget* ItemPage::tableBlock(const json::Value& table, std::size_t ti) {
-    const PagePlace place = shown_->place;
-    DocumentStore& documents = services_.documents;
-    shell::NativeOps& native = services_.native;
-    const QColor muted = appearance::color(colors_.page, ColorToken::TextMuted);
-    QLabel* number = label(captionNumber("表", table["table_no"].str()), "attachmentNumber", nullptr);
-    auto* editor = new CaptionEditor(
-        qs(table["table_name"].str()), QStringLiteral("表名"), [&documents, place, ti, table](const QString& name) {
-            documents.updateTable(place.gi, place.ii, ti, table.set("table_name", name.toStdString()));
-        });
-    QToolButton* remove = iconButton("trash-2", QStringLiteral("表を削除"), muted, nullptr);
-    QObject::connect(remove, &QToolButton::clicked, remove, [&documents, &native, place, ti, table] {
-        const std::string question = "表「" + std::string(table["table_name"].str()) + "」を削除しますか？";
-        if (native.askYesNo(question)) documents.removeTable(place.gi, place.ii, ti);
-    });
-    return attachmentBlock(content_, number, editor, remove, tableGrid(table, nullptr));
-}
-
-QWidget* ItemPage::figureBlock(const json::Value& figure, std::size_t fi) {
-    const PagePlace place = shown_->place;
-    DocumentStore& documents = services_.documents;
-    shell::NativeOps& native = services_.native;
-    const QColor muted = appearance::color(colors_.page, ColorToken::TextMuted);
-    QLabel* number = label(captionNumber("図", figure["figure_no"].str()), "attachmentNumber", nullptr);
-    auto* editor = new CaptionEditor(
-        qs(figure["caption"].str()), QStringLiteral("図名"), [&documents, place, fi, figure](const QString& caption) {
-            documents.updateFigure(place.gi, place.ii, fi, figure.set("caption", caption.toStdString()));
-        });
-    QToolButton* remove = iconButton("trash-2", QStringLiteral("図を削除"), muted, nullptr);
-    QObject::connect(remove, &QToolButton::clicked, remove, [&documents, &native, place, fi, figure] {
-        const std::string_view caption = figure["caption"].str();
-        const std::string name(caption.empty() ? figure["figure_no"].str() : caption);
-        if (native.askYesNo("図「" + name + "」を削除しますか？")) documents.removeFigure(place.gi, place.ii, fi);
-    });
-    return attachmentBlock(content_, number, editor, remove, new FigureImage(figure, &colors_.page));
 }
 
 QWidget* ItemPage::buildActions() {

@@ -6,6 +6,8 @@
 #include <QFrame>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "core/store/document_store.h"
 #include "shell/native_ops.h"
@@ -59,6 +61,17 @@ private:
     QWidget* buildActions();
     QWidget* tableBlock(const json::Value& table, std::size_t ti);
     QWidget* figureBlock(const json::Value& figure, std::size_t fi);
+    // What the caption line of a table or figure shows and asks.
+    struct AttachmentCaption {
+        const char* prefix;       // "表" or "図"
+        std::string_view number;  // "?" when empty
+        std::string_view text;
+        QString placeholder;
+        QString removeTitle;
+        std::string removeQuestion;
+    };
+    QWidget* attachmentBlock(const AttachmentCaption& caption, std::function<void(const QString&)> rename,
+                             std::function<void()> remove, QWidget* below);
 
     PageServices services_;
     std::optional<Shown> shown_;

@@ -125,7 +125,7 @@ private:
     }
 
     void paintItem(QPainter& p, QRect r, const QModelIndex& index, bool active) const {
-        const bool nested = index.data(Qt::UserRole).toBool();
+        const bool nested = index.data(OutlineModel::NestedRole).toBool();
         int x = r.left() + kItemIndent + (nested ? kStep : 0);
         const auto mark = static_cast<MarkClass>(index.data(OutlineModel::MarkRole).toInt());
         p.setFont(appearance::japaneseFont(appearance::kStateMarkPx - 2));
@@ -321,7 +321,7 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::ToolTipRole:
             return row.reviewed ? QStringLiteral("レビュー全件 OK") : QVariant();
-        case Qt::UserRole:
+        case NestedRole:
             return row.kind == RailRowKind::Item && row.ci.has_value();
         case KindRole:
             return int(row.kind);

@@ -29,8 +29,18 @@ struct RailRow {
 
 class OutlineModel : public QAbstractListModel {
 public:
-    // NumberColumnRole: the widest group number of the document, so group names line up.
-    enum Role { KindRole = Qt::UserRole + 1, ActiveRole, ReviewedRole, MarkRole, NumberRole, TitleRole, NumberColumnRole };
+    // NumberColumnRole: the widest group number of the document, so group names line up;
+    // NestedRole: an item row of a child group, set one step further in.
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        ActiveRole,
+        ReviewedRole,
+        MarkRole,
+        NumberRole,
+        TitleRole,
+        NumberColumnRole,
+        NestedRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -1,5 +1,6 @@
 #include "views/view_support.h"
 
+#include <QLabel>
 #include <QToolButton>
 #include <QWidget>
 
@@ -27,6 +28,13 @@ QToolButton* iconToolButton(const QString& title, int iconSize, QWidget* parent)
     b->setAccessibleName(title);
     asViewButton(b);
     return b;
+}
+
+QLabel* plainLabel(const QString& text, const char* objectName, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setObjectName(QString::fromLatin1(objectName));
+    return l;
 }
 
 QPoint windowPosition(const QWidget* widget, QPoint local) {

@@ -9,6 +9,7 @@
 #include "shell/appearance/qt_text.h"
 
 class QAbstractButton;
+class QLabel;
 class QToolButton;
 class QWidget;
 
@@ -30,6 +31,9 @@ ViewLook viewLook(const appearance::AppearanceState& state);
 void asViewButton(QAbstractButton* button);
 // A button showing only an icon (set by the caller); its title is its tooltip and accessible name.
 QToolButton* iconToolButton(const QString& title, int iconSize, QWidget* parent);
+
+// A label showing `text` as plain text (never as markup), named for the style sheet.
+QLabel* plainLabel(const QString& text, const char* objectName, QWidget* parent);
 
 // A point of `widget` in the coordinates of its window.
 QPoint windowPosition(const QWidget* widget, QPoint local);

@@ -113,6 +113,13 @@ const Value* containerAt(const Value& document, std::size_t groupIndex, ChildInd
     return child.isObject() ? &child : nullptr;
 }
 
+const Value* itemAt(const Value& document, std::size_t groupIndex, ChildIndex childIndex, std::size_t itemIndex) {
+    const Value* container = containerAt(document, groupIndex, childIndex);
+    if (!container) return nullptr;
+    const auto items = groupItems(*container);
+    return itemIndex < items.size() ? &items[itemIndex] : nullptr;
+}
+
 Value withContainerItems(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
                          const Value& items) {
     const Value* container = containerAt(document, groupIndex, childIndex);

@@ -20,6 +20,8 @@ using ChildIndex = std::optional<std::size_t>;
 
 // The group itself (no child index) or its child group; nullptr when either does not exist.
 const Value* containerAt(const Value& document, std::size_t groupIndex, ChildIndex childIndex);
+// Item `itemIndex` of that container; nullptr when the container or the item does not exist.
+const Value* itemAt(const Value& document, std::size_t groupIndex, ChildIndex childIndex, std::size_t itemIndex);
 // The document with one container's item list replaced; the document itself when the container
 // does not exist.
 Value withContainerItems(const Value& document, std::size_t groupIndex, ChildIndex childIndex,

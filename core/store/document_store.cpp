@@ -149,9 +149,9 @@ void DocumentStore::setRecordLinks(SlotKey slot, std::size_t gi, ChildIndex ci, 
     const DocumentState& s = state();
     if (!s.hasProject()) return;
     const Value& document = slotDocument(s.project, slot);
-    const Value* container = containerAt(document, gi, ci);
-    if (!container || ii >= groupItems(*container).size()) return;
-    Value item = groupItems(*container)[ii];
+    const Value* stored = itemAt(document, gi, ci, ii);
+    if (!stored) return;
+    Value item = *stored;
     if (rids.empty()) {
         item = item.remove("links");
     } else {

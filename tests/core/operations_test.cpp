@@ -128,6 +128,17 @@ TEST(Operations, ContainerAt) {
     }
 }
 
+TEST(Operations, ItemAtAddressesAnItemOfAContainer) {
+    const Value& doc = sample();
+    ASSERT_NE(itemAt(doc, 0, std::nullopt, 0), nullptr);
+    EXPECT_TRUE(same(*itemAt(doc, 0, std::nullopt, 0), doc["groups"][0]["items"][0]));
+    ASSERT_NE(itemAt(doc, 0, 0, 0), nullptr);
+    EXPECT_TRUE(same(*itemAt(doc, 0, 0, 0), doc["groups"][0]["children"][0]["items"][0]));
+    EXPECT_EQ(itemAt(doc, 0, std::nullopt, doc["groups"][0]["items"].size()), nullptr);
+    EXPECT_EQ(itemAt(doc, 0, 1, 0), nullptr);
+    EXPECT_EQ(itemAt(doc, 9, std::nullopt, 0), nullptr);
+}
+
 TEST(Operations, WithContainerItemsSharesEverythingElse) {
     const Value& doc = sample();
     Value next = withContainerItems(doc, 0, 0, Value::emptyArray());
