@@ -41,15 +41,6 @@ bool isAbsoluteWindowsPath(std::string_view p) {
     return false;
 }
 
-std::filesystem::path pathFromUtf8(std::string_view text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string utf8FromPath(const std::filesystem::path& path) {
-    std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 bool isAbsolutePosixPath(std::string_view path) { return !path.empty() && path[0] == '/'; }
 
 bool isAbsolutePath(std::string_view path) {

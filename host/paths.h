@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/io/native_path.h"
+
 namespace quild::host {
 
 // True when the name ends in ".mld", ".mlproj" or ".json", ignoring the case of ASCII letters.
@@ -20,8 +22,8 @@ bool isAbsolutePosixPath(std::string_view path);
 bool isAbsolutePath(std::string_view path);
 
 // UTF-8 text to a path and back (the platform's own encoding in between).
-std::filesystem::path pathFromUtf8(std::string_view text);
-std::string utf8FromPath(const std::filesystem::path& path);
+using quild::pathFromUtf8;
+using quild::utf8FromPath;
 
 // The first argument (after the program's own path) that is valid UTF-8, does not begin with "-"
 // and names an openable file.
