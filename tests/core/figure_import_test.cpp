@@ -1,0 +1,77 @@
+#include "core/figure/figure_import.h"
+
+#include <gtest/gtest.h>
+
+#include "core/json/write.h"
+
+namespace quild {
+namespace {
+
+TEST(FigureImport, FileNamesGiveTypeAndCaption) {
+    struct Case {
+        const char* path;
+        const char* type;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"C:\\写真\\PHOTO.JPG", "image/jpeg", "PHOTO"},
+        {"/home/u/図/工程図.final.png", "image/png", "工程図.final"},
+        {"scan.jpeg", "image/jpeg", "scan"},
+        {"anim.Gif", "image/gif", "anim"},
+        {"shot.BMP", "image/bmp", "shot"},
+        {"icon.webp", "image/webp", "icon"},
+        {"layout.rev.png", "image/png", "layout.rev"},
+        {"picture.tiff", "image/png", "picture"},
+        {"noextension", "image/png", "noextension"},
+        {"dir.v2/readme", "image/png", "readme"},   // the extension is looked for in the whole path
+        {"mixed\\dir/name.", "image/png", "name."},  // a bare final dot is no extension
+        {"dir/.png", "image/png", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(imageTypeFromPath(c.path), c.type);
+        EXPECT_EQ(fileBaseName(c.path), c.caption);
+    }
+}
+
+TEST(FigureImport, StoredSizeShrinksTheLongerSideTo1600AndNeverEnlarges) {
+    struct Case {
+        PixelSize decoded;
+        PixelSize stored;
+    };
+    const Case cases[] = {
+        {{4000, 3000}, {1600, 1200}},
+        {{3000, 4000}, {1200, 1600}},
+        {{1200, 800}, {1200, 800}},
+        {{1600, 1600}, {1600, 1600}},
+        {{3201, 1}, {1600, 1}},        // the short side never rounds down to 0
+        {{1, 3201}, {1, 1600}},
+        {{1601, 800}, {1600, 800}},    // 799.50… rounds up
+        {{3200, 1001}, {1600, 501}},   // 500.5 rounds half up
+        {{20000, 20000}, {1600, 1600}},
+        {{0, 0}, {1, 1}},              // a side of 0 counts as 1
+        {{0, 5000}, {1, 1600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.decoded.width) + " x " + std::to_string(c.decoded.height));
+        EXPECT_EQ(storedFigureSize(c.decoded), c.stored);
+    }
+}
+
+TEST(FigureImport, OnlyJpegStaysJpeg) {
+    EXPECT_EQ(storedFigureType(imageTypeFromPath("PHOTO.JPG")), "image/jpeg");
+    for (const char* type : {"image/png", "image/gif", "image/bmp", "image/webp", "image/JPEG", ""})
+        EXPECT_EQ(storedFigureType(type), "image/png") << type;
+}
+
+TEST(FigureImport, FigureRecordOfAnImportedFile) {
+    const Value data("iVBORw0KGgo=");
+    const Value figure = importedFigure({"image/png", data, {1600, 1}}, fileBaseName("工程図.final.png"));
+    EXPECT_EQ(json::compactSortedText(figure),
+              R"({"caption":"工程図.final","data":"iVBORw0KGgo=","figure_no":"","intrinsic_h":1,"intrinsic_w":1600,"mime":"image/png"})");
+    // The Base64 text is shared, not copied.
+    EXPECT_TRUE(same(figure["data"], data));
+}
+
+}  // namespace
+}  // namespace quild
