@@ -20,12 +20,17 @@ void forEachDocumentItem(const Value& document, SlotKey slot, const ProjectItemV
     }
 }
 
-RecordRef recordRef(const Value& item, SlotKey slot, std::size_t gi, std::optional<std::size_t> ci,
-                    std::size_t ii) {
+}  // namespace
+
+RecordRef recordRefAt(const Value& item, SlotKey slot, std::size_t gi, std::optional<std::size_t> ci,
+                      std::size_t ii) {
     return {std::string(itemRid(item)), slot, fieldText(item, "no"), recordLabel(item), gi, ci, ii};
 }
 
-}  // namespace
+std::string linkRowText(const RecordRef& record) {
+    if (!record.label.empty()) return (record.no.empty() ? std::string("—") : record.no) + "  " + record.label;
+    return record.no.empty() ? std::string("（無題）") : record.no;
+}
 
 std::string recordLabel(const Value& item) {
     for (std::string_view key : {"title", "item_name"}) {
@@ -56,7 +61,7 @@ RecordIndex indexProjectRecords(const Value& project) {
         if (index.byRid.contains(std::string(rid)))
             index.duplicateRids.emplace_back(rid);
         else
-            index.byRid.emplace(std::string(rid), recordRef(item, slot, gi, ci, ii));
+            index.byRid.emplace(std::string(rid), recordRefAt(item, slot, gi, ci, ii));
     });
     return index;
 }
@@ -68,7 +73,7 @@ std::vector<RecordRef> slotRecords(const Value& project, SlotKey slot) {
     forEachDocumentItem(document, slot,
                         [&](const Value& item, SlotKey s, std::size_t gi, std::optional<std::size_t> ci,
                             std::size_t ii) {
-                            if (!itemRid(item).empty()) records.push_back(recordRef(item, s, gi, ci, ii));
+                            if (!itemRid(item).empty()) records.push_back(recordRefAt(item, s, gi, ci, ii));
                         });
     return records;
 }

@@ -27,6 +27,14 @@ struct RecordRef {
 // The item's non-empty `title`, else its non-empty `item_name`, else empty.
 std::string recordLabel(const Value& item);
 
+// The entry of an item found at that place (its rid may be empty).
+RecordRef recordRefAt(const Value& item, SlotKey slot, std::size_t gi, std::optional<std::size_t> ci,
+                      std::size_t ii);
+
+// One line of a record column: "no  label" ("—" for a missing number), the number alone without a
+// label, "（無題）" when both are empty.
+std::string linkRowText(const RecordRef& record);
+
 using ProjectItemVisitor = std::function<void(const Value& item, SlotKey slot, std::size_t gi,
                                               std::optional<std::size_t> ci, std::size_t ii)>;
 // Every item in slot order; per document groups in order, each group's own items before its child
