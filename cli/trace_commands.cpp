@@ -175,7 +175,7 @@ int checkCommand(const std::vector<std::string>& args, Streams io) {
         std::optional<std::size_t> count;
         if (!document.isNull()) {
             const Value* templ = findTemplate(document["template_id"].str());
-            count = templ ? incompleteEntries(document, *templ).size() : 0;
+            count = templ ? incompleteCount(document, *templ) : 0;
             anyIncomplete = anyIncomplete || *count > 0;
         }
         incomplete.emplace_back(slot, count);

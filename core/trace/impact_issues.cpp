@@ -81,22 +81,26 @@ std::optional<ItemPlace> findImpactIssue(const Value& tracker, std::string_view 
     return std::nullopt;
 }
 
+namespace {
+
+struct ActionTexts {
+    std::string_view name, message;
+};
+// In the order of ImpactIssueAction.
+constexpr ActionTexts kActionTexts[] = {
+    {"created", "課題管理表（影響波及）に課題を作成しました。"},
+    {"flagged", "完了済み課題に「再波及」フラグを立てました。"},
+    {"exists", "この影響は既に課題化済みです（重複作成なし）。"},
+};
+
+}  // namespace
+
 std::string_view impactIssueActionName(ImpactIssueAction action) {
-    switch (action) {
-    case ImpactIssueAction::Created: return "created";
-    case ImpactIssueAction::Flagged: return "flagged";
-    case ImpactIssueAction::Exists: break;
-    }
-    return "exists";
+    return kActionTexts[static_cast<std::size_t>(action)].name;
 }
 
 std::string_view impactIssueMessage(ImpactIssueAction action) {
-    switch (action) {
-    case ImpactIssueAction::Created: return "課題管理表（影響波及）に課題を作成しました。";
-    case ImpactIssueAction::Flagged: return "完了済み課題に「再波及」フラグを立てました。";
-    case ImpactIssueAction::Exists: break;
-    }
-    return "この影響は既に課題化済みです（重複作成なし）。";
+    return kActionTexts[static_cast<std::size_t>(action)].message;
 }
 
 ImpactIssueChange addImpactIssue(const Value& tracker, std::string_view originRid, std::string_view targetRid,

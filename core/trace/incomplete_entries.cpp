@@ -1,6 +1,7 @@
 #include "core/trace/incomplete_entries.h"
 
 #include "core/model/document_model.h"
+#include "core/trace/record_index.h"
 
 namespace quild {
 
@@ -15,24 +16,25 @@ std::vector<IncompleteEntry> incompleteEntries(const Value& document, const Valu
     const std::optional<std::string> reviewKey = reviewFieldKey(templ);
     if (!reviewKey) return entries;
     const std::optional<std::string> titleKey = splitItemFields(templ).titleKey;
-
-    auto collect = [&](const Value& container, std::size_t gi, std::optional<std::size_t> ci) {
-        const auto items = groupItems(container);
-        for (std::size_t ii = 0; ii < items.size(); ++ii) {
-            std::string status = fieldText(items[ii], *reviewKey);
-            if (status == "OK") continue;
-            const MarkClass mk = incompleteMark(status);
-            entries.push_back({gi, ci, ii, fieldText(items[ii], "no"),
-                               titleKey ? fieldText(items[ii], *titleKey) : std::string(), std::move(status), mk});
-        }
-    };
-    const auto groups = documentGroups(document);
-    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
-        collect(groups[gi], gi, std::nullopt);
-        const auto children = groupChildren(groups[gi]);
-        for (std::size_t ci = 0; ci < children.size(); ++ci) collect(children[ci], gi, ci);
-    }
+    walkDocumentItems(document, [&](const Value& item, std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) {
+        std::string status = fieldText(item, *reviewKey);
+        if (status == "OK") return;
+        const MarkClass mk = incompleteMark(status);
+        entries.push_back({gi, ci, ii, fieldText(item, "no"), titleKey ? fieldText(item, *titleKey) : std::string(),
+                           std::move(status), mk});
+    });
     return entries;
+}
+
+std::size_t incompleteCount(const Value& document, const Value& templ) {
+    const std::optional<std::string> reviewKey = reviewFieldKey(templ);
+    if (!reviewKey) return 0;
+    std::size_t count = 0;
+    walkDocumentItems(document, [&](const Value& item, std::size_t, std::optional<std::size_t>, std::size_t) {
+        // The value itself when it is text; any other kind is never "OK".
+        if (!item[*reviewKey].hasText("OK")) ++count;
+    });
+    return count;
 }
 
 }  // namespace quild

@@ -32,5 +32,7 @@ MarkClass incompleteMark(std::string_view status);
 // In walk order (each group's own items, then its child groups' items). Empty when the template
 // has no review field.
 std::vector<IncompleteEntry> incompleteEntries(const Value& document, const Value& templ);
+// incompleteEntries(document, templ).size(), without making the entries.
+std::size_t incompleteCount(const Value& document, const Value& templ);
 
 }  // namespace quild

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/trace/impact_issues.h"
@@ -221,8 +222,14 @@ TEST(ImpactIssues, CreatedThenExistsThenFlaggedOnceCompleted) {
         EXPECT_EQ(onReopened.action, ImpactIssueAction::Exists);
         EXPECT_TRUE(same(onReopened.document, reopened));
     }
-    EXPECT_EQ(impactIssueActionName(ImpactIssueAction::Flagged), "flagged");
-    EXPECT_EQ(impactIssueMessage(ImpactIssueAction::Exists), "この影響は既に課題化済みです（重複作成なし）。");
+    const std::tuple<ImpactIssueAction, const char*, const char*> texts[] = {
+        {ImpactIssueAction::Created, "created", "課題管理表（影響波及）に課題を作成しました。"},
+        {ImpactIssueAction::Flagged, "flagged", "完了済み課題に「再波及」フラグを立てました。"},
+        {ImpactIssueAction::Exists, "exists", "この影響は既に課題化済みです（重複作成なし）。"}};
+    for (const auto& [action, name, message] : texts) {
+        EXPECT_EQ(impactIssueActionName(action), name);
+        EXPECT_EQ(impactIssueMessage(action), message);
+    }
 }
 
 TEST(ImpactIssues, OnlyTheImpactGroupsOwnItemsAreRenumbered) {

@@ -197,6 +197,7 @@ TEST(IncompleteEntries, EveryItemNotReviewedOkWithItsMark) {
         {0, 0, 0, "1-7-1", "子項目", "NG", MarkClass::Active},
     };
     EXPECT_EQ(entries, expected);
+    EXPECT_EQ(incompleteCount(doc, *findTemplate("requirements_doc")), expected.size());
 }
 
 TEST(IncompleteEntries, TitleKeysAndTemplatesWithoutReview) {
@@ -209,6 +210,7 @@ TEST(IncompleteEntries, TitleKeysAndTemplatesWithoutReview) {
     const Value tracker = loaded(R"({"template_id":"issue_tracker_simple","groups":[
         {"major_category":"A","items":[{"rid":"1","title":"課題","result":"対応中"}]}]})");
     EXPECT_TRUE(incompleteEntries(tracker, *findTemplate("issue_tracker_simple")).empty());
+    EXPECT_EQ(incompleteCount(tracker, *findTemplate("issue_tracker_simple")), 0u);
     EXPECT_TRUE(incompleteEntries(loaded(R"({"template_id":"detail_design","groups":[]})"),
                                   *findTemplate("detail_design"))
                     .empty());
