@@ -65,6 +65,7 @@ TraceLinks::TraceLinks(const Value& project) : project_(project) {
         }
     records_.reserve(itemCount);
     ridStart_.reserve(itemCount + 1);
+    ridText_.reserve(itemCount * 36);  // the length of a record id
     ridStart_.push_back(0);
     for (SlotKey slot : kSlotOrder) {
         walkDocumentItems(projectSlotDocument(project_, slotKeyName(slot)),

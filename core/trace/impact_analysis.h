@@ -56,6 +56,8 @@ private:
     std::vector<const RecordRef*> pathRecords(std::size_t position) const;
 };
 
+// The records and links of one project, for any number of analyses from different origins and for
+// the link check of the command line.
 class TraceLinks {
 public:
     using Ordinal = std::uint32_t;  // a record's position in walk order, duplicates included
