@@ -1,5 +1,8 @@
 // Writes the large benchmark corpus: a requirements document of 20,000 items (about 60 MB, 200
-// embedded images) and a four-document project whose design items are linked upstream.
+// embedded images), a four-document project whose design items are linked upstream, and a trace
+// project of 20,000 records per design document with 60,000 links in which one requirement is
+// reached by exactly 1,000 records (trace_project.mlproj; that requirement is the first link of
+// the first basic-design item).
 //
 // Usage: make_corpus OUTPUT_DIR
 //
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -268,7 +272,15 @@ Value linksTo(Rng& rng, const std::vector<std::string>& upstream) {
     return Value::array(std::move(links));
 }
 
-Built buildDocument(Rng& rng, const Shape& shape, const std::vector<std::string>& upstream) {
+// The `links` of the item with that serial number (from 0 in document order).
+using LinkRule = std::function<Value(Rng&, std::size_t serial)>;
+
+LinkRule randomLinksTo(const std::vector<std::string>& upstream) {
+    if (upstream.empty()) return {};
+    return [&upstream](Rng& rng, std::size_t) { return linksTo(rng, upstream); };
+}
+
+Built buildDocument(Rng& rng, const Shape& shape, const LinkRule& links) {
     static constexpr const char* kTemplateIds[] = {"requirements_doc", "basic_design",
                                                    "detail_design", "issue_tracker_simple"};
     const Value* templ = quild::findTemplate(kTemplateIds[static_cast<int>(shape.kind)]);
@@ -326,7 +338,7 @@ Built buildDocument(Rng& rng, const Shape& shape, const std::vector<std::string>
                 m.push_back({"tables", Value::array({table(rng, number(g, ++tables))})});
             if (shape.figureEvery && serial % shape.figureEvery == shape.figureEvery / 2)
                 m.push_back({"figures", Value::array({figure(rng, number(g, ++figures))})});
-            if (!upstream.empty()) m.push_back({"links", linksTo(rng, upstream)});
+            if (links) m.push_back({"links", links(rng, static_cast<std::size_t>(serial))});
             items.push_back(Value::object(std::move(m)));
         }
         std::string name = design ? std::string(shape.kind == Kind::Requirements
@@ -353,6 +365,61 @@ Built buildDocument(Rng& rng, const Shape& shape, const std::vector<std::string>
                        .set("doc_meta", docMeta(rng, docTitle, design))
                        .set("groups", Value::array(std::move(groups)));
     return out;
+}
+
+Value project(const Value& req, const Value& basic, const Value& detail, const Value& issues) {
+    return obj({{"schema", "orvikquild.project"},
+                {"schema_version", "1.0.0"},
+                {"project_meta", obj({{"title", "次期基幹システム刷新"}})},
+                {"documents", obj({{"requirements", req},
+                                   {"basic_design", basic},
+                                   {"detail_design", detail},
+                                   {"issue_tracker", issues}})}});
+}
+
+// The trace project: 20,000 records in each design document; every downstream record has one
+// link (even serial numbers) or two (odd ones), 30,000 links per pair. One hub requirement is
+// linked by every 80th basic-design record (250), and each of those by three detail-design records
+// (750); no other link reaches a hub record, so the hub reaches exactly 1,000 records.
+Value traceProject() {
+    constexpr std::size_t kRecords = 20000, kHubEvery = 80, kHubRequirement = kRecords / 2;
+    const Shape req{Kind::Requirements, 50, 400, 0}, basic{Kind::BasicDesign, 50, 400, 0},
+        detail{Kind::DetailDesign, 50, 400, 0};
+    Rng rng(20240701);
+    const Built requirements = buildDocument(rng, req, {});
+    const std::vector<std::string>& reqRids = requirements.rids;
+
+    auto plainRequirement = [&](Rng& r) {
+        std::size_t k = r.below(kRecords - 1);
+        return reqRids[k >= kHubRequirement ? k + 1 : k];
+    };
+    // Up to two distinct links: `first`, then (odd serial numbers) one more from `pick`.
+    auto twoLinks = [](Rng& r, std::size_t serial, std::string first, auto pick) {
+        std::vector<Value> links{Value(first)};
+        if (serial % 2 == 1) {
+            std::string second = pick(r);
+            while (second == first) second = pick(r);
+            links.emplace_back(std::move(second));
+        }
+        return Value::array(std::move(links));
+    };
+    const Built basicDoc = buildDocument(rng, basic, [&](Rng& r, std::size_t serial) {
+        if (serial % kHubEvery == 0) return Value::array({Value(reqRids[kHubRequirement])});
+        return twoLinks(r, serial, plainRequirement(r), plainRequirement);
+    });
+    const std::vector<std::string>& basicRids = basicDoc.rids;
+    auto plainBasic = [&](Rng& r) {
+        std::size_t k = r.below(kRecords);
+        while (k % kHubEvery == 0) k = r.below(kRecords);
+        return basicRids[k];
+    };
+    const Built detailDoc = buildDocument(rng, detail, [&](Rng& r, std::size_t serial) {
+        const std::string first =
+            serial % kHubEvery < 3 ? basicRids[serial / kHubEvery * kHubEvery] : plainBasic(r);
+        return twoLinks(r, serial, first, plainBasic);
+    });
+    const Built issues = buildDocument(rng, {Kind::IssueTracker, 5, 100, 0}, {});
+    return project(requirements.document, basicDoc.document, detailDoc.document, issues.document);
 }
 
 bool writeFile(const std::filesystem::path& path, const Value& value) {
@@ -389,15 +456,10 @@ int main(int argc, char** argv) {
 
     Rng rng(19980401);
     Built req = buildDocument(rng, {Kind::Requirements, 20, 100, 0}, {});
-    Built basic = buildDocument(rng, {Kind::BasicDesign, 20, 100, 0}, req.rids);
-    Built detail = buildDocument(rng, {Kind::DetailDesign, 40, 100, 0}, basic.rids);
+    Built basic = buildDocument(rng, {Kind::BasicDesign, 20, 100, 0}, randomLinksTo(req.rids));
+    Built detail = buildDocument(rng, {Kind::DetailDesign, 40, 100, 0}, randomLinksTo(basic.rids));
     Built issues = buildDocument(rng, {Kind::IssueTracker, 5, 100, 0}, {});
-    Value project = obj({{"schema", "orvikquild.project"},
-                         {"schema_version", "1.0.0"},
-                         {"project_meta", obj({{"title", "次期基幹システム刷新"}})},
-                         {"documents", obj({{"requirements", req.document},
-                                            {"basic_design", basic.document},
-                                            {"detail_design", detail.document},
-                                            {"issue_tracker", issues.document}})}});
-    return writeFile(dir / "project.mlproj", project) ? 0 : 1;
+    if (!writeFile(dir / "project.mlproj", project(req.document, basic.document, detail.document, issues.document)))
+        return 1;
+    return writeFile(dir / "trace_project.mlproj", traceProject()) ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/trace_commands.h"
 #include "core/catalogue/catalogue.h"
 #include "core/io/atomic_write.h"
 #include "core/json/parse.h"
@@ -56,6 +57,20 @@ const char* const kHelp =
     "                    隣の olvenpress_v3 フォルダから探します。\n"
     "                    成功すると出力先を表示します。終了コード: 0 成功、1 出力の失敗、\n"
     "                    2 読み込みの失敗、3 テンプレートがない。\n"
+    "  impact PROJECT RID [--json]\n"
+    "                    プロジェクトの影響分析: rid が RID のレコードにリンクで (他のレコードを\n"
+    "                    経由しても) たどり着くレコードを、幅優先で見つけた順に 1 行ずつ書きます\n"
+    "                    (IMP 番号、文書、番号、名前、経路をタブ区切り)。続けてリンクの問題を\n"
+    "                    \"⚠ \" で始まる行で書きます。--json なら origin、affected、warnings を\n"
+    "                    持つオブジェクトを書きます。\n"
+    "                    終了コード: 0 成功、2 読み込みの失敗 (プロジェクトでないファイルを含む)。\n"
+    "  check PROJECT [--json] [--strict]\n"
+    "                    プロジェクトのリンクの問題 (重複した rid、存在しない上流を指すリンク) を\n"
+    "                    レコードと文書つきで書き、設計書系の文書ごとに未完了 (レビュー／承諾が\n"
+    "                    OK でない) の項目数を書きます。--json なら problems、incomplete、\n"
+    "                    warnings を持つオブジェクトを書きます。ビルドサーバーでの検査用です。\n"
+    "                    終了コード: 0 リンクの問題なし、1 リンクの問題あり (--strict では\n"
+    "                    未完了の項目があるときも)、2 読み込みの失敗。\n"
     "  --help            この説明を表示します。\n";
 
 class FileSink : public json::ByteSink {
@@ -247,6 +262,8 @@ int run(const std::vector<std::string>& args, Streams io) {
     if (command == "load") return load(rest, io);
     if (command == "merge") return merge(rest, io);
     if (command == "export") return exportDocx(rest, io);
+    if (command == "impact") return impactCommand(rest, io);
+    if (command == "check") return checkCommand(rest, io);
     return usage(io, "不明なコマンドです: " + command);
 }
 

@@ -5,27 +5,15 @@
 
 namespace quild {
 
-namespace {
-
-void forEachDocumentItem(const Value& document, SlotKey slot, const ProjectItemVisitor& visit) {
-    const auto groups = documentGroups(document);
-    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
-        const auto own = groupItems(groups[gi]);
-        for (std::size_t ii = 0; ii < own.size(); ++ii) visit(own[ii], slot, gi, std::nullopt, ii);
-        const auto children = groupChildren(groups[gi]);
-        for (std::size_t ci = 0; ci < children.size(); ++ci) {
-            const auto items = groupItems(children[ci]);
-            for (std::size_t ii = 0; ii < items.size(); ++ii) visit(items[ii], slot, gi, ci, ii);
-        }
-    }
-}
-
-RecordRef recordRef(const Value& item, SlotKey slot, std::size_t gi, std::optional<std::size_t> ci,
-                    std::size_t ii) {
+RecordRef recordRefAt(const Value& item, SlotKey slot, std::size_t gi, std::optional<std::size_t> ci,
+                      std::size_t ii) {
     return {std::string(itemRid(item)), slot, fieldText(item, "no"), recordLabel(item), gi, ci, ii};
 }
 
-}  // namespace
+std::string linkRowText(const RecordRef& record) {
+    if (!record.label.empty()) return (record.no.empty() ? std::string("—") : record.no) + "  " + record.label;
+    return record.no.empty() ? std::string("（無題）") : record.no;
+}
 
 std::string recordLabel(const Value& item) {
     for (std::string_view key : {"title", "item_name"}) {
@@ -38,7 +26,9 @@ std::string recordLabel(const Value& item) {
 void forEachProjectItem(const Value& project, const ProjectItemVisitor& visit) {
     for (SlotKey slot : kSlotOrder) {
         const Value& document = projectSlotDocument(project, slotKeyName(slot));
-        if (!document.isNull()) forEachDocumentItem(document, slot, visit);
+        if (document.isNull()) continue;
+        walkDocumentItems(document, [&](const Value& item, std::size_t gi, std::optional<std::size_t> ci,
+                                        std::size_t ii) { visit(item, slot, gi, ci, ii); });
     }
 }
 
@@ -56,7 +46,7 @@ RecordIndex indexProjectRecords(const Value& project) {
         if (index.byRid.contains(std::string(rid)))
             index.duplicateRids.emplace_back(rid);
         else
-            index.byRid.emplace(std::string(rid), recordRef(item, slot, gi, ci, ii));
+            index.byRid.emplace(std::string(rid), recordRefAt(item, slot, gi, ci, ii));
     });
     return index;
 }
@@ -65,11 +55,9 @@ std::vector<RecordRef> slotRecords(const Value& project, SlotKey slot) {
     std::vector<RecordRef> records;
     const Value& document = projectSlotDocument(project, slotKeyName(slot));
     if (document.isNull()) return records;
-    forEachDocumentItem(document, slot,
-                        [&](const Value& item, SlotKey s, std::size_t gi, std::optional<std::size_t> ci,
-                            std::size_t ii) {
-                            if (!itemRid(item).empty()) records.push_back(recordRef(item, s, gi, ci, ii));
-                        });
+    walkDocumentItems(document, [&](const Value& item, std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) {
+        if (!itemRid(item).empty()) records.push_back(recordRefAt(item, slot, gi, ci, ii));
+    });
     return records;
 }
 

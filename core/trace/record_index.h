@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +27,32 @@ struct RecordRef {
 
 // The item's non-empty `title`, else its non-empty `item_name`, else empty.
 std::string recordLabel(const Value& item);
+
+// The entry of an item found at that place (its rid may be empty).
+RecordRef recordRefAt(const Value& item, SlotKey slot, std::size_t gi, std::optional<std::size_t> ci,
+                      std::size_t ii);
+
+// One line of a record column: "no  label" ("—" for a missing number), the number alone without a
+// label, "（無題）" when both are empty.
+std::string linkRowText(const RecordRef& record);
+
+// Every item of one document in walk order: each group's own items, then its child groups' items.
+// `visit(item, gi, ci, ii)`. Inline, so that long walks run without a call per item.
+template <class Visit>
+void walkDocumentItems(const Value& document, Visit&& visit) {
+    const auto walk = [&](std::span<const Value> items, std::size_t gi, std::optional<std::size_t> ci) {
+        for (std::size_t ii = 0; ii < items.size(); ++ii) {
+            json::prefetchAhead(items, ii);
+            visit(items[ii], gi, ci, ii);
+        }
+    };
+    const auto groups = documentGroups(document);
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+        walk(groupItems(groups[gi]), gi, std::nullopt);
+        const auto children = groupChildren(groups[gi]);
+        for (std::size_t ci = 0; ci < children.size(); ++ci) walk(groupItems(children[ci]), gi, ci);
+    }
+}
 
 using ProjectItemVisitor = std::function<void(const Value& item, SlotKey slot, std::size_t gi,
                                               std::optional<std::size_t> ci, std::size_t ii)>;

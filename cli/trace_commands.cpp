@@ -1,0 +1,227 @@
+#include "cli/trace_commands.h"
+
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "core/catalogue/catalogue.h"
+#include "core/json/parse.h"
+#include "core/json/value.h"
+#include "core/json/write.h"
+#include "core/project/project.h"
+#include "core/trace/impact_analysis.h"
+#include "core/trace/impact_issues.h"
+#include "core/trace/incomplete_entries.h"
+#include "core/trace/project_documents.h"
+
+namespace quild::cli {
+
+namespace {
+
+using json::Member;
+using json::Value;
+
+constexpr int kOk = 0;
+constexpr int kProblems = 1;
+constexpr int kUnreadable = 2;
+constexpr int kUsage = 64;
+
+void line(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+}
+
+int usage(Streams io, std::string_view problem) {
+    line(io.err, problem);
+    line(io.err, "quild --help で使い方を表示します。");
+    return kUsage;
+}
+
+// Writes the text and reports a failed write (a closed pipe, a full disk) as a failure.
+int finish(Streams io, std::string_view text, int status) {
+    if (std::fwrite(text.data(), 1, text.size(), io.out) != text.size() || std::fflush(io.out) != 0) {
+        line(io.err, "出力を書き込めませんでした。");
+        return kUnreadable;
+    }
+    return status;
+}
+
+struct Arguments {
+    std::vector<std::string> positional;
+    bool json = false;
+    bool strict = false;
+};
+
+// The command's arguments, or the usage status after the problem was reported.
+std::optional<Arguments> parseArguments(const std::vector<std::string>& args, bool strictAllowed,
+                                        std::size_t positionals, std::string_view expected, Streams io) {
+    Arguments parsed;
+    for (const std::string& arg : args) {
+        if (arg == "--json")
+            parsed.json = true;
+        else if (arg == "--strict" && strictAllowed)
+            parsed.strict = true;
+        else if (arg.size() > 1 && arg[0] == '-') {
+            usage(io, "不明なオプションです: " + arg);
+            return std::nullopt;
+        } else
+            parsed.positional.push_back(arg);
+    }
+    if (parsed.positional.size() != positionals) {
+        usage(io, expected);
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+// The project as `quild load` reads it, slot warnings on the error stream; none after a failure
+// was reported.
+std::optional<ReadProject> readProjectFile(const std::string& path, Streams io) {
+    auto parsed = json::readJsonFile(path);
+    if (!parsed) {
+        line(io.err, "ファイルを開けませんでした: " + parsed.error().message);
+        return std::nullopt;
+    }
+    if (!isProjectValue(parsed.value())) {
+        line(io.err, "ファイルを開けませんでした: プロジェクトファイルではありません（schema が \"" +
+                         std::string(kProjectSchema) + "\" ではありません）。");
+        return std::nullopt;
+    }
+    ReadProject read = readProject(parsed.value());
+    for (const std::string& warning : read.warnings) line(io.err, warning);
+    return read;
+}
+
+// One line of the text form: line breaks and tabs inside a value become spaces.
+std::string oneLine(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return out;
+}
+
+std::string shownLabel(const RecordRef& record) { return record.label.empty() ? "（無題）" : record.label; }
+
+// "基本設計 1-2「認証方式」"
+std::string recordPlaceText(const RecordRef& record) {
+    return std::string(slotLabel(record.docKey)) + " " + (record.no.empty() ? "—" : record.no) + "「" +
+           shownLabel(record) + "」";
+}
+
+std::vector<Member> recordMembers(const RecordRef& record) {
+    return {{"rid", record.rid},
+            {"docKey", slotKeyName(record.docKey)},
+            {"no", record.no},
+            {"label", record.label},
+            {"gi", record.gi},
+            {"ci", record.ci ? Value(*record.ci) : Value()},
+            {"ii", record.ii}};
+}
+
+Value textList(const std::vector<std::string>& texts) {
+    std::vector<Value> list(texts.begin(), texts.end());
+    return Value::array(std::move(list));
+}
+
+}  // namespace
+
+int impactCommand(const std::vector<std::string>& args, Streams io) {
+    const auto parsed =
+        parseArguments(args, false, 2, "impact にはプロジェクトファイルと起点レコードの rid を指定してください。", io);
+    if (!parsed) return kUsage;
+    const auto read = readProjectFile(parsed->positional[0], io);
+    if (!read) return kUnreadable;
+    const ImpactResult result = analyzeImpact(read->project, parsed->positional[1]);
+
+    if (parsed->json) {
+        std::vector<Value> affected;
+        for (std::size_t i = 0; i < result.affected.size(); ++i) {
+            std::vector<Member> members{{"ref", impactRef(i)}};
+            for (Member& m : recordMembers(result.affected[i])) members.push_back(std::move(m));
+            members.push_back({"path", textList(result.path(i))});
+            affected.push_back(Value::object(std::move(members)));
+        }
+        const Value out = Value::object(
+            {{"origin", result.origin ? Value::object(recordMembers(*result.origin)) : Value()},
+             {"affected", Value::array(std::move(affected))},
+             {"warnings", textList(result.warnings)}});
+        return finish(io, json::fileFormText(out), kOk);
+    }
+
+    std::string text;
+    for (std::size_t i = 0; i < result.affected.size(); ++i) {
+        const RecordRef& record = result.affected[i];
+        text += impactRef(i) + "\t" + std::string(slotLabel(record.docKey)) + "\t" + oneLine(record.no) + "\t" +
+                oneLine(shownLabel(record)) + "\t" + oneLine(result.pathText(i)) + "\n";
+    }
+    if (result.origin && result.affected.empty())
+        text += "この起点に波及するレコードはありません（リンク未設定の可能性）。\n";
+    for (const std::string& warning : result.warnings) text += "⚠ " + oneLine(warning) + "\n";
+    return finish(io, text, kOk);
+}
+
+int checkCommand(const std::vector<std::string>& args, Streams io) {
+    const auto parsed = parseArguments(args, true, 1, "check にはプロジェクトファイルを 1 つ指定してください。", io);
+    if (!parsed) return kUsage;
+    const auto read = readProjectFile(parsed->positional[0], io);
+    if (!read) return kUnreadable;
+
+    const TraceLinks links(read->project);
+    // Incomplete items per design slot; none for an empty slot.
+    std::vector<std::pair<SlotKey, std::optional<std::size_t>>> incomplete;
+    bool anyIncomplete = false;
+    for (SlotKey slot : designSlots()) {
+        const Value& document = projectSlotDocument(read->project, slotKeyName(slot));
+        std::optional<std::size_t> count;
+        if (!document.isNull()) {
+            const Value* templ = findTemplate(document["template_id"].str());
+            count = templ ? incompleteCount(document, *templ) : 0;
+            anyIncomplete = anyIncomplete || *count > 0;
+        }
+        incomplete.emplace_back(slot, count);
+    }
+    const bool failed = !links.problems().empty() || (parsed->strict && anyIncomplete);
+    const int status = failed ? kProblems : kOk;
+
+    if (parsed->json) {
+        std::vector<Value> problems;
+        for (const LinkProblem& problem : links.problems()) {
+            const bool duplicate = problem.kind == LinkProblemKind::DuplicateRid;
+            std::vector<Member> members{{"kind", duplicate ? "duplicate_rid" : "unresolved_link"},
+                                        {"message", problem.message()},
+                                        {"record", Value::object(recordMembers(problem.record))}};
+            if (duplicate)
+                members.push_back({"first", Value::object(recordMembers(links.record(*links.find(problem.record.rid))))});
+            else
+                members.push_back({"upstream", problem.upstream});
+            problems.push_back(Value::object(std::move(members)));
+        }
+        std::vector<Member> counts;
+        for (const auto& [slot, count] : incomplete) counts.push_back({slotKeyName(slot), count ? Value(*count) : Value()});
+        const Value out = Value::object({{"problems", Value::array(std::move(problems))},
+                                         {"incomplete", Value::object(std::move(counts))},
+                                         {"warnings", textList(read->warnings)}});
+        return finish(io, json::fileFormText(out), status);
+    }
+
+    std::string text;
+    if (links.problems().empty())
+        text += "リンクの問題はありません。\n";
+    else
+        text += "リンクの問題: " + std::to_string(links.problems().size()) + " 件\n";
+    for (const LinkProblem& problem : links.problems()) {
+        text += "⚠ " + oneLine(problem.message()) + " — " + oneLine(recordPlaceText(problem.record));
+        if (problem.kind == LinkProblemKind::DuplicateRid)
+            text += "（最初のレコード: " + oneLine(recordPlaceText(links.record(*links.find(problem.record.rid)))) + "）";
+        text += "\n";
+    }
+    text += "未完了の項目（レビュー／承諾が OK でない項目）:\n";
+    for (const auto& [slot, count] : incomplete)
+        text += "  " + std::string(slotLabel(slot)) + ": " +
+                (!count ? std::string("未追加")
+                        : *count == 0 ? std::string("未完了なし（全件OK）")
+                                      : "未完了 " + std::to_string(*count) + " 件") + "\n";
+    return finish(io, text, status);
+}
+
+}  // namespace quild::cli

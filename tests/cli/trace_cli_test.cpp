@@ -1,0 +1,170 @@
+// `quild impact` and `quild check`, driven end to end as a separate process.
+#include <gtest/gtest.h>
+
+#include "core/json/parse.h"
+#include "core/json/value.h"
+#include "tests/cli/cli_support.h"
+
+using namespace quild;
+using json::Value;
+
+namespace {
+
+Value parsed(const std::string& text) {
+    auto value = json::parse(text);
+    if (!value) ADD_FAILURE() << value.error().message << "\n" << text;
+    return value ? value.value() : Value();
+}
+
+}  // namespace
+
+TEST(CliImpact, ListsEveryRecordReachedWithItsPath) {
+    CliRun run = runCli({"impact", fixture("trace.mlproj"), "req-login"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // Line breaks inside a label become spaces; an empty label reads as untitled.
+    EXPECT_EQ(run.out,
+              "IMP-001\t基本設計\t1-1\t認証方式\t要件定義 1-1 → 基本設計 1-1\n"
+              "IMP-002\t基本設計\t1-2\tセッション 管理\t要件定義 1-1 → 基本設計 1-2\n"
+              "IMP-003\t詳細設計\t1-1\tパスワード照合\t要件定義 1-1 → 基本設計 1-1 → 詳細設計 1-1\n"
+              "IMP-004\t詳細設計\t1-2\t（無題）\t要件定義 1-1 → 基本設計 1-2 → 詳細設計 1-2\n");
+
+    CliRun leaf = runCli({"impact", fixture("trace.mlproj"), "det-token"});
+    EXPECT_EQ(leaf.status, 0);
+    EXPECT_EQ(leaf.out, "この起点に波及するレコードはありません（リンク未設定の可能性）。\n");
+}
+
+TEST(CliImpact, JsonHasTheOriginTheAffectedRecordsAndTheWarnings) {
+    CliRun run = runCli({"impact", "--json", fixture("trace.mlproj"), "bas-session"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Value out = parsed(run.out);
+    EXPECT_EQ(out, parsed(R"({
+        "origin": {"rid": "bas-session", "docKey": "basic_design", "no": "1-2", "label": "セッション\n管理",
+                   "gi": 0, "ci": null, "ii": 1},
+        "affected": [{"ref": "IMP-001", "rid": "det-token", "docKey": "detail_design", "no": "1-2", "label": "",
+                      "gi": 0, "ci": null, "ii": 1, "path": ["bas-session", "det-token"]}],
+        "warnings": []})"));
+
+    CliRun problems = runCli({"impact", fixture("trace_problems.mlproj"), "gone", "--json"});
+    ASSERT_EQ(problems.status, 0) << problems.err;
+    const Value missing = parsed(problems.out);
+    EXPECT_TRUE(missing["origin"].isNull());
+    EXPECT_EQ(missing["affected"].size(), 0u);
+    EXPECT_EQ(missing["warnings"], parsed(R"([
+        "重複した rid を検出しました（影響分析が不正確になる可能性）: bas-auth",
+        "リンク切れ: レコード bas-session が参照する上流 req-deleted は存在しません",
+        "起点レコード rid=gone が見つかりません"])"));
+}
+
+TEST(CliImpact, WarningsFollowTheRecords) {
+    CliRun run = runCli({"impact", fixture("trace_problems.mlproj"), "req-login"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "IMP-001\t基本設計\t1-1\t認証方式\t要件定義 1-1 → 基本設計 1-1\n"
+              "IMP-002\t基本設計\t1-2\tセッション管理\t要件定義 1-1 → 基本設計 1-2\n"
+              "⚠ 重複した rid を検出しました（影響分析が不正確になる可能性）: bas-auth\n"
+              "⚠ リンク切れ: レコード bas-session が参照する上流 req-deleted は存在しません\n");
+}
+
+TEST(CliCheck, ReportsLinkProblemsAndIncompleteItemsWithItsExitStatus) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> options;
+        int status;
+        const char* out;
+    };
+    const std::string cleanReport =
+        "リンクの問題はありません。\n"
+        "未完了の項目（レビュー／承諾が OK でない項目）:\n"
+        "  要件定義: 未完了 1 件\n"
+        "  基本設計: 未完了なし（全件OK）\n"
+        "  詳細設計: 未完了なし（全件OK）\n";
+    const std::string problemReport =
+        "リンクの問題: 2 件\n"
+        "⚠ 重複した rid を検出しました（影響分析が不正確になる可能性）: bas-auth — 基本設計 1-3「認証方式（写し）」"
+        "（最初のレコード: 基本設計 1-1「認証方式」）\n"
+        "⚠ リンク切れ: レコード bas-session が参照する上流 req-deleted は存在しません — 基本設計 1-2「セッション管理」\n"
+        "未完了の項目（レビュー／承諾が OK でない項目）:\n"
+        "  要件定義: 未完了なし（全件OK）\n"
+        "  基本設計: 未完了 2 件\n"
+        "  詳細設計: 未追加\n";
+    const Case cases[] = {
+        {"trace.mlproj", {}, 0, cleanReport.c_str()},
+        {"trace.mlproj", {"--strict"}, 1, cleanReport.c_str()},  // an incomplete requirement
+        {"trace_problems.mlproj", {}, 1, problemReport.c_str()},
+        {"trace_problems.mlproj", {"--strict"}, 1, problemReport.c_str()},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"check", fixture(c.file)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        CliRun run = runCli(args);
+        EXPECT_EQ(run.status, c.status) << c.file << " " << c.options.size();
+        EXPECT_EQ(run.out, c.out) << c.file;
+        EXPECT_EQ(run.err, "") << c.file;
+    }
+
+    // All complete and no problems: --strict passes too.
+    CliRun none = runCli({"check", "--strict", fixture("project.mlproj")});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_NE(none.out.find("  要件定義: 未追加\n"), std::string::npos) << none.out;
+}
+
+TEST(CliCheck, JsonNamesEachProblemsRecordAndSlot) {
+    CliRun run = runCli({"check", fixture("trace_problems.mlproj"), "--json"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(parsed(run.out), parsed(R"({
+        "problems": [
+          {"kind": "duplicate_rid",
+           "message": "重複した rid を検出しました（影響分析が不正確になる可能性）: bas-auth",
+           "record": {"rid": "bas-auth", "docKey": "basic_design", "no": "1-3", "label": "認証方式（写し）",
+                      "gi": 0, "ci": null, "ii": 2},
+           "first": {"rid": "bas-auth", "docKey": "basic_design", "no": "1-1", "label": "認証方式",
+                     "gi": 0, "ci": null, "ii": 0}},
+          {"kind": "unresolved_link",
+           "message": "リンク切れ: レコード bas-session が参照する上流 req-deleted は存在しません",
+           "record": {"rid": "bas-session", "docKey": "basic_design", "no": "1-2", "label": "セッション管理",
+                      "gi": 0, "ci": null, "ii": 1},
+           "upstream": "req-deleted"}],
+        "incomplete": {"requirements": 0, "basic_design": 2, "detail_design": null},
+        "warnings": []})"));
+
+    // Slots that could not be read are named on the error stream and in the warnings.
+    CliRun partial = runCli({"check", "--json", fixture("project_with_warning.mlproj")});
+    EXPECT_EQ(partial.status, 0);
+    EXPECT_EQ(partial.err, "[basic_design] 文書形式が不正なためスキップしました（string）\n");
+    EXPECT_EQ(parsed(partial.out)["warnings"], parsed(R"(["[basic_design] 文書形式が不正なためスキップしました（string）"])"));
+}
+
+TEST(CliTrace, UnreadableFilesAndWrongArguments) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string notProject =
+        "ファイルを開けませんでした: プロジェクトファイルではありません（schema が \"orvikquild.project\" ではありません）。\n";
+    const Case cases[] = {
+        {{"check", fixture("no_such_file.mlproj")}, 2,
+         "ファイルを開けませんでした: No such file or directory (os error 2)\n"},
+        {{"impact", fixture("malformed.mld"), "r"}, 2,
+         "ファイルを開けませんでした: JSON を解析できません（3 行 16 列）: 予期しない文字があります\n"},
+        {{"check", fixture("requirements_a.mld"), "--strict"}, 2, notProject},
+        {{"impact", fixture("requirements_a.mld"), "r", "--json"}, 2, notProject},
+        {{"check"}, 64, "check にはプロジェクトファイルを 1 つ指定してください。\nquild --help で使い方を表示します。\n"},
+        {{"impact", fixture("trace.mlproj")}, 64,
+         "impact にはプロジェクトファイルと起点レコードの rid を指定してください。\nquild --help で使い方を表示します。\n"},
+        {{"impact", fixture("trace.mlproj"), "r", "--strict"}, 64,
+         "不明なオプションです: --strict\nquild --help で使い方を表示します。\n"},
+        {{"check", fixture("trace.mlproj"), "-x"}, 64, "不明なオプションです: -x\nquild --help で使い方を表示します。\n"},
+    };
+    for (const Case& c : cases) {
+        CliRun run = runCli(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(run.err, c.err) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(run.out, "") << c.args[0] << " " << c.args.back();
+    }
+
+    CliRun help = runCli({"--help"});
+    for (const char* word : {"impact PROJECT RID [--json]", "check PROJECT [--json] [--strict]"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
