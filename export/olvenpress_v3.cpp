@@ -4,7 +4,8 @@
 //
 // The request is {"data": <document>, "template": <template>}, as the editor writes it. The request
 // is the next-to-last argument and the output the last, so that a launcher may put options of its
-// own in front. Exit code 0 on success; otherwise 1 (2 for a wrong command line) with one message
+// own in front. Exit code 0 on success, with a line "警告: …" on standard error for each figure
+// whose image could not be included; otherwise 1 (2 for a wrong command line) with one message
 // in Japanese on standard error, which the editor shows to the user as it is. The output file is
 // replaced in one step, so a failed export leaves an older file untouched.
 #include <cstdio>
@@ -31,6 +32,11 @@ int fail(const std::string& message, int code = 1) {
     std::fputs(message.c_str(), stderr);
     std::fputc('\n', stderr);
     return code;
+}
+
+// A warning about a file that was written all the same; the export still succeeds.
+void warn(const std::string& message) {
+    std::fputs(("警告: " + message + "\n").c_str(), stderr);
 }
 
 std::string describe(const Value& v) {
@@ -81,11 +87,13 @@ int run(const std::string& requestPath, const std::string& outputPath) {
     std::error_code ec;
     if (std::filesystem::is_directory(outputPath, ec))
         return fail("Word ファイルを書き込めません: " + outputPath + " はフォルダーです。");
-    const auto parts = quild::docx::buildDocxParts(*document, *templ);
-    auto written = quild::docx::writePackage(parts, outputPath);
+    const quild::docx::DocxContent content = quild::docx::buildDocx(*document, *templ);
+    auto written = quild::docx::writePackage(content.parts, outputPath);
     if (!written)
         return fail("Word ファイルを書き込めません: " + outputPath + "（" + written.error().message +
                     "）");
+    // Only once the file is there: on failure the editor shows standard error as the message.
+    for (const std::string& warning : content.warnings) warn(warning);
     return 0;
 }
 

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
+#include "core/json/write.h"
 #include "core/model/document_model.h"
+#include "core/outline/document_outline.h"
 #include "export/docx/column_widths.h"
 #include "export/docx/image_data.h"
 #include "export/docx/xml_text.h"
@@ -17,17 +21,45 @@ namespace quild::docx {
 
 namespace {
 
-// Positive integers as the numbering stores them ("category_no", "sub_no"); a numeric string is
-// taken as well, since a hand-edited file may hold one.
-std::string positiveIntegerText(const Value& v) {
-    if (v.isNumber()) {
-        const double d = v.number();
-        if (std::isfinite(d) && d >= 1 && d < 1e15) return std::to_string(static_cast<long long>(d));
-        return {};
-    }
-    if (v.isString() && !v.str().empty() && !isBlank(v.str())) return std::string(v.str());
-    return {};
+// A value of a record the template does not describe (device data, work information) as text:
+// scalars as they are, lists one entry a line, a nested record one "key：value" a line, and
+// anything deeper as JSON, so that nothing the file holds is left out.
+std::string displayText(const Value& v) {
+    std::string scratch;
+    if (!v.isArray() && !v.isObject()) return std::string(textOf(v, scratch));
+    std::string out;
+    auto line = [&](std::string_view text) {
+        if (!out.empty()) out += '\n';
+        out += text;
+    };
+    auto scalarOrJson = [&](const Value& x) {
+        return x.isArray() || x.isObject() ? json::compactSortedText(x) : std::string(textOf(x, scratch));
+    };
+    if (v.isArray())
+        for (const Value& x : v.items()) line(scalarOrJson(x));
+    else
+        for (const json::Member& m : v.members()) line(std::string(m.key.str()) + "：" + scalarOrJson(m.value));
+    return out;
 }
+
+// A grid table's column.
+struct GridColumn {
+    std::string caption;
+    double widthCm = 3.0;
+    long minimum = 0;  // twips
+    Align align = Align::Left;
+};
+
+struct Grid {
+    std::vector<GridColumn> columns;
+    // As wide as the text area; otherwise the columns' own widths, narrowed only to fit the page.
+    bool fillWidth = true;
+    std::string_view jc = "left";
+    std::string_view headerFill = kLabelFill;
+};
+
+// The text of one cell; `scratch` may hold it.
+using CellText = std::function<std::string_view(std::size_t row, std::size_t column, std::string& scratch)>;
 
 struct Heading {
     int level;  // 1 group, 2 child group
@@ -43,7 +75,9 @@ struct Placed {
 class BodyWriter {
 public:
     explicit BodyWriter(const ExportSettings& settings)
-        : s_(settings), doc_(*settings.document), templ_(*settings.templ) {}
+        : s_(settings), doc_(*settings.document), templ_(*settings.templ) {
+        for (const Column& c : s_.columns) itemGrid_.columns.push_back({c.caption, c.weight, c.minimum, c.align});
+    }
 
     DocumentBody write() {
         collectHeadings();
@@ -52,42 +86,43 @@ public:
         chunks_.push_back(std::move(out_));
         body.pieces = std::move(chunks_);
         body.media = std::move(media_);
+        body.warnings = std::move(warnings_);
         return body;
     }
 
 private:
     // ---- headings ----
 
-    std::string groupNumber(const Value& group) const {
-        return s_.numberedHeadings ? positiveIntegerText(group["category_no"]) : std::string();
-    }
-
-    // "{cat_prefix}" becomes the category number and a full-width space, the usual spacing between
-    // a heading number and its words in Japanese documents ("■  1　機能要件"). The separator
-    // belongs between numbers only, so it never ends the prefix.
-    std::string groupHeadingText(const Value& group) const {
-        const std::string number = groupNumber(group);
+    // Group headings carry the number the editor shows (the category number, or the position
+    // where none is stored; none for a group without numbering) when the heading format has a
+    // place for it. "{cat_prefix}" becomes that number and a full-width space, the usual spacing
+    // between a heading number and its words in Japanese documents ("■  1　機能要件").
+    std::string groupHeadingText(const Value& group, std::size_t gi) const {
+        const std::optional<std::string> number =
+            s_.numberedHeadings ? quild::groupNumber(group, gi) : std::nullopt;
         std::string name(trimEnd(textCopy(group[s_.nameKey])));
         if (isBlank(name)) name = "（名称未設定）";
         std::string text = s_.headingFormat;
         text = replaceAll(std::move(text), "{cat_prefix}",
-                          number.empty() ? std::string() : number + std::string(kFullWidthSpace));
+                          number && !number->empty() ? *number + std::string(kFullWidthSpace) : std::string());
         text = replaceAll(std::move(text), "{name}", name);
         return std::string(trimEnd(text));
     }
 
-    // Child groups carry the group number, the separator and their own number ("1-2　帳票") when
-    // the group headings are numbered.
-    std::string childHeadingText(const Value& group, const Value& child, std::size_t index) const {
-        std::string number = groupNumber(group);
-        if (!number.empty()) {
-            std::string sub = positiveIntegerText(child["sub_no"]);
-            if (sub.empty()) sub = std::to_string(index + 1);
-            number += s_.separator + sub;
-        }
+    // Child groups carry the editor's chip, the group number, the separator and their own
+    // number ("1-2　帳票"), when the group headings are numbered.
+    std::string childHeadingText(const std::optional<std::string>& chip, const Value& child) const {
         const std::string name = std::string(trimEnd(textCopy(child[s_.nameKey])));
-        if (number.empty()) return name.empty() ? "（名称未設定）" : name;
-        return name.empty() ? number : number + std::string(kFullWidthSpace) + name;
+        if (!s_.numberedHeadings || !chip || chip->empty()) return name.empty() ? "（名称未設定）" : name;
+        return name.empty() ? *chip : *chip + std::string(kFullWidthSpace) + name;
+    }
+
+    // The chips of a group's child groups by child index, as the document column shows them.
+    std::vector<std::optional<std::string>> childChips(std::size_t gi) const {
+        std::vector<std::optional<std::string>> chips(groupChildren(documentGroups(doc_)[gi]).size());
+        for (const ItemSegment& segment : itemSegments(doc_, templ_, gi))
+            if (segment.ci) chips[*segment.ci] = segment.chip;
+        return chips;
     }
 
     // Entries of the tree that are not records (a hand-edited file may hold anything) are left out,
@@ -100,12 +135,17 @@ private:
         return out;
     }
 
+    // Numbers count every entry of the lists, as the editor counts them; entries that are not
+    // records are left out of the output.
     void collectHeadings() {
-        for (const Value* group : records(documentGroups(doc_))) {
-            addHeading(1, groupHeadingText(*group));
-            const auto children = records(groupChildren(*group));
+        const auto groups = documentGroups(doc_);
+        for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+            if (!groups[gi].isObject()) continue;
+            addHeading(1, groupHeadingText(groups[gi], gi));
+            const auto children = groupChildren(groups[gi]);
+            const auto chips = childChips(gi);
             for (std::size_t ci = 0; ci < children.size(); ++ci)
-                addHeading(2, childHeadingText(*group, *children[ci], ci));
+                if (children[ci].isObject()) addHeading(2, childHeadingText(chips[ci], children[ci]));
         }
     }
 
@@ -152,24 +192,151 @@ private:
 
     void writeTitleBlock() {
         paragraph("Title", s_.title);
-        const auto fields = templ_["doc_meta_fields"].items();
-        if (fields.empty()) return;
-        const long width = s_.page.textWidth();
-        const std::vector<long> widths = {s_.metaLabelWidth, width - s_.metaLabelWidth};
-        appendTableOpen(out_, widths, "left");
+        std::vector<std::pair<std::string, std::string>> rows;
         std::string scratch;
-        for (const Value& f : fields) {
+        for (const Value& f : templ_["doc_meta_fields"].items()) {
             const std::string_view key = f["key"].str();
             std::string label = textCopy(f["label"]);
             if (label.empty()) label = std::string(key);
-            appendRowOpen(out_, RowKind::KeepTogether);
+            rows.emplace_back(std::move(label),
+                              key.empty() ? std::string() : std::string(textOf(doc_["doc_meta"][key], scratch)));
+        }
+        if (!rows.empty()) labelValueTable(rows);
+        writeDevices();
+        writeWorkInformation();
+    }
+
+    // The devices a work procedure is about (対象機器, 対向機器), one row each, with whatever
+    // further keys an older file gave them as columns of their own.
+    void writeDevices() {
+        const auto devices = records(doc_["devices"].items());
+        if (devices.empty()) return;
+        static constexpr std::pair<std::string_view, std::string_view> kKnown[] = {
+            {"section_title", "区分"}, {"name", "機器名"}, {"model", "型式"},
+            {"serial", "シリアル番号"}, {"software", "ソフトウェア"}};
+        std::vector<std::string> keys;
+        Grid grid;
+        for (const auto& [key, caption] : kKnown) {
+            keys.emplace_back(key);
+            grid.columns.push_back({std::string(caption), key == "section_title" ? 2.5 : 4.5, 0, Align::Left});
+        }
+        for (const Value* device : devices)
+            for (const json::Member& m : device->members()) {
+                const std::string_view key = m.key.str();
+                if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+                keys.emplace_back(key);
+                grid.columns.push_back({std::string(key), 3.0, 0, Align::Left});
+            }
+        std::vector<std::vector<std::string>> cells(devices.size());
+        for (std::size_t r = 0; r < devices.size(); ++r)
+            for (const std::string& key : keys) cells[r].push_back(displayText((*devices[r])[key]));
+        for (std::size_t c = 0; c < keys.size(); ++c) {
+            double widest = widestLineEm(grid.columns[c].caption, true);
+            for (const auto& row : cells) widest = std::max(widest, widestLineEm(row[c]));
+            grid.columns[c].minimum = lineMinimum(widest, s_.sizes.table);
+        }
+        paragraph("BlockTitle", "機器情報", true);
+        writeGrid(grid, devices.size(), [&](std::size_t r, std::size_t c, std::string&) -> std::string_view {
+            return cells[r][c];
+        });
+    }
+
+    // Work information a file carries (an older editor's record), as label | value rows.
+    void writeWorkInformation() {
+        const Value& info = doc_["work_info"];
+        std::vector<std::pair<std::string, std::string>> rows;
+        if (info.isObject()) {
+            for (const json::Member& m : info.members()) rows.emplace_back(std::string(m.key.str()), displayText(m.value));
+        } else if (!info.isNull()) {
+            rows.emplace_back("作業情報", displayText(info));
+        }
+        if (rows.empty()) return;
+        paragraph("BlockTitle", "作業情報", true);
+        labelValueTable(rows);
+    }
+
+    // Label | value rows in the width of the text area: the document information, the work
+    // information and the short fields of a prose item.
+    void labelValueTable(const std::vector<std::pair<std::string, std::string>>& rows) {
+        const std::vector<long> widths = {s_.metaLabelWidth, s_.page.textWidth() - s_.metaLabelWidth};
+        appendTableOpen(out_, widths, "left");
+        for (const auto& [label, value] : rows) {
+            appendRowOpen(out_, rowKind({value}, {widths[1]}));
             appendCell(out_, widths[0], label, Align::Left, "TableLabel", kLabelFill, true);
-            appendCell(out_, widths[1],
-                       key.empty() ? std::string_view() : textOf(doc_["doc_meta"][key], scratch),
-                       Align::Left, "TableText", {}, false);
+            appendCell(out_, widths[1], value, Align::Left, "TableText", {}, false);
             out_ += "</w:tr>";
+            flushIfLarge();
         }
         appendTableClose(out_);
+    }
+
+    // Rows stay whole on one page, so that a page never ends on a stray line of a row under its
+    // repeated header. A row that may be taller than a page is left free to break: kept whole,
+    // Word would cut off what does not fit.
+    RowKind rowKind(std::span<const std::string_view> texts, std::span<const long> widths) const {
+        std::size_t lines = 1;
+        const double em = s_.sizes.table * 10.0;
+        for (std::size_t k = 0; k < texts.size(); ++k)
+            lines = std::max(lines, wrappedLineCount(texts[k], static_cast<double>(widths[k] - 2 * kCellMarginSide) / em));
+        return rowHeightFor(lines, s_.sizes.table) > s_.page.textHeight() * 3 / 4 ? RowKind::Body
+                                                                                : RowKind::KeepTogether;
+    }
+
+    RowKind rowKind(std::initializer_list<std::string_view> texts, std::initializer_list<long> widths) const {
+        return rowKind(std::span<const std::string_view>(texts.begin(), texts.size()),
+                       std::span<const long>(widths.begin(), widths.size()));
+    }
+
+    std::vector<long> partWidths(const Grid& grid, const std::vector<std::size_t>& part) const {
+        std::vector<double> weights;
+        std::vector<long> minimums;
+        double natural = 0;
+        for (std::size_t c : part) {
+            weights.push_back(grid.columns[c].widthCm);
+            minimums.push_back(grid.columns[c].minimum);
+            natural += grid.columns[c].widthCm * kTwipsPerCm;
+        }
+        const long page = s_.page.textWidth();
+        if (grid.fillWidth) return fitColumnWidths(weights, minimums, page);
+        // Tables keep the widths the user gave; only a table wider than the page is narrowed.
+        const long width = static_cast<long>(std::lround(natural));
+        if (width <= page) return fitWidths(weights, width, std::min(kNarrowestColumn, width / static_cast<long>(part.size())));
+        return fitColumnWidths(weights, minimums, page);
+    }
+
+    // A table with a header row repeated on every page and `rows` rows. Word opens no table of
+    // more than 63 columns: a wider one becomes several tables one under the other, each
+    // repeating the first column so that every row can still be told apart.
+    void writeGrid(const Grid& grid, std::size_t rows, const CellText& cell) {
+        const auto parts = columnParts(grid.columns.size());
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            const std::vector<std::size_t>& part = parts[p];
+            if (p > 0) appendSpacer(out_);
+            const std::vector<long> widths = partWidths(grid, part);
+            appendTableOpen(out_, widths, grid.jc);
+            appendRowOpen(out_, RowKind::Header);
+            for (std::size_t k = 0; k < part.size(); ++k)
+                appendCell(out_, widths[k], grid.columns[part[k]].caption, Align::Center, "TableHeader",
+                           grid.headerFill, true);
+            out_ += "</w:tr>";
+            std::vector<std::string> prefixes;
+            for (std::size_t k = 0; k < part.size(); ++k)
+                prefixes.push_back(cellPrefix(widths[k], grid.columns[part[k]].align, "TableText", {}, false));
+            std::vector<std::string> scratch(part.size());
+            std::vector<std::string_view> texts(part.size());
+            for (std::size_t r = 0; r < rows; ++r) {
+                for (std::size_t k = 0; k < part.size(); ++k) texts[k] = cell(r, part[k], scratch[k]);
+                appendRowOpen(out_, rowKind(texts, widths));
+                for (std::size_t k = 0; k < part.size(); ++k) {
+                    out_ += prefixes[k];
+                    appendRun(out_, texts[k]);
+                    out_ += kCellClose;
+                }
+                out_ += "</w:tr>";
+                flushIfLarge();
+            }
+            appendTableClose(out_);
+        }
     }
 
     // The field result holds the entries, linked to their headings, because not every reader
@@ -208,18 +375,18 @@ private:
     }
 
     void writeGroups() {
-        const auto groups = records(documentGroups(doc_));
-        for (std::size_t gi = 0; gi < groups.size(); ++gi) {
-            const Value& group = *groups[gi];
-            const GroupColour& colour = s_.palette[gi % s_.palette.size()];
+        std::size_t written = 0;
+        for (const Value* group : records(documentGroups(doc_))) {
+            const GroupColour& colour = s_.palette[written % s_.palette.size()];
             // With a table of contents the body starts on a page of its own.
-            headingParagraph(1, colour, gi == 0 && s_.toc);
-            writeGroupInfo(group);
-            writeItems(group, colour);
-            for (const Value* child : records(groupChildren(group))) {
+            headingParagraph(1, colour, written == 0 && s_.toc);
+            ++written;
+            writeGroupInfo(*group);
+            writeItems(*group, nullptr, colour);
+            for (const Value* child : records(groupChildren(*group))) {
                 headingParagraph(2, colour, false);
                 writeGroupInfo(*child);
-                writeItems(*child, colour);
+                writeItems(*group, child, colour);
             }
         }
     }
@@ -292,72 +459,54 @@ private:
         return false;
     }
 
-    void writeItems(const Value& container, const GroupColour& colour) {
-        const auto items = records(groupItems(container));
+    // The item number as the editor shows it: "—" in a container without numbering, whatever
+    // number an item kept from before.
+    static bool isNumberColumn(const Column& c) { return c.key == "no" && !c.extra; }
+
+    // One table per group (and child group), a header row repeated on every page and one row per
+    // item. An item with tables or figures closes the table; they follow right under its row and
+    // the table then resumes with its header.
+    void writeItems(const Value& group, const Value* child, const GroupColour& colour) {
+        const auto items = records(groupItems(child ? *child : group));
         if (items.empty()) return;
         if (s_.prose) {
-            for (const Value* item : items) writeProseItem(*item);
+            for (const Value* item : items) writeProseItem(group, child, *item);
             return;
         }
-        // One table per group, a header row repeated on every page and one row per item. An item
-        // with tables or figures closes the table; they follow right under its row and the table
-        // then resumes with its header.
-        const std::vector<Column>& columns = s_.columns;
-        std::vector<long> widths;
-        std::vector<std::string> prefixes;
-        if (!columns.empty()) {
-            std::vector<double> weights;
-            for (const Column& c : columns) weights.push_back(c.weight);
-            widths = fitWidths(weights, s_.page.textWidth(), 340);
-            for (std::size_t i = 0; i < columns.size(); ++i)
-                prefixes.push_back(cellPrefix(widths[i], columns[i].align, "TableText", {}, false));
+        itemGrid_.headerFill = colour.fill;
+        std::size_t start = 0;
+        auto rows = [&](std::size_t end) {
+            if (itemGrid_.columns.empty() || end == start) return;
+            const std::span<const Value* const> run(items.data() + start, end - start);
+            writeGrid(itemGrid_, run.size(), [&](std::size_t r, std::size_t c, std::string& scratch) -> std::string_view {
+                const Column& column = s_.columns[c];
+                if (isNumberColumn(column)) return scratch = itemNoDisplay(group, child, *run[r]);
+                return textOf(cellValue(*run[r], column), scratch);
+            });
+        };
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (!hasAttachments(*items[i])) continue;
+            rows(i + 1);
+            start = i + 1;
+            writeAttachments(*items[i]);
         }
-        bool open = false;
-        std::string scratch;
-        for (const Value* record : items) {
-            const Value& item = *record;
-            if (!columns.empty()) {
-                if (!open) {
-                    appendTableOpen(out_, widths, "left");
-                    headerRow(widths, colour.fill);
-                    open = true;
-                }
-                appendRowOpen(out_, RowKind::Body);
-                for (std::size_t i = 0; i < columns.size(); ++i) {
-                    out_ += prefixes[i];
-                    run(textOf(cellValue(item, columns[i]), scratch));
-                    out_ += kCellClose;
-                }
-                out_ += "</w:tr>";
-                flushIfLarge();
-            }
-            if (hasAttachments(item)) {
-                if (open) appendTableClose(out_);
-                open = false;
-                writeAttachments(item);
-            }
-        }
-        if (open) {
-            appendTableClose(out_);
+        if (start < items.size() && !itemGrid_.columns.empty()) {
+            rows(items.size());
             appendSpacer(out_);
         }
-    }
-
-    void headerRow(const std::vector<long>& widths, std::string_view fill) {
-        appendRowOpen(out_, RowKind::Header);
-        for (std::size_t i = 0; i < s_.columns.size(); ++i)
-            appendCell(out_, widths[i], s_.columns[i].caption, Align::Center, "TableHeader", fill, true);
-        out_ += "</w:tr>";
     }
 
     // Prose layout: a heading of number and name, the remaining short fields as a label | value
     // table, then the running-text fields as paragraphs. The first of those is the item's body
     // and stands without a label, as the layout choice promises; any further one (a rationale, a
     // note) is led by its label so the reader can tell them apart.
-    void writeProseItem(const Value& item) {
+    void writeProseItem(const Value& group, const Value* child, const Value& item) {
         const std::vector<Column>& columns = s_.columns;
         std::string scratch;
-        std::string heading(trimEnd(textOf(item["no"], scratch)));
+        // A heading leaves the number out where the editor shows none.
+        std::string heading = itemNoDisplay(group, child, item);
+        if (heading == "—") heading.clear();
+        heading = std::string(trimEnd(heading));
         if (s_.nameColumn < columns.size()) {
             const std::string name(trimEnd(textOf(cellValue(item, columns[s_.nameColumn]), scratch)));
             if (!name.empty()) heading += (heading.empty() ? "" : std::string(kFullWidthSpace)) + name;
@@ -365,20 +514,12 @@ private:
         if (isBlank(heading)) heading = "（名称未設定）";
         paragraph(s_.outline ? "Heading3" : "ItemHeading", heading);
 
-        std::vector<std::size_t> rows;
+        std::vector<std::pair<std::string, std::string>> rows;
         for (std::size_t i = 0; i < columns.size(); ++i)
-            if (!columns[i].prose && i != s_.nameColumn && columns[i].key != "no") rows.push_back(i);
+            if (!columns[i].prose && i != s_.nameColumn && !isNumberColumn(columns[i]))
+                rows.emplace_back(columns[i].caption, std::string(textOf(cellValue(item, columns[i]), scratch)));
         if (!rows.empty()) {
-            const std::vector<long> widths = {s_.metaLabelWidth, s_.page.textWidth() - s_.metaLabelWidth};
-            appendTableOpen(out_, widths, "left");
-            for (std::size_t i : rows) {
-                appendRowOpen(out_, RowKind::KeepTogether);
-                appendCell(out_, widths[0], columns[i].caption, Align::Left, "TableLabel", kLabelFill, true);
-                appendCell(out_, widths[1], textOf(cellValue(item, columns[i]), scratch), Align::Left,
-                           "TableText", {}, false);
-                out_ += "</w:tr>";
-            }
-            appendTableClose(out_);
+            labelValueTable(rows);
             appendSpacer(out_);
         }
 
@@ -439,41 +580,22 @@ private:
             return;
         }
         // Cells beyond the declared columns are kept in columns of their own rather than lost.
-        std::vector<double> weights;
-        std::vector<Align> aligns;
-        double total = 0;
+        Grid grid;
+        grid.fillWidth = false;
+        grid.jc = "center";
+        std::string scratch;
         for (std::size_t i = 0; i < count; ++i) {
             const Value& c = i < columns.size() ? columns[i] : Value();
-            weights.push_back(std::min(positiveNumber(c["width_cm"], 3.0), 100.0));
-            aligns.push_back(alignOf(c["align"]));
-            total += weights.back() * kTwipsPerCm;
+            GridColumn column{std::string(textOf(c["label"], scratch)),
+                              std::min(positiveNumber(c["width_cm"], 3.0), 100.0), 0, alignOf(c["align"])};
+            // Used only where the table has to be narrowed to the page.
+            column.minimum = lineMinimum(widestLineEm(column.caption, true), s_.sizes.table);
+            grid.columns.push_back(std::move(column));
         }
-        // Tables keep the widths the user gave; only a table wider than the page is narrowed.
-        const long width = std::min(s_.page.textWidth(), static_cast<long>(std::lround(total)));
-        const std::vector<long> widths =
-            fitWidths(weights, width, std::min(340L, width / static_cast<long>(count)));
-        appendTableOpen(out_, widths, "center");
-        appendRowOpen(out_, RowKind::Header);
-        std::string scratch;
-        for (std::size_t i = 0; i < count; ++i)
-            appendCell(out_, widths[i], i < columns.size() ? textOf(columns[i]["label"], scratch) : "",
-                       Align::Center, "TableHeader", kLabelFill, true);
-        out_ += "</w:tr>";
-        std::vector<std::string> prefixes;
-        for (std::size_t i = 0; i < count; ++i)
-            prefixes.push_back(cellPrefix(widths[i], aligns[i], "TableText", {}, false));
-        for (const Value& row : rows) {
-            appendRowOpen(out_, RowKind::Body);
-            const auto cells = row.items();
-            for (std::size_t i = 0; i < count; ++i) {
-                out_ += prefixes[i];
-                if (i < cells.size()) run(textOf(cells[i], scratch));
-                out_ += kCellClose;
-            }
-            out_ += "</w:tr>";
-            flushIfLarge();
-        }
-        appendTableClose(out_);
+        writeGrid(grid, rows.size(), [&](std::size_t r, std::size_t c, std::string& cellScratch) -> std::string_view {
+            const auto cells = rows[r].items();
+            return c < cells.size() ? textOf(cells[c], cellScratch) : std::string_view();
+        });
         appendSpacer(out_);
     }
 
@@ -483,6 +605,7 @@ private:
         if (!placed) {
             paragraph("Notice", "［図を表示できません（画像データが読み取れません）］", true);
             paragraph("Caption", caption);
+            warnings_.push_back(unreadableFigureWarning(figure));
             return;
         }
         std::string alt = textCopy(figure["alt"]);
@@ -521,19 +644,21 @@ private:
         paragraph("Caption", caption);
     }
 
+    static std::string unreadableFigureWarning(const Value& figure) {
+        std::string scratch;
+        std::string text = "図";
+        const std::string_view no = trimEnd(textOf(figure["figure_no"], scratch));
+        if (!isBlank(no)) text += " " + std::string(no);
+        const std::string caption(trimEnd(textOf(figure["caption"], scratch)));
+        if (!isBlank(caption)) text += "「" + caption + "」";
+        return text + "の画像データを読み取れないため、Word ファイルに含めませんでした。";
+    }
+
     // Decodes the figure once per distinct image (documents often repeat a picture) and sizes it:
     // the stored pixel size at 96 dpi, or the size in the image header when the stored one is
     // missing, shrunk to fit the text area with room left for the caption.
     std::optional<Placed> placeImage(const Value& figure) {
-        const std::string mime = lower(figure["mime"].str());
-        if (mime != "image/png" && mime != "image/jpeg" && mime != "image/jpg" &&
-            mime != "image/pjpeg")
-            return std::nullopt;
-        std::string_view data = figure["data"].str();
-        if (data.rfind("data:", 0) == 0) {
-            const std::size_t comma = data.find(',');
-            data = comma == std::string_view::npos ? std::string_view() : data.substr(comma + 1);
-        }
+        const std::string_view data = figureImageText(figure);
         if (data.empty()) return std::nullopt;
         std::size_t index;
         std::uint32_t probedW = 0, probedH = 0;
@@ -542,16 +667,14 @@ private:
             probedW = found->second.width;
             probedH = found->second.height;
         } else {
-            std::optional<std::string> bytes = decodeBase64(data);
-            if (!bytes) return std::nullopt;
-            const std::optional<ImageInfo> info = probeImage(*bytes);
-            if (!info) return std::nullopt;
+            std::optional<DecodedImage> image = decodeImage(data);
+            if (!image) return std::nullopt;
             index = media_.size();
             const std::string n = std::to_string(index + 1);
-            const char* ext = info->format == ImageFormat::Png ? ".png" : ".jpeg";
-            media_.push_back({"word/media/image" + n + ext, "rIdImg" + n, std::move(*bytes)});
-            probedW = info->width;
-            probedH = info->height;
+            const char* ext = image->info.format == ImageFormat::Png ? ".png" : ".jpeg";
+            probedW = image->info.width;
+            probedH = image->info.height;
+            media_.push_back({"word/media/image" + n + ext, "rIdImg" + n, std::move(image->bytes)});
             mediaByData_.emplace(data, Known{index, probedW, probedH});
         }
         double w = positiveNumber(figure["intrinsic_w"], 0), h = positiveNumber(figure["intrinsic_h"], 0);
@@ -601,6 +724,8 @@ private:
     std::vector<Heading> headings_;
     std::size_t nextHeading_ = 0;
     std::vector<Media> media_;
+    std::vector<std::string> warnings_;
+    Grid itemGrid_;  // the item columns; the header colour changes per group
     struct Known {
         std::size_t index;
         std::uint32_t width, height;

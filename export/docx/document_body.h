@@ -20,6 +20,9 @@ struct DocumentBody {
     // into one growing buffer.
     std::vector<std::string> pieces;
     std::vector<Media> media;  // each distinct image once
+    // What the reader should know about a file that was written all the same (a figure whose
+    // image could not be read), one message each.
+    std::vector<std::string> warnings;
 };
 
 DocumentBody writeDocumentBody(const ExportSettings& settings);

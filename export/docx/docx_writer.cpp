@@ -6,10 +6,11 @@
 
 namespace quild::docx {
 
-std::vector<PackagePart> buildDocxParts(const json::Value& document, const json::Value& templ,
-                                        const DocxOptions& options) {
+DocxContent buildDocx(const json::Value& document, const json::Value& templ, const DocxOptions& options) {
     const ExportSettings settings = readExportSettings(document, templ);
-    return packageParts(settings, writeDocumentBody(settings), options.createdUnixSeconds);
+    DocumentBody body = writeDocumentBody(settings);
+    std::vector<std::string> warnings = std::move(body.warnings);
+    return {packageParts(settings, std::move(body), options.createdUnixSeconds), std::move(warnings)};
 }
 
 }  // namespace quild::docx

@@ -7,6 +7,7 @@
 #include "core/json/write.h"
 #include "core/model/document_model.h"
 #include "core/numbering/numbering.h"
+#include "export/docx/column_widths.h"
 
 namespace quild::docx {
 
@@ -141,8 +142,9 @@ TypeSizes typeSizesOf(const Value& document) {
 
 // ---- columns ----------------------------------------------------------------------------------
 
-std::vector<Column> columnsOf(const Value& document, const Value& templ) {
+std::vector<Column> columnsOf(const Value& document, const Value& templ, int tableHalfPoints) {
     std::vector<Column> out;
+    auto lineWidth = [&](std::string_view text, bool bold) { return lineMinimum(widestLineEm(text, bold), tableHalfPoints); };
     auto add = [&](const Value& field, bool extra) {
         if (!field["word_show"].boolean()) return;
         const std::string_view key = field["key"].str();
@@ -164,11 +166,40 @@ std::vector<Column> columnsOf(const Value& document, const Value& templ) {
         c.weight = std::min(positiveNumber(field["word_width_cm"], 3.0), 100.0);
         c.align = alignOf(field["word_align"]);
         c.prose = field["word_prose"].boolean();
+        c.oneLine = field["widget"].isNull() || field["widget"].hasText("text");
+        c.minimum = lineWidth(c.caption, true);  // headers are bold
+        if (field["widget"].hasText("date"))
+            c.minimum = std::max(c.minimum, columnWidthFor(textWidthEm(kSampleDate), tableHalfPoints));
+        for (const Value& option : field["options"].items())
+            c.minimum = std::max(c.minimum, lineWidth(option.str(), false));
         out.push_back(std::move(c));
     };
     for (const Value& f : templ["item_fields"].items()) add(f, false);
     for (const Value& f : templ["item_extra_fields"].items()) add(f, true);
     return out;
+}
+
+// One-line fields hold names, codes and short terms: keep them whole on one line as well.
+void widenForValues(std::vector<Column>& columns, const Value& document, int tableHalfPoints) {
+    std::vector<double> widest(columns.size(), 0);
+    std::string scratch;
+    auto visit = [&](const Value& container) {
+        for (const Value& item : groupItems(container)) {
+            if (!item.isObject()) continue;
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                if (columns[i].oneLine && widest[i] < kLongestKeptLine)
+                    widest[i] = std::max(widest[i], widestLineEm(textOf(cellValue(item, columns[i]), scratch)));
+        }
+    };
+    for (const Value& group : documentGroups(document)) {
+        if (!group.isObject()) continue;
+        visit(group);
+        for (const Value& child : groupChildren(group))
+            if (child.isObject()) visit(child);
+    }
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (widest[i] > 0)
+            columns[i].minimum = std::max(columns[i].minimum, lineMinimum(widest[i], tableHalfPoints));
 }
 
 std::string titleOf(const Value& document, const Value& templ) {
@@ -263,7 +294,7 @@ ExportSettings readExportSettings(const Value& document, const Value& templ) {
     s.page = pageSetupOf(document, templ);
     s.sizes = typeSizesOf(document);
     s.palette = paletteOf(templ);
-    s.columns = columnsOf(document, templ);
+    s.columns = columnsOf(document, templ, s.sizes.table);
     s.separator = std::string(effectiveSeparator(document, &templ));
     s.nameKey = std::string(groupLabelField(templ));
     const Value& format = we["section_header_format"];
@@ -284,6 +315,7 @@ ExportSettings readExportSettings(const Value& document, const Value& templ) {
                 s.nameColumn = i;
                 break;
             }
+    if (!s.prose) widenForValues(s.columns, document, s.sizes.table);
     s.title = titleOf(document, templ);
     return s;
 }

@@ -63,6 +63,11 @@ struct Column {
     double weight = 3.0;  // centimetres as the template gives them
     Align align = Align::Left;
     bool prose = false;
+    bool oneLine = false;  // a "text" field: short values such as names and codes
+    // Twips the column never gets less of where the page allows: room for its caption, a date in
+    // date fields, the longest choice, the longest value of a one-line field (each up to a
+    // few characters, see kLongestKeptLine).
+    long minimum = 0;
 };
 
 const Value& cellValue(const Value& item, const Column& c);

@@ -271,6 +271,9 @@ std::string styles(const ExportSettings& settings) {
                     bold + sz(sizes.table), true});
     defs.push_back({"Figure", "Figure", "Normal", "",
                     "<w:keepNext/>" + spacing(160, 0) + "<w:jc w:val=\"center\"/>", "", false});
+    // "機器情報" and "作業情報" above their tables under the document information.
+    defs.push_back({"BlockTitle", "Block Title", "Normal", "Normal", keep + spacing(240, 80),
+                    bold + dark + sz(sizes.body), false});
     defs.push_back({"Notice", "Notice", "Normal", "", spacing(160, 0) + "<w:jc w:val=\"center\"/>",
                     grey + sz(sizes.small), false});
     defs.push_back({"Spacer", "Spacer", "Normal", "", spacing(0, 0), sz(8), false});
