@@ -14,11 +14,13 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include "core/io/native_path.h"
 #include "core/json/parse.h"
 #include "core/json/text.h"
 #include "export/docx/docx_writer.h"
@@ -85,7 +87,7 @@ int run(const std::string& requestPath, const std::string& outputPath) {
                     "）と依頼のテンプレート（" + std::string(templId) + "）が一致しません。");
 
     std::error_code ec;
-    if (std::filesystem::is_directory(outputPath, ec))
+    if (std::filesystem::is_directory(quild::pathFromUtf8(outputPath), ec))
         return fail("Word ファイルを書き込めません: " + outputPath + " はフォルダーです。");
     const quild::docx::DocxContent content = quild::docx::buildDocx(*document, *templ);
     auto written = quild::docx::writePackage(content.parts, outputPath);
@@ -97,22 +99,39 @@ int run(const std::string& requestPath, const std::string& outputPath) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// `args` are the command line after the program, as UTF-8.
+int exporterMain(const std::vector<std::string>& args) {
 #if defined(__GLIBC__)
     // The exporter is short-lived and builds a few large buffers: keep them on the heap, where a
     // freed buffer is reused, instead of mapping fresh pages for each (page faults dominate).
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
 #endif
-    if (argc < 3)
+    if (args.size() < 2)
         return fail("使い方: olvenpress_v3 依頼ファイル.json 出力先.docx", 2);
     try {
-        return run(argv[argc - 2], argv[argc - 1]);
+        return run(args[args.size() - 2], args[args.size() - 1]);
     } catch (const std::bad_alloc&) {
         return fail("Word 出力中にメモリが不足しました。");
     } catch (const std::exception& e) {
         return fail(std::string("Word 出力中に予期しないエラーが発生しました: ") + e.what());
     }
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// Windows hands the narrow main its arguments in the ANSI code page, which cannot hold every
+// Japanese folder name: take them wide and carry them on as UTF-8.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    try {
+        for (int i = 1; i < argc; ++i) args.push_back(quild::utf8FromPath(std::filesystem::path(argv[i])));
+    } catch (const std::exception&) {
+        return fail("Word 出力の引数に Unicode として正しくない文字が含まれています。", 2);
+    }
+    return exporterMain(args);
+}
+#else
+int main(int argc, char** argv) { return exporterMain(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif
