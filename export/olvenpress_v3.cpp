@@ -4,7 +4,8 @@
 //
 // The request is {"data": <document>, "template": <template>}, as the editor writes it. The request
 // is the next-to-last argument and the output the last, so that a launcher may put options of its
-// own in front. Exit code 0 on success; otherwise 1 (2 for a wrong command line) with one message
+// own in front. Exit code 0 on success, with a line "警告: …" on standard error for each figure
+// whose image could not be included; otherwise 1 (2 for a wrong command line) with one message
 // in Japanese on standard error, which the editor shows to the user as it is. The output file is
 // replaced in one step, so a failed export leaves an older file untouched.
 #include <cstdio>
@@ -13,11 +14,13 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include "core/io/native_path.h"
 #include "core/json/parse.h"
 #include "core/json/text.h"
 #include "export/docx/docx_writer.h"
@@ -31,6 +34,11 @@ int fail(const std::string& message, int code = 1) {
     std::fputs(message.c_str(), stderr);
     std::fputc('\n', stderr);
     return code;
+}
+
+// A warning about a file that was written all the same; the export still succeeds.
+void warn(const std::string& message) {
+    std::fputs(("警告: " + message + "\n").c_str(), stderr);
 }
 
 std::string describe(const Value& v) {
@@ -79,32 +87,51 @@ int run(const std::string& requestPath, const std::string& outputPath) {
                     "）と依頼のテンプレート（" + std::string(templId) + "）が一致しません。");
 
     std::error_code ec;
-    if (std::filesystem::is_directory(outputPath, ec))
+    if (std::filesystem::is_directory(quild::pathFromUtf8(outputPath), ec))
         return fail("Word ファイルを書き込めません: " + outputPath + " はフォルダーです。");
-    const auto parts = quild::docx::buildDocxParts(*document, *templ);
-    auto written = quild::docx::writePackage(parts, outputPath);
+    const quild::docx::DocxContent content = quild::docx::buildDocx(*document, *templ);
+    auto written = quild::docx::writePackage(content.parts, outputPath);
     if (!written)
         return fail("Word ファイルを書き込めません: " + outputPath + "（" + written.error().message +
                     "）");
+    // Only once the file is there: on failure the editor shows standard error as the message.
+    for (const std::string& warning : content.warnings) warn(warning);
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// `args` are the command line after the program, as UTF-8.
+int exporterMain(const std::vector<std::string>& args) {
 #if defined(__GLIBC__)
     // The exporter is short-lived and builds a few large buffers: keep them on the heap, where a
     // freed buffer is reused, instead of mapping fresh pages for each (page faults dominate).
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
 #endif
-    if (argc < 3)
+    if (args.size() < 2)
         return fail("使い方: olvenpress_v3 依頼ファイル.json 出力先.docx", 2);
     try {
-        return run(argv[argc - 2], argv[argc - 1]);
+        return run(args[args.size() - 2], args[args.size() - 1]);
     } catch (const std::bad_alloc&) {
         return fail("Word 出力中にメモリが不足しました。");
     } catch (const std::exception& e) {
         return fail(std::string("Word 出力中に予期しないエラーが発生しました: ") + e.what());
     }
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// Windows hands the narrow main its arguments in the ANSI code page, which cannot hold every
+// Japanese folder name: take them wide and carry them on as UTF-8.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    try {
+        for (int i = 1; i < argc; ++i) args.push_back(quild::utf8FromPath(std::filesystem::path(argv[i])));
+    } catch (const std::exception&) {
+        return fail("Word 出力の引数に Unicode として正しくない文字が含まれています。", 2);
+    }
+    return exporterMain(args);
+}
+#else
+int main(int argc, char** argv) { return exporterMain(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <system_error>
 
 #include "core/json/text.h"
@@ -15,6 +17,13 @@
 #include "host/paths.h"
 
 #if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>  // GetModuleFileNameW, GetFileAttributesW
 #include <process.h>
 #include <cstdio>
 #else
@@ -120,23 +129,40 @@ bool isRegularFile(const std::string& path) {
     return fs::is_regular_file(pathFromUtf8(path), ec);
 }
 
-std::string exitMessage(const QProcess& process) {
-    if (process.exitStatus() == QProcess::CrashExit) {
-        // Ended by a signal: the exit code holds the signal's number.
-        return "Word 出力に失敗しました（シグナル " + std::to_string(process.exitCode()) + " で終了）。";
-    }
-    std::int32_t code = signedExitCode(static_cast<std::uint32_t>(process.exitCode()));
-    return "Word 出力に失敗しました（終了コード " + std::to_string(code) + "）。";
+#if defined(_WIN32)
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+// The system's description of a start failure: Windows error numbers on Windows, errno elsewhere.
+std::string startFailureText(int code) {
+    return std::error_code(code, std::system_category()).message() + " (os error " + std::to_string(code) + ")";
 }
 
 }  // namespace
 
 ExporterSearch systemExporterSearch() {
     ExporterSearch search;
+#if defined(_WIN32)
+    // Read wide: the narrow environment is in the ANSI code page, which mangles a Japanese
+    // folder in the value. A value that is not valid UTF-16 counts as not set.
+    search.environment = [](const char* name) -> std::optional<std::string> {
+        const std::wstring wideName(name, name + std::strlen(name));  // the names are ASCII
+        const wchar_t* value = _wgetenv(wideName.c_str());
+        if (!value) return std::nullopt;
+        try {
+            return utf8FromPath(fs::path(value));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+#else
     search.environment = [](const char* name) -> std::optional<std::string> {
         const char* value = std::getenv(name);
         return value ? std::optional<std::string>(value) : std::nullopt;
     };
+#endif
 #if defined(_WIN32)
     wchar_t buffer[32768];
     DWORD n = GetModuleFileNameW(nullptr, buffer, 32768);
@@ -175,6 +201,41 @@ std::optional<ExporterCommand> locateExporter(const ExporterSearch& search) {
 
 std::int32_t signedExitCode(std::uint32_t code) { return static_cast<std::int32_t>(code); }
 
+std::string silentFailureMessage(bool crashed, std::uint32_t exitCode, bool windows) {
+    if (crashed && !windows)
+        return "Word 出力に失敗しました（シグナル " + std::to_string(exitCode) + " で終了）。";
+    return "Word 出力に失敗しました（終了コード " + std::to_string(signedExitCode(exitCode)) + "）。";
+}
+
+int startFailureCode(const fs::path& program) {
+#if defined(_WIN32)
+    const DWORD attributes = GetFileAttributesW(program.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return static_cast<int>(GetLastError());
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_ACCESS_DENIED;
+    // A Windows program begins with "MZ".
+    std::ifstream in(program, std::ios::binary);
+    if (!in) return 0;
+    char magic[2] = {};
+    in.read(magic, 2);
+    return in.gcount() == 2 && magic[0] == 'M' && magic[1] == 'Z' ? 0 : ERROR_BAD_EXE_FORMAT;
+#else
+    struct stat info {};
+    if (::stat(program.c_str(), &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EACCES;
+    if (::access(program.c_str(), X_OK) != 0) return errno;
+    // The system loads ELF programs and scripts that name their interpreter ("#!"). A program
+    // that may be run but not read tells no more.
+    std::ifstream in(program, std::ios::binary);
+    if (!in) return 0;
+    char magic[4] = {};
+    in.read(magic, 4);
+    const std::streamsize n = in.gcount();
+    const bool elf = n == 4 && std::memcmp(magic, "\x7f" "ELF", 4) == 0;
+    const bool script = n >= 2 && magic[0] == '#' && magic[1] == '!';
+    return elf || script ? 0 : ENOEXEC;
+#endif
+}
+
 std::string exportRequestFileName(long long processId, long long nanoseconds) {
     return "procedure_export_" + std::to_string(processId) + "_" +
            std::to_string(nanoseconds < 0 ? 0 : nanoseconds) + ".json";
@@ -211,7 +272,11 @@ Result<std::string> exportWord(const json::Value& document, const json::Value& t
     fs::remove(requestPath, ec);            // in every case; a failure to remove is ignored
 
     if (!started) {
-        return Error{"Word 出力エンジン起動失敗: " + process.errorString().toStdString()};
+        // The process layer words the failure in its own way and keeps the error number to
+        // itself; the number comes from asking the system about the program.
+        const int code = startFailureCode(exporter->program);
+        return Error{"Word 出力エンジン起動失敗: " +
+                     (code != 0 ? startFailureText(code) : process.errorString().toStdString())};
     }
     bool clean = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     if (clean && isRegularFile(outputPath)) return outputPath;
@@ -222,7 +287,8 @@ Result<std::string> exportWord(const json::Value& document, const json::Value& t
     while (start < message.size() && space(message[start])) ++start;
     message.erase(0, start);
     if (!message.empty()) return Error{message};
-    return Error{exitMessage(process)};
+    return Error{silentFailureMessage(process.exitStatus() == QProcess::CrashExit,
+                                      static_cast<std::uint32_t>(process.exitCode()), kWindows)};
 }
 
 }  // namespace quild::host

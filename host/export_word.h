@@ -36,6 +36,16 @@ std::optional<ExporterCommand> locateExporter(const ExporterSearch& search);
 // An exit status read as the signed 32-bit number the system reports (3221225477 → -1073741819).
 std::int32_t signedExitCode(std::uint32_t code);
 
+// The message for an exporter that failed without a word on standard error. `crashed` is what
+// the process layer reports. Windows has no signals: a program that dies of an access violation
+// ends with the exception code as its exit code, which the process layer calls a crash, and it is
+// reported as that exit code; elsewhere a crash is the signal that ended the program.
+std::string silentFailureMessage(bool crashed, std::uint32_t exitCode, bool windows);
+
+// Why the system refuses to start `program`, as its error number: missing, not a file the user
+// may run, or not a program the system can load. 0 when none of these explains it.
+int startFailureCode(const std::filesystem::path& program);
+
 // "procedure_export_{pid}_{nanoseconds}.json"
 std::string exportRequestFileName(long long processId, long long nanosecondsSinceEpoch);
 

@@ -2,6 +2,7 @@
 // Lays a document out as a Word file: the parts of the OOXML package for a document and its
 // template, as the editor hands them to the exporter.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/json/value.h"
@@ -15,9 +16,14 @@ struct DocxOptions {
     std::int64_t createdUnixSeconds = -1;
 };
 
-// Never fails: a key that is missing or of another type than expected counts as empty, a figure
-// that cannot be decoded is replaced by a short notice.
-std::vector<PackagePart> buildDocxParts(const json::Value& document, const json::Value& templ,
-                                        const DocxOptions& options = {});
+struct DocxContent {
+    std::vector<PackagePart> parts;
+    // Things the reader should know about a file written all the same, one message each: a
+    // figure whose image data could not be read is shown as a short notice.
+    std::vector<std::string> warnings;
+};
+
+// Never fails: a key that is missing or of another type than expected counts as empty.
+DocxContent buildDocx(const json::Value& document, const json::Value& templ, const DocxOptions& options = {});
 
 }  // namespace quild::docx

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace quild::docx {
 
@@ -100,6 +101,32 @@ std::optional<ImageInfo> probeImage(std::string_view bytes) {
         return info;
     }
     return std::nullopt;
+}
+
+std::string_view figureImageText(const json::Value& figure) {
+    std::string mime(figure["mime"].str());
+    for (char& c : mime)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (mime != "image/png" && mime != "image/jpeg" && mime != "image/jpg" && mime != "image/pjpeg") return {};
+    std::string_view data = figure["data"].str();
+    if (data.rfind("data:", 0) == 0) {
+        const std::size_t comma = data.find(',');
+        data = comma == std::string_view::npos ? std::string_view() : data.substr(comma + 1);
+    }
+    return data;
+}
+
+std::optional<DecodedImage> decodeImage(std::string_view base64) {
+    std::optional<std::string> bytes = decodeBase64(base64);
+    if (!bytes) return std::nullopt;
+    const std::optional<ImageInfo> info = probeImage(*bytes);
+    if (!info) return std::nullopt;
+    return DecodedImage{std::move(*bytes), *info};
+}
+
+bool figureImageReadable(const json::Value& figure) {
+    const std::string_view text = figureImageText(figure);
+    return !text.empty() && decodeImage(text).has_value();
 }
 
 }  // namespace quild::docx

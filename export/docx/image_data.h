@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/json/value.h"
+
 namespace quild::docx {
 
 // Decodes standard or URL-safe Base64; white space is skipped and padding is optional. None for
@@ -23,5 +25,21 @@ struct ImageInfo {
 // Recognises PNG and JPEG by their signatures and reads the pixel size from the header (PNG IHDR,
 // JPEG start-of-frame). None for any other bytes.
 std::optional<ImageInfo> probeImage(std::string_view bytes);
+
+// ---- figures --------------------------------------------------------------------------------------
+
+// The Base64 text of a figure the export can place: its "mime" names PNG or JPEG, and the text is
+// its "data" (after the comma of a "data:" URL). Empty for another type or no data.
+std::string_view figureImageText(const json::Value& figure);
+
+struct DecodedImage {
+    std::string bytes;
+    ImageInfo info;
+};
+// The bytes and header of Base64 text holding a PNG or JPEG; none for anything else.
+std::optional<DecodedImage> decodeImage(std::string_view base64);
+
+// Whether the export can place the figure's image (the export shows a notice instead when not).
+bool figureImageReadable(const json::Value& figure);
 
 }  // namespace quild::docx

@@ -2,8 +2,10 @@
 
 #include <zip.h>
 
-#include <cerrno>
+#include <filesystem>
 #include <system_error>
+
+#include "core/io/native_path.h"
 
 namespace quild::docx {
 
@@ -27,18 +29,26 @@ constexpr zip_uint32_t kDeflateLevel = 1;
 }  // namespace
 
 Result<PackageWritten> writePackage(const std::vector<PackagePart>& parts, const std::string& path) {
-    int code = 0;
-    // libzip writes the archive to a temporary file beside `path` and renames it on zip_close;
-    // ZIP_TRUNCATE makes it ignore whatever the old file holds.
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    // The archive is written through a source this program names itself: on Windows by its wide
+    // path, since libzip would read a narrow one in the ANSI code page and lose Japanese folder
+    // names. The source writes to a temporary file beside `path` and renames it over `path` when
+    // the archive is closed; ZIP_TRUNCATE makes it ignore whatever the old file holds.
+    zip_error_t error;
+    zip_error_init(&error);
+    const std::filesystem::path target = pathFromUtf8(path);
+#if defined(_WIN32)
+    zip_source_t* file = zip_source_win32w_create(target.c_str(), 0, -1, &error);
+#else
+    zip_source_t* file = zip_source_file_create(target.c_str(), 0, -1, &error);
+#endif
+    zip_t* archive = file ? zip_open_from_source(file, ZIP_CREATE | ZIP_TRUNCATE, &error) : nullptr;
     if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        if (code == ZIP_ER_OPEN || code == ZIP_ER_READ) zip_error_set(&error, code, errno);
+        if (file) zip_source_free(file);
         Error e = describe(&error);
         zip_error_fini(&error);
         return e;
     }
+    zip_error_fini(&error);
     auto fail = [&]() {
         Error e = describe(zip_get_error(archive));
         zip_discard(archive);

@@ -1,6 +1,7 @@
 #include "shell/views/word_export_action.h"
 
 #include "export/editor/export_file_name.h"
+#include "export/editor/unreadable_figures.h"
 
 namespace quild::shell::views {
 
@@ -33,7 +34,13 @@ void exportCurrentDocument(const DocumentState& state, NativeOps& native, const 
         return;
     }
     std::string_view written = answered->value().str();
-    if (!written.empty()) native.showMessage(std::string(kExportSucceeded) + std::string(written));
+    if (written.empty()) return;
+    std::string message = std::string(kExportSucceeded) + std::string(written);
+    // The exporter writes a notice in place of a figure it cannot read; say so here, where the
+    // user looks, rather than leave it to be found in the file.
+    if (const std::size_t left = unreadableFigureCount(state.document))
+        message += "\n\n画像データを読み取れない図 " + std::to_string(left) + " 件は、出力に含まれていません。";
+    native.showMessage(message);
 }
 
 }  // namespace quild::shell::views

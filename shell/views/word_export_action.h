@@ -20,7 +20,8 @@ const FileFilters& wordSaveFilters();
 using BusyScope = std::function<void(const std::function<void()>& work)>;
 
 // Without a document or a template, or when the dialog is cancelled, nothing happens. The store is
-// never changed by an export.
+// never changed by an export. The success message also tells how many figures the file lacks
+// because their image data could not be read.
 void exportCurrentDocument(const DocumentState& state, NativeOps& native, const HostCommand& host,
                            const BusyScope& busy = {});
 

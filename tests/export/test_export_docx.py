@@ -29,7 +29,7 @@ PR = "{http://schemas.openxmlformats.org/package/2006/relationships}"
 CT = "{http://schemas.openxmlformats.org/package/2006/content-types}"
 
 JAPANESE = re.compile("[\u3040-\u30ff\u4e00-\u9fff]")
-FIXTURE_NAMES = ("design", "issues", "procedure", "prose")
+FIXTURE_NAMES = ("design", "issues", "procedure", "prose", "tracker")
 
 _workdir = None
 _exported = {}
@@ -60,6 +60,21 @@ def exported(name):
             raise AssertionError(f"export of {name} failed: {done.stderr.decode('utf-8', 'replace')}")
         _exported[name] = out
     return _exported[name]
+
+
+def fixture(name):
+    return json.loads((FIXTURES / f"{name}.json").read_text(encoding="utf-8"))
+
+
+def export_request(name, request):
+    """Exports a request built by the test; the file and the finished process."""
+    path = Path(_workdir.name) / f"{name}.json"
+    path.write_text(json.dumps(request, ensure_ascii=False), encoding="utf-8")
+    out = Path(_workdir.name) / f"{name}.docx"
+    done = run_exporter(path, out)
+    if done.returncode != 0:
+        raise AssertionError(f"export of {name} failed: {done.stderr.decode('utf-8', 'replace')}")
+    return out, done
 
 
 def part(path, name):
@@ -101,10 +116,26 @@ def style_size(styles, style_id):
     raise AssertionError(f"no style {style_id}")
 
 
+def grid_widths(tbl):
+    return [int(g.get(W + "w")) for g in tbl.find(W + "tblGrid")]
+
+
+def stacked_tables(children, caption):
+    """The tables right after the paragraph `caption`, with only spacers between them."""
+    at = next(i for i, n in enumerate(children) if n.tag == W + "p" and texts(n) == caption)
+    tables = []
+    for node in children[at + 1:]:
+        if node.tag == W + "tbl":
+            tables.append(node)
+        elif tables and paragraph_style(node) != "Spacer":
+            break
+    return tables
+
+
 def table_after(children, caption):
-    """The first table after the paragraph whose text is `caption`."""
+    """The first table after the paragraph whose text is `caption` (table of contents aside)."""
     for i, node in enumerate(children):
-        if node.tag == W + "p" and texts(node) == caption:
+        if node.tag == W + "p" and texts(node) == caption and not (paragraph_style(node) or "").startswith("TOC"):
             return next(n for n in children[i + 1:] if n.tag == W + "tbl")
     raise AssertionError(f"no paragraph {caption!r}")
 
@@ -169,7 +200,10 @@ class LayoutTest(unittest.TestCase):
                         ("Heading1", "■  2　非機能要件")]),
             # No headings asked for: the same look without outline levels.
             ("issues", [("GroupHeading", "■  仕様確認"), ("GroupHeading", "■  環境")]),
-            ("procedure", [("GroupHeading", "■  事前確認"), ("GroupHeading", "■  作業手順")]),
+            # Numbered as the editor shows them (§1, §2), also without stored category numbers; a
+            # group without numbering has none.
+            ("procedure", [("GroupHeading", "■  1　事前確認"), ("GroupHeading", "■  2　作業手順"),
+                           ("GroupHeading", "■  改訂履歴")]),
             ("prose", [("Heading1", "■  1　機能設計"), ("Heading3", "1-1　受注登録")]),
         ]
         for name, expected in cases:
@@ -222,6 +256,102 @@ class LayoutTest(unittest.TestCase):
         aligns = [tc.find(f"{W}p/{W}pPr/{W}jc").get(W + "val")
                   for tc in group_table.findall(W + "tr")[1].findall(W + "tc")]
         self.assertEqual(aligns, ["center", "left", "left", "center", "left", "center", "left"])
+
+    def test_item_numbers_are_the_ones_the_editor_shows(self):
+        # A group or child group without numbering shows "—" for its items, whatever number they
+        # kept from before; its child group keeps the heading number all the same.
+        design = fixture("design")
+        design["data"]["groups"][0]["children"][0]["no_format"] = ""
+        unnumbered_child, _ = export_request("unnumbered-child", design)
+        cases = [
+            ("procedure", exported("procedure"), "■  1　事前確認", "1"),
+            ("group without numbering", exported("procedure"), "■  改訂履歴", "—"),
+            ("child group without numbering", unnumbered_child, "1-3　帳票", "—"),
+        ]
+        for label, path, heading, number in cases:
+            with self.subTest(label):
+                self.assertEqual(table_rows(table_after(body_children(path), heading))[1][0], number)
+
+    def test_item_rows_stay_on_one_page_unless_taller_than_a_page(self):
+        design = fixture("design")
+        design["data"]["groups"][0]["items"][0]["content"] = "\n".join(f"{n} 行目" for n in range(1, 121))
+        path, _ = export_request("tall-row", design)
+        rows = table_after(body_children(path), "利用者が直接使う機能。").findall(W + "tr")
+        kept_whole = [r.find(f"{W}trPr/{W}cantSplit") is not None for r in rows[1:]]
+        self.assertEqual(kept_whole, [False, True])  # the 120-line row may break, the short one not
+        for name in ("procedure", "tracker"):
+            with self.subTest(name):
+                for tbl in (n for n in body_children(exported(name)) if n.tag == W + "tbl"):
+                    for row in tbl.findall(W + "tr"):
+                        self.assertIsNotNone(row.find(f"{W}trPr/{W}cantSplit"))
+
+    def test_narrow_columns_fit_their_header_word_and_a_date(self):
+        # Issue tracker at A4 landscape, 9 pt: 180 twips to the em, 170 twips of cell margins.
+        # Arial draws digits 0.556 em and hyphens 0.333 em wide, the Japanese face 1 em a character.
+        request = fixture("tracker")
+        tbl = table_after(body_children(exported("tracker")), "■  画面")
+        header = table_rows(tbl)[0]
+        widths = dict(zip(header, grid_widths(tbl)))
+        self.assertEqual(sum(widths.values()), 15138)
+        date = (8 * 0.556 + 2 * 0.333) * 180 + 170
+        for name in ("記載日", "期限", "完了日"):
+            self.assertGreaterEqual(widths[name], date, name)
+        self.assertGreaterEqual(widths["ステータス"], 5 * 180 + 170)
+        self.assertGreaterEqual(widths["記載者"], 3 * 180 + 170)
+        # What the minimums need comes from the widest text columns; the others keep their share.
+        shown = [f for f in request["template"]["item_fields"] if f.get("word_show")]
+        total_cm = sum(f["word_width_cm"] for f in shown)
+        share = {f["word_label"]: f["word_width_cm"] * 15138 / total_cm for f in shown}
+        for name in ("課題", "回答"):
+            self.assertLess(widths[name], share[name] - 300, name)
+        for name in ("対象機器", "タイトル", "No"):
+            self.assertAlmostEqual(widths[name], share[name], delta=1, msg=name)
+
+    def test_devices_and_work_information_follow_the_document_information(self):
+        children = body_children(exported("procedure"))
+        first = next(i for i, n in enumerate(children) if n.tag == W + "tbl")
+        self.assertEqual(table_rows(children[first])[0], ["対象機器", "SW-01"])
+        self.assertEqual(texts(children[first + 1]), "機器情報")
+        self.assertEqual(table_rows(children[first + 2]), [
+            ["区分", "機器名", "型式", "シリアル番号", "ソフトウェア", "location"],
+            ["対象機器", "コアスイッチ", "SW-9300-48P", "FOC2231X0AB", "17.9.4a", ""],
+            ["対向機器", "境界ルーター", "RT-4451-X", "FGL2048A1CD", "17.6.5", "3F ラック B-12"]])
+        self.assertEqual(texts(children[first + 3]), "作業情報")
+        self.assertEqual(table_rows(children[first + 4]), [
+            ["作業番号", "CHG-2026-0412"], ["作業時間帯", "22:00〜翌 02:00"], ["連絡先", "運用センター\n内線 4411"]])
+        self.assertEqual(texts(children[first + 5]), "■  1　事前確認")
+
+    def test_tables_wider_than_word_allows_are_stacked_repeating_the_first_column(self):
+        wide_table = fixture("design")
+        labels = [f"列{n}" for n in range(1, 101)]
+        wide_table["data"]["groups"][0]["items"][1]["tables"] = [{
+            "table_no": "1-1", "table_name": "測定値",
+            "columns": [{"label": l, "width_cm": 1.5, "align": "w"} for l in labels],
+            "rows": [[f"{r}-{c}" for c in range(1, 101)] for r in range(1, 4)]}]
+        wide_items = fixture("design")
+        extra = [{"key": f"x{n}", "label": f"追加{n}", "word_show": True, "word_width_cm": 1} for n in range(1, 71)]
+        wide_items["template"]["item_extra_fields"] = extra
+        for item in wide_items["data"]["groups"][0]["items"]:
+            item["extra"] = {f["key"]: f["key"] for f in extra}
+        cases = [
+            ("item table", wide_table, "表 1-1 測定値", labels, ["1-1", "2-1", "3-1"]),
+            ("item fields", wide_items, "利用者が直接使う機能。",
+             ["項番", "機能名", "要件内容", "優先度", "受入基準", "承諾", "備考"] + [f"追加{n}" for n in range(1, 71)],
+             ["1-1", "1-2"]),
+        ]
+        for label, request, caption, header, first_cells in cases:
+            with self.subTest(label):
+                path, _ = export_request("wide", request)
+                docx.Document(str(path))
+                for tbl in part(path, "word/document.xml").iter(W + "tbl"):
+                    self.assertLessEqual(len(grid_widths(tbl)), 63)
+                tables = stacked_tables(body_children(path), caption)
+                self.assertEqual(len(tables), 2)
+                rows = [table_rows(t) for t in tables]
+                self.assertEqual(rows[0][0] + rows[1][0][1:], header)
+                for part_rows in rows:
+                    self.assertEqual([r[0] for r in part_rows[1:]], first_cells)
+                    self.assertTrue(all(len(r) == len(part_rows[0]) for r in part_rows))
 
     def test_item_table_has_caption_widths_and_alignment(self):
         children = body_children(exported("design"))
@@ -373,6 +503,27 @@ class FailureTest(unittest.TestCase):
                     self.assertFalse(output.is_file())
         leftovers = [p.name for p in Path(_workdir.name).iterdir() if ".docx." in p.name]
         self.assertEqual(leftovers, [])
+
+    def test_unreadable_figures_are_warnings_and_the_export_succeeds(self):
+        design = fixture("design")
+        png = design["data"]["groups"][0]["items"][1]["figures"][0]["data"]
+        design["data"]["groups"][0]["items"][1]["figures"] = [
+            {"figure_no": "1-1", "caption": "壊れた画像", "mime": "image/png", "data": "@@not base64@@"},
+            {"figure_no": "1-2", "caption": "種類違い", "mime": "image/gif", "data": "R0lGODlh"},
+            {"figure_no": "1-3", "caption": "", "mime": "image/png", "data": base64.b64encode(b"text").decode()},
+            {"figure_no": "1-4", "caption": "読める画像", "mime": "image/png", "data": png},
+        ]
+        path, done = export_request("unreadable-figures", design)
+        self.assertEqual(done.stderr.decode("utf-8").splitlines(), [
+            "警告: 図 1-1「壊れた画像」の画像データを読み取れないため、Word ファイルに含めませんでした。",
+            "警告: 図 1-2「種類違い」の画像データを読み取れないため、Word ファイルに含めませんでした。",
+            "警告: 図 1-3の画像データを読み取れないため、Word ファイルに含めませんでした。",
+        ])
+        document = part(path, "word/document.xml")
+        self.assertEqual(texts(document).count("［図を表示できません"), 3)
+        self.assertEqual(len(list(document.iter(WP + "inline"))), 1)
+        _, clean = export_request("readable-figures", fixture("design"))
+        self.assertEqual(clean.stderr, b"")
 
     def test_odd_values_still_give_a_valid_file(self):
         design = json.loads((FIXTURES / "design.json").read_text(encoding="utf-8"))

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -207,6 +208,50 @@ TEST(ExporterRun, FailuresBeforeTheExporterRuns) {
     EXPECT_EQ(signedExitCode(3221225477u), -1073741819);
     EXPECT_EQ(exportRequestFileName(4242, 1767225600123456700), "procedure_export_4242_1767225600123456700.json");
     EXPECT_EQ(exportRequestFileName(1, -5), "procedure_export_1_0.json");
+}
+
+TEST(ExporterRun, ASilentFailureIsReportedByItsExitCodeOrSignal) {
+    struct Case {
+        bool crashed;
+        std::uint32_t code;
+        bool windows;
+        std::string message;
+    } cases[] = {
+        {false, 5, false, "Word 出力に失敗しました（終了コード 5）。"},
+        {true, 9, false, "Word 出力に失敗しました（シグナル 9 で終了）。"},
+        // An access violation on Windows: the process layer calls it a crash, the user sees the code.
+        {true, 3221225477u, true, "Word 出力に失敗しました（終了コード -1073741819）。"},
+        {false, 3221225477u, true, "Word 出力に失敗しました（終了コード -1073741819）。"},
+        {false, 1, true, "Word 出力に失敗しました（終了コード 1）。"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(silentFailureMessage(c.crashed, c.code, c.windows), c.message) << c.code;
+}
+
+TEST(ExporterRun, AStartFailureNamesTheSystemError) {
+    Scratch scratch;
+    fs::path notExecutable = scratch.dir / "plain";
+    fs::path noFormat = scratch.dir / "noformat";
+    writeFile(notExecutable, "#!/bin/sh\n");
+    writeFile(noFormat, "not a program\n");
+    fs::permissions(noFormat, fs::perms::owner_exec, fs::perm_options::add);
+    struct Case {
+        fs::path program;
+        std::string message;
+    } cases[] = {
+        {notExecutable, "Word 出力エンジン起動失敗: Permission denied (os error 13)"},
+        {scratch.dir, "Word 出力エンジン起動失敗: Permission denied (os error 13)"},  // a folder
+        {noFormat, "Word 出力エンジン起動失敗: Exec format error (os error 8)"},
+    };
+    for (const Case& c : cases) {
+        auto r = exportWord(json::Value(), json::Value(), (scratch.dir / "o.docx").string(),
+                            searchWith({{"PROCEDURE_EXPORTER_EXE", c.program.string()}}));
+        ASSERT_FALSE(r.ok()) << c.program;
+        EXPECT_EQ(r.error().message, c.message) << c.program;
+    }
+    EXPECT_EQ(startFailureCode(scratch.dir / "missing"), ENOENT);
+    EXPECT_EQ(startFailureCode(QUILD_FAKE_EXPORTER), 0);
+    EXPECT_EQ(requestFilesLeft(), 0u);
 }
 
 TEST(ExporterRun, AnInterpreterRunsTheScript) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/catalogue/catalogue.h"
+#include "core/json/parse.h"
 #include "fake_native_ops.h"
 #include "shell_fixture.h"
 
@@ -59,6 +60,35 @@ TEST(ShellWordExport, AsksForAPathSendsTheDocumentAndReports) {
         EXPECT_TRUE(same(req["template"], *store.state().templ));
         EXPECT_EQ(req["output_path"].str(), *c.chosen);
         EXPECT_FALSE(store.state().dirty);
+    }
+}
+
+TEST(ShellWordExport, TheSuccessMessageCountsFiguresLeftOut) {
+    const std::string png =
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+    struct Case {
+        const char* name;
+        std::string figures;
+        std::string message;
+    } cases[] = {
+        {"all readable", R"([{"mime": "image/png", "data": ")" + png + R"("}])", "Word 出力に成功しました:\n/out/a.docx"},
+        {"two unreadable", R"([{"mime": "image/png", "data": "@@"}, {"mime": "image/gif", "data": "R0lGODlh"}])",
+         "Word 出力に成功しました:\n/out/a.docx\n\n画像データを読み取れない図 2 件は、出力に含まれていません。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiStore ui;
+        DocumentStore store(ui);
+        auto document = json::parse(R"({"template_id": "work_procedure", "groups": [{"major_category": "手順", "items": [
+            {"no": "1", "figures": )" + c.figures + "}]}]}");
+        ASSERT_TRUE(document);
+        ASSERT_TRUE(store.loadParsed(document.value(), std::nullopt));
+        FakeNativeOps native;
+        native.saveAnswers.push_back(std::string("/out/a.docx"));
+        exportCurrentDocument(store.state(), native, [](std::string_view, const json::Value& arguments) -> Result<json::Value> {
+            return arguments["req"]["output_path"];
+        });
+        EXPECT_EQ(native.messages, Strings{c.message});
     }
 }
 
