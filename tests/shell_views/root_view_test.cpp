@@ -167,6 +167,44 @@ TEST(ShellDialogs, OnlyKnownKindsShowADialog) {
     }
 }
 
+TEST(ShellDialogs, ARequestNothingShowsIsWithdrawnAndTheShortcutsWorkAgain) {
+    // Every shortcut after every kind that has no dialog here: each must reach its command.
+    struct Shortcut {
+        const char* name;
+        QKeySequence keys;
+        std::function<bool(const ShellUnderTest&)> reached;
+    };
+    const Shortcut shortcuts[] = {
+        {"Ctrl+S asks where to save the new document", QKeySequence(Qt::CTRL | Qt::Key_S),
+         [](const ShellUnderTest& s) { return s.native.dialogs.size() == 1; }},
+        {"Ctrl+Shift+S asks where to save", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+         [](const ShellUnderTest& s) { return s.native.dialogs.size() == 1; }},
+        {"Ctrl+O asks what to open", QKeySequence(Qt::CTRL | Qt::Key_O),
+         [](const ShellUnderTest& s) { return s.native.dialogs.size() == 1; }},
+        {"F1 opens the help", QKeySequence(Qt::Key_F1),
+         [](const ShellUnderTest& s) { return s.ui.state().dialog && s.ui.state().dialog->kind == DialogKind::Help; }},
+    };
+    const DialogKind kinds[] = {DialogKind::DocInfo, DialogKind::Labels, DialogKind::ProjectAddDoc,
+                                DialogKind::ProjectDupDoc, static_cast<DialogKind>(99)};
+    for (const DialogKind kind : kinds) {
+        for (const Shortcut& shortcut : shortcuts) {
+            SCOPED_TRACE(std::string(dialogKindName(kind)) + ": " + shortcut.name);
+            ShellUnderTest shell;
+            QApplication::setActiveWindow(&shell.window);
+            shell.newDocument("work_procedure");
+            shell.native.openAnswers = {std::nullopt};
+            shell.native.saveAnswers = {std::nullopt};
+            shell.ui.openDialog(DialogRequest{kind, {}, {}, {}});
+            ShellUnderTest::settle();
+            EXPECT_FALSE(shell.ui.state().dialog.has_value());
+            EXPECT_TRUE(shell.shownDialogs().empty());
+            QTest::keySequence(&shell.window, shortcut.keys);
+            ShellUnderTest::settle();
+            EXPECT_TRUE(shortcut.reached(shell));
+        }
+    }
+}
+
 TEST(ShellDialogs, ToolButtonsAndF1OpenTheirDialogs) {
     ShellUnderTest shell;
     shell.click(HeaderAction::Help);
