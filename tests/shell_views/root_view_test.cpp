@@ -133,6 +133,47 @@ TEST(ShellHeader, TheBodyFactoryAndTheTabsPlugIn) {
     EXPECT_TRUE(shell.ui.state().impactViewOpen);
 }
 
+TEST(ShellHeader, AProjectViewNotBuiltYetClosesByItsButtonOrEscape) {
+    struct Case {
+        const char* name;
+        HeaderAction open;
+        BodyKind body;
+        bool byEscape;
+    };
+    const Case cases[] = {
+        {"link editor, closed by its button", HeaderAction::LinkEditor, BodyKind::LinkEditor, false},
+        {"link editor, closed by Escape", HeaderAction::LinkEditor, BodyKind::LinkEditor, true},
+        {"impact view, closed by its button", HeaderAction::ImpactView, BodyKind::ImpactView, false},
+        {"impact view, closed by Escape", HeaderAction::ImpactView, BodyKind::ImpactView, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellUnderTest shell;
+        QApplication::setActiveWindow(&shell.window);
+        shell.documents.newProject();
+        shell.click(c.open);
+        ASSERT_EQ(shell.root->bodyKind(), std::optional<BodyKind>(c.body));
+        auto* placeholder = dynamic_cast<ProjectViewPlaceholder*>(shell.root->body());
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(placeholder->closeButton()->text(), QStringLiteral(" 閉じる"));
+        // Escape belongs to a dialog while one is open.
+        shell.click(HeaderAction::Help);
+        QTest::keyClick(&shell.window, Qt::Key_Escape);
+        ShellUnderTest::settle();
+        EXPECT_FALSE(shell.ui.state().dialog.has_value());
+        ASSERT_EQ(shell.root->bodyKind(), std::optional<BodyKind>(c.body));
+
+        if (c.byEscape)
+            QTest::keyClick(&shell.window, Qt::Key_Escape);
+        else
+            placeholder->closeButton()->click();
+        ShellUnderTest::settle();
+        EXPECT_FALSE(shell.ui.state().linkEditorOpen);
+        EXPECT_FALSE(shell.ui.state().impactViewOpen);
+        EXPECT_EQ(shell.root->bodyKind(), std::optional<BodyKind>(BodyKind::Document));
+    }
+}
+
 TEST(ShellDialogs, OnlyKnownKindsShowADialog) {
     struct Case {
         const char* name;
