@@ -103,6 +103,7 @@ private:
     const Row* openRow() const;
     const json::Value* childOf(const json::Value& group, ChildIdx ci) const;
     std::optional<BarKey> focusedBar() const;
+    bool barHasKeyboardFocus() const;
 
     PageServices services_;
     DocumentState state_;
@@ -129,6 +130,9 @@ private:
     int scrollTarget_ = 0;
     bool relayoutPending_ = false;
     bool followOpenCard_ = false;
+    // The bar that held the focus when the state changed, until the widgets are placed again.
+    std::optional<BarKey> keepFocus_;
+    bool keepKeyboardFocus_ = false;
 };
 
 }  // namespace quild::views

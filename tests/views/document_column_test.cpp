@@ -178,6 +178,46 @@ TEST(DocumentColumn, AClickedBarKeepsTheFocusWhenItsPageOpens) {
     }
 }
 
+TEST(DocumentColumn, ClosingAnItemByItsBarKeepsTheFocusOnThatBar) {
+    // The next Space must close or open the same item again, never press "項目を追加".
+    struct Case {
+        const char* title;
+        bool byKey;  // Space on the focused bar instead of a click
+    };
+    for (const Case& c : {Case{"申請", false}, Case{"月次", false}, Case{"承認", true}, Case{"月次", true}}) {
+        SCOPED_TRACE(std::string(c.title) + (c.byKey ? " by Space" : " by click"));
+        LayoutUnderTest ui;
+        QApplication::setActiveWindow(&ui.window);
+        ui.load(kDesign);
+        const QString title = QString::fromUtf8(c.title);
+        ItemBar* bar = ui.bar(title);
+        ASSERT_NE(bar, nullptr);
+        auto toggle = [&](ItemBar* b) {
+            if (c.byKey) {
+                b->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(b, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(b, Qt::LeftButton);
+            }
+            ui.settle();
+        };
+        toggle(bar);
+        ASSERT_NE(ui.column().openCard(), nullptr);
+        ASSERT_EQ(ui.window.focusWidget(), ui.column().openCard()->bar());
+        toggle(ui.column().openCard()->bar());
+        ASSERT_EQ(ui.column().openCard(), nullptr);
+        ItemBar* closed = ui.bar(title);
+        ASSERT_NE(closed, nullptr);
+        EXPECT_EQ(ui.window.focusWidget(), closed);
+        EXPECT_EQ(closed->hasKeyboardFocus(), c.byKey) << "the ring shows only for keyboard focus";
+        // Space now reopens that same item.
+        QTest::keyClick(ui.window.focusWidget(), Qt::Key_Space);
+        ui.settle();
+        ASSERT_NE(ui.column().openCard(), nullptr);
+        EXPECT_EQ(ui.column().openCard()->bar()->content().title, title);
+    }
+}
+
 TEST(DocumentColumn, BarsOfADesignDocumentCarryAttachmentAndReviewBadges) {
     LayoutUnderTest ui;
     ui.load(kDesign);
