@@ -379,7 +379,7 @@ void DocumentColumn::relayout() {
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
     bar->setRange(0, std::max(0, contentHeight_ + margin - viewport()->height()));
-    breadcrumb_->setGeometry(0, 0, viewport()->width(), kBreadcrumbHeight);
+    breadcrumb_->setGeometry(0, 0, viewport()->width(), kOpenCardClearance);
     breadcrumb_->setInset(box.left(), viewport()->width() - box.right() - 1);
     // Heights settle after the card was scrolled to (the column's first size, a page's images):
     // the card keeps its place until the user scrolls away.

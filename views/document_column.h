@@ -11,6 +11,7 @@
 
 #include "core/outline/document_outline.h"
 #include "core/store/document_store.h"
+#include "views/column_headings.h"
 #include "views/item_page.h"
 #include "views/view_support.h"
 
@@ -26,7 +27,6 @@ class ItemCard;
 class GroupHeading;
 class SubHeading;
 class ListHeader;
-class Breadcrumb;
 
 class DocumentColumn : public QAbstractScrollArea {
     Q_OBJECT
@@ -56,7 +56,8 @@ public:
     std::optional<int> openCardTop() const;
     int scrollTarget() const { return scrollTarget_; }
 
-    static constexpr int kBreadcrumbHeight = 44;
+    static constexpr int kBreadcrumbHeight = Breadcrumb::kRowHeight;
+    // An item scrolled to the top starts this far down; the pinned breadcrumb covers all of it.
     static constexpr int kOpenCardClearance = 64;
 
 protected:

@@ -316,6 +316,12 @@ TEST(DocumentColumn, ALongGroupMakesBarWidgetsOnlyForTheRowsInView) {
     QTRY_COMPARE(column.verticalScrollBar()->value(), column.scrollTarget());
     ASSERT_NE(column.openCard(), nullptr);
     EXPECT_EQ(column.openCard()->y(), DocumentColumn::kOpenCardClearance);
+    // The pinned breadcrumb covers the column from its top edge to the card: no bar above the
+    // card shows half cut between them.
+    const QRect crumb = column.breadcrumbBar()->geometry();
+    EXPECT_EQ(crumb.top(), 0);
+    EXPECT_EQ(crumb.width(), column.viewport()->width());
+    EXPECT_EQ(crumb.bottom() + 1, column.openCard()->y());
     EXPECT_LE(column.barWidgets().size(), perScreen);
 }
 
