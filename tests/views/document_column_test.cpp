@@ -267,6 +267,47 @@ TEST(DocumentColumn, IssueTrackerBarsShowStatusCellsUnderTheListHeader) {
               header->captionRects().front().left());
 }
 
+TEST(DocumentColumn, NarrowColumnsDropStatusColumnsFromTheRightBeforeTheTitleGetsShort) {
+    const std::string simple = documentText("issue_tracker_simple", R"([{"major_category": "課題", "group_meta": {}, "items": [
+        {"no": "12-345", "title": "特別休暇の種類を確定する", "requester": "開発チーム", "assignee": "人事部 佐藤",
+         "due_date": "2026-12-15", "result": "対応中"}]}])");
+    const std::string full = documentText("issue_tracker_full", R"([{"major_category": "課題", "group_meta": {}, "items": [
+        {"title": "月次締め処理で残業時間の端数が切り捨てられる件", "category": "仕様", "status": "対応中",
+         "priority": "高", "assignee": "鈴木", "due_date": "2026-01-20"}]}])");
+    struct Case {
+        const char* name;
+        const std::string* document;
+        int windowWidth;
+        std::size_t columns;  // status columns shown, from the left
+    };
+    const Case cases[] = {
+        {"simple, wide", &simple, 1400, 4}, {"simple, 950", &simple, 950, 2},   {"simple, 900", &simple, 900, 1},
+        {"simple, narrowest", &simple, 720, 0}, {"full, wide", &full, 1400, 5}, {"full, default", &full, 1100, 4},
+        {"full, 950", &full, 950, 3},       {"full, 900", &full, 900, 2},       {"full, narrowest", &full, 720, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutUnderTest ui;
+        ui.window.resize(c.windowWidth, 720);
+        ui.load(*c.document);
+        ASSERT_EQ(ui.column().visibleBars().size(), 1u);
+        ItemBar* bar = ui.column().visibleBars().front();
+        ListHeader* header = ui.column().listHeaders().front();
+        const ItemBar::Boxes boxes = bar->boxes();
+        EXPECT_EQ(boxes.cells.size(), c.columns) << "bar width " << bar->width();
+        // The header shows the same columns in the same boxes.
+        const std::vector<QRect> captions = header->captionRects();
+        ASSERT_EQ(captions.size(), boxes.cells.size());
+        for (std::size_t i = 0; i < captions.size(); ++i) EXPECT_EQ(captions[i].left(), boxes.cells[i].left());
+        // The title keeps about twelve full-width characters, and nothing runs into anything.
+        EXPECT_GE(boxes.title.width(), bar::titleMinWidth);
+        EXPECT_LT(boxes.number.right(), boxes.title.left());
+        if (!boxes.cells.empty()) {
+            EXPECT_LT(boxes.title.right(), boxes.cells.front().left());
+        }
+    }
+}
+
 TEST(DocumentColumn, PreviousAndNextStepThroughTheSegment) {
     LayoutUnderTest ui;
     ui.load(kDesign);
