@@ -104,6 +104,7 @@ GroupDialog::GroupDialog(QWidget* host, DocumentStore& documents, UiStore& ui, D
     setObjectName(QStringLiteral("groupDialog"));
     buildBody();
     showFormat();
+    setInitialFocus(nameBox());
     connect(this, &ModalFrame::closeRequested, this, [this] { ui_.closeDialog(); });
     connect(this, &ModalFrame::submitRequested, this, &GroupDialog::submit);
 }

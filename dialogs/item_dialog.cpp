@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -164,6 +165,14 @@ void ItemDialog::buildBody() {
             extraFields_.push_back(field);
             column->addWidget(field);
         }
+    }
+
+    // The first field the user can type in takes the keyboard (the item number is computed).
+    for (FieldWidget* field : fields_) {
+        auto* line = qobject_cast<QLineEdit*>(field->control());
+        if (line && line->isReadOnly()) continue;
+        setInitialFocus(field->control());
+        break;
     }
 
     if (templ["tables_enabled"].boolean()) addTablesHint(content);

@@ -10,6 +10,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -168,6 +170,7 @@ struct ModalFrame::Parts {
     QFrame* footer = nullptr;
     QPushButton* closeButton = nullptr;
     QPushButton* submitButton = nullptr;
+    QPointer<QWidget> initialFocus;
 
     QPropertyAnimation* appear = nullptr;
     double reveal = 1.0;
@@ -218,6 +221,8 @@ ModalFrame::ModalFrame(QWidget* host, ModalFrameOptions options) : QWidget(host)
     p.scroll->setFrameShape(QFrame::NoFrame);
     p.scroll->setWidgetResizable(true);
     p.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scrolled body is no stop of its own: Tab goes from control to control.
+    p.scroll->setFocusPolicy(Qt::NoFocus);
     p.page = new QWidget;
     p.page->setObjectName(QStringLiteral("modalBody"));
     auto* pageColumn = new QVBoxLayout(p.page);
@@ -312,9 +317,21 @@ void ModalFrame::showEvent(QShowEvent* event) {
     setReveal(0.0);
     p.appear->start();
 
-    // Keys go to the dialog, not to the view beneath.
-    p.box->setFocus(Qt::OtherFocusReason);
+    // Keys go to the dialog, not to the view beneath: to its first field when it names one, so
+    // that the first keystrokes land there.
+    QWidget* first = p.initialFocus;
+    if (first && first->isEnabled() && first->isVisibleTo(p.box)) {
+        first->setFocus(Qt::OtherFocusReason);
+        // Typing goes on after the stored text, not before it.
+        if (auto* line = qobject_cast<QLineEdit*>(first)) line->end(false);
+        if (auto* area = qobject_cast<QPlainTextEdit*>(first)) area->moveCursor(QTextCursor::End);
+        p.scroll->ensureWidgetVisible(first);
+    } else {
+        p.box->setFocus(Qt::OtherFocusReason);
+    }
 }
+
+void ModalFrame::setInitialFocus(QWidget* control) { parts_->initialFocus = control; }
 
 void ModalFrame::hideEvent(QHideEvent* event) {
     takeDown();

@@ -41,6 +41,10 @@ public:
     QPushButton* closeButton() const;
     QPushButton* submitButton() const;
 
+    // The control that takes the keyboard when the frame is shown (the first field a dialog
+    // edits); without one, or while it is hidden or disabled, the box itself takes it.
+    void setInitialFocus(QWidget* control);
+
     double reveal() const;
     void setReveal(double value);
 

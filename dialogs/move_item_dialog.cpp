@@ -57,9 +57,10 @@ MoveItemDialog::MoveItemDialog(QWidget* host, DocumentStore& documents, UiStore&
       gi_(gi),
       ci_(ci),
       ii_(ii),
-      targets_(moveTargets(documents.state().document, *documents.state().templ)) {
+      targets_(moveTargetsFor(documents.state().document, *documents.state().templ, gi, ci)) {
     setObjectName(QStringLiteral("moveItemDialog"));
     buildBody(item);
+    setInitialFocus(targetBox_);
     connect(this, &ModalFrame::closeRequested, this, [this] { ui_.closeDialog(); });
     connect(this, &ModalFrame::submitRequested, this, &MoveItemDialog::submit);
 }
@@ -100,16 +101,11 @@ void MoveItemDialog::buildBody(const Value& item) {
     column->addWidget(errorLine_);
 }
 
-// The entry of the item's own container. Without three levels an item of a child group has no
-// entry of its own; its group's entry stands nearest.
+// The entry of the item's own container (the list always has one for it).
 int MoveItemDialog::currentPlace() const {
-    int groupEntry = -1;
-    for (std::size_t i = 0; i < targets_.size(); ++i) {
-        if (targets_[i].gi != gi_) continue;
-        if (targets_[i].ci == ci_) return int(i);
-        if (!targets_[i].ci && groupEntry < 0) groupEntry = int(i);
-    }
-    return groupEntry;
+    for (std::size_t i = 0; i < targets_.size(); ++i)
+        if (targets_[i].gi == gi_ && targets_[i].ci == ci_) return int(i);
+    return -1;
 }
 
 // An entry that is not in the list counts as the current place without items.

@@ -1,7 +1,8 @@
 #pragma once
 // Moves one item to the start or the end of another group or child group of the same document
 // (or of its own container). The targets are the document's groups, and with three levels their
-// child groups too, each shown with the number of items it holds.
+// child groups too, each shown with the number of items it holds; an item of a child group under
+// two levels also gets an entry for where it is, and the dialog starts there.
 #include <cstddef>
 #include <optional>
 #include <vector>

@@ -3,8 +3,9 @@
 # Usage: scripts/install-deps.sh [build|test|bench|fuzz]...
 set -euo pipefail
 
+# qt6-translations-l10n: Qt's own dialogs (file dialogs, question boxes) in Japanese.
 packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libzip-dev qt6-base-dev qt6-svg-dev
-  fonts-noto-cjk)
+  qt6-translations-l10n fonts-noto-cjk)
 for need in "$@"; do
   case "$need" in
     build) ;;

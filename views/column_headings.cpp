@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "shell/appearance/qt_theme.h"
 #include "shell/views/icons.h"
@@ -36,12 +37,23 @@ void recolour(QToolButton* b, const QColor& color) {
 Breadcrumb::Breadcrumb(std::function<void()> addGroup, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("breadcrumbBar"));
     setAttribute(Qt::WA_StyledBackground);
-    row_ = new QHBoxLayout(this);
+    // The bar's row at the top; the rest of the pinned band below it is plain column background,
+    // over whatever scrolls beneath.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("breadcrumbRow"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setFixedHeight(kRowHeight);
+    column->addWidget(bar);
+    column->addStretch(1);
+    row_ = new QHBoxLayout(bar);
     row_->setSpacing(size::space2);
-    group_ = plainLabel({}, "crumbGroup", this);
-    separator_ = plainLabel(QStringLiteral("/"), "crumbSeparator", this);
-    current_ = plainLabel({}, "crumbCurrent", this);
-    add_ = iconButton(QStringLiteral("大項目を追加"), "folder-plus", this);
+    group_ = plainLabel({}, "crumbGroup", bar);
+    separator_ = plainLabel(QStringLiteral("/"), "crumbSeparator", bar);
+    current_ = plainLabel({}, "crumbCurrent", bar);
+    add_ = iconButton(QStringLiteral("大項目を追加"), "folder-plus", bar);
     QObject::connect(add_, &QToolButton::clicked, this, [addGroup] { addGroup(); });
     row_->addWidget(group_);
     row_->addWidget(separator_);

@@ -14,10 +14,15 @@ class QHBoxLayout;
 
 namespace quild::views {
 
+// Pinned at the top of the column: a row with the crumbs and the add-group button, and beneath it
+// a band of column background down to where an item scrolled to the top begins, so that nothing
+// half cut shows between the bar and that item.
 class Breadcrumb : public QFrame {
     Q_OBJECT
 
 public:
+    static constexpr int kRowHeight = 44;
+
     explicit Breadcrumb(std::function<void()> addGroup, QWidget* parent = nullptr);
     void setText(const QString& group, const std::optional<QString>& current);
     void setInset(int left, int right);

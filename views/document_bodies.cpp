@@ -8,7 +8,7 @@ namespace quild::views {
 shell::views::RootView::BodyFactory documentBodies() {
     return [](shell::views::BodyKind kind, shell::views::ShellContext& context, QWidget* parent) -> QWidget* {
         if (kind == shell::views::BodyKind::Document) return new DocumentLayout(context, parent);
-        return new shell::views::DocumentBodyPlaceholder(context.documents, parent);
+        return shell::views::placeholderBody(kind, context, parent);
     };
 }
 

@@ -206,6 +206,15 @@ const json::Value* DocumentColumn::childOf(const json::Value& group, ChildIdx ci
 void DocumentColumn::showState(const DocumentState& state) {
     const Selection before = state_.selection;
     const bool hadGroup = shownGroup_.has_value();
+    // Which item's bar holds the focus, asked before anything is hidden: hiding the open card
+    // would pass the focus on down the chain (to the next add button), and the bar of the item
+    // just closed must keep it.
+    keepFocus_ = before.group == state.selection.group ? focusedBar() : std::nullopt;
+    keepKeyboardFocus_ = keepFocus_ && barHasKeyboardFocus();
+    struct Forget {
+        std::optional<BarKey>& key;
+        ~Forget() { key.reset(); }
+    } forget{keepFocus_};
     state_ = state;
     const auto groups = documentGroups(state.document);
     const Selection& sel = state.selection;
@@ -370,7 +379,7 @@ void DocumentColumn::relayout() {
     QScrollBar* bar = verticalScrollBar();
     bar->setPageStep(viewport()->height());
     bar->setRange(0, std::max(0, contentHeight_ + margin - viewport()->height()));
-    breadcrumb_->setGeometry(0, 0, viewport()->width(), kBreadcrumbHeight);
+    breadcrumb_->setGeometry(0, 0, viewport()->width(), kOpenCardClearance);
     breadcrumb_->setInset(box.left(), viewport()->width() - box.right() - 1);
     // Heights settle after the card was scrolled to (the column's first size, a page's images):
     // the card keeps its place until the user scrolls away.
@@ -394,15 +403,22 @@ std::optional<DocumentColumn::BarKey> DocumentColumn::focusedBar() const {
     return std::nullopt;
 }
 
+bool DocumentColumn::barHasKeyboardFocus() const {
+    return card_->bar()->hasKeyboardFocus() ||
+           std::any_of(pool_.begin(), pool_.end(), [](ItemBar* b) { return b->hasKeyboardFocus(); });
+}
+
 void DocumentColumn::placeWidgets() {
     if (rows_.empty()) return;
     const QRect box = contentBox();
     const int top = verticalScrollBar()->value();
     const int bottom = top + viewport()->height();
-    const std::optional<BarKey> focused = focusedBar();
-    const bool keyboard =
-        focused && (card_->bar()->hasKeyboardFocus() ||
-                    std::any_of(pool_.begin(), pool_.end(), [](ItemBar* b) { return b->hasKeyboardFocus(); }));
+    std::optional<BarKey> focused = focusedBar();
+    bool keyboard = focused && barHasKeyboardFocus();
+    if (keepFocus_) {
+        focused = std::exchange(keepFocus_, std::nullopt);
+        keyboard = keepKeyboardFocus_;
+    }
     const Qt::FocusReason reason = keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason;
     for (const Row& row : rows_) {
         if (!row.widget) continue;

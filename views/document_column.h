@@ -11,6 +11,7 @@
 
 #include "core/outline/document_outline.h"
 #include "core/store/document_store.h"
+#include "views/column_headings.h"
 #include "views/item_page.h"
 #include "views/view_support.h"
 
@@ -26,7 +27,6 @@ class ItemCard;
 class GroupHeading;
 class SubHeading;
 class ListHeader;
-class Breadcrumb;
 
 class DocumentColumn : public QAbstractScrollArea {
     Q_OBJECT
@@ -56,7 +56,8 @@ public:
     std::optional<int> openCardTop() const;
     int scrollTarget() const { return scrollTarget_; }
 
-    static constexpr int kBreadcrumbHeight = 44;
+    static constexpr int kBreadcrumbHeight = Breadcrumb::kRowHeight;
+    // An item scrolled to the top starts this far down; the pinned breadcrumb covers all of it.
     static constexpr int kOpenCardClearance = 64;
 
 protected:
@@ -103,6 +104,7 @@ private:
     const Row* openRow() const;
     const json::Value* childOf(const json::Value& group, ChildIdx ci) const;
     std::optional<BarKey> focusedBar() const;
+    bool barHasKeyboardFocus() const;
 
     PageServices services_;
     DocumentState state_;
@@ -129,6 +131,9 @@ private:
     int scrollTarget_ = 0;
     bool relayoutPending_ = false;
     bool followOpenCard_ = false;
+    // The bar that held the focus when the state changed, until the widgets are placed again.
+    std::optional<BarKey> keepFocus_;
+    bool keepKeyboardFocus_ = false;
 };
 
 }  // namespace quild::views

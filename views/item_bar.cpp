@@ -19,7 +19,6 @@ namespace {
 using appearance::ColorToken;
 namespace size = appearance::size;
 
-constexpr int kNumberMinWidth = 44;
 constexpr int kBadgePad = 8;
 
 QFont fontAt(double px, int weight = QFont::Normal) {
@@ -52,10 +51,19 @@ BarContent barContent(const json::Value& templ, const json::Value& group, const 
     return c;
 }
 
+int bar::titleLeft() {
+    return padLeft + appearance::kStateMarkPx + gap + numberMinWidth + gap;
+}
+
 std::vector<QRect> bar::cellRects(int width, int barHeight, const std::vector<int>& columnWidths) {
-    std::vector<QRect> rects(columnWidths.size());
-    int right = width - padRight - chevron - gap;
-    for (std::size_t i = columnWidths.size(); i-- > 0;) {
+    const int end = width - padRight - chevron - gap;
+    const int room = end - (titleLeft() + titleMinWidth + gap);
+    std::size_t shown = 0;
+    for (int used = 0; shown < columnWidths.size() && used + columnWidths[shown] <= room; ++shown)
+        used += columnWidths[shown];
+    std::vector<QRect> rects(shown);
+    int right = end;
+    for (std::size_t i = shown; i-- > 0;) {
         right -= columnWidths[i];
         rects[i] = QRect(right, 0, columnWidths[i], barHeight);
     }
@@ -136,21 +144,19 @@ void ItemBar::paintEvent(QPaintEvent*) {
     }
 
     const int h = height();
-    int x = bar::padLeft;
+    const Boxes at = boxes();
     // State mark.
     p.setFont(fontAt(appearance::kStateMarkPx));
     p.setPen(appearance::toQColor(appearance::stateMarkStyle(content_.mark, c).color));
-    p.drawText(QRect(x, 0, appearance::kStateMarkPx, h), Qt::AlignCenter, QStringLiteral("■"));
-    x += appearance::kStateMarkPx + bar::gap;
+    p.drawText(QRect(bar::padLeft, 0, appearance::kStateMarkPx, h), Qt::AlignCenter, QStringLiteral("■"));
     // Number.
     const QFont numberFont = fontAt(size::fsSm);
-    const int numberWidth = std::max(kNumberMinWidth, QFontMetrics(numberFont).horizontalAdvance(content_.number));
     p.setFont(numberFont);
     p.setPen(appearance::color(c, ColorToken::TextMuted));
-    p.drawText(QRect(x, 0, numberWidth, h), Qt::AlignLeft | Qt::AlignVCenter, content_.number);
-    x += numberWidth + bar::gap;
+    p.drawText(at.number, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(numberFont).elidedText(content_.number, Qt::ElideRight, at.number.width()));
 
-    // Right side first: chevron, then cells or badges; the title takes what is left.
+    // Chevron.
     const int chevronLeft = width() - bar::padRight - bar::chevron;
     const qreal dpr = devicePixelRatioF();
     const QPixmap chevron =
@@ -161,43 +167,58 @@ void ItemBar::paintEvent(QPaintEvent*) {
     p.drawPixmap(QPointF(-bar::chevron / 2.0, -bar::chevron / 2.0), chevron);
     p.restore();
 
-    int titleRight = chevronLeft - bar::gap;
-    if (!content_.cells.empty()) {
-        std::vector<int> widths;
-        for (const BarCell& cell : content_.cells) widths.push_back(cell.width);
-        const auto rects = bar::cellRects(width(), h, widths);
-        titleRight = rects.front().left() - bar::gap;
-        for (std::size_t i = 0; i < rects.size(); ++i) {
-            const BarCell& cell = content_.cells[i];
-            const QRect r = bar::cellTextRect(rects[i]);
-            if (cell.text.isEmpty()) {
-                p.setFont(fontAt(size::fsSm));
-                p.setPen(appearance::color(c, ColorToken::TextFaint));
-                p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("—"));
-            } else if (cell.isStatus) {
-                const int w =
-                    QFontMetrics(fontAt(size::fsXs, QFont::Bold)).horizontalAdvance(cell.text) + 2 * kBadgePad;
-                paintBadge(p, std::min(r.right() + 1, r.left() + w), {cell.text, cell.mark});
-            } else {
-                p.setFont(fontAt(size::fsSm));
-                p.setPen(appearance::color(c, ColorToken::TextMuted));
-                p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
-                           QFontMetrics(p.font()).elidedText(cell.text, Qt::ElideRight, r.width()));
-            }
+    // Status cells, or the badges, which take their room from the title.
+    QRect title = at.title;
+    for (std::size_t i = 0; i < at.cells.size(); ++i) {
+        const BarCell& cell = content_.cells[i];
+        const QRect r = bar::cellTextRect(at.cells[i]);
+        if (cell.text.isEmpty()) {
+            p.setFont(fontAt(size::fsSm));
+            p.setPen(appearance::color(c, ColorToken::TextFaint));
+            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("—"));
+        } else if (cell.isStatus) {
+            const int w = QFontMetrics(fontAt(size::fsXs, QFont::Bold)).horizontalAdvance(cell.text) + 2 * kBadgePad;
+            paintBadge(p, std::min(r.right() + 1, r.left() + w), {cell.text, cell.mark});
+        } else {
+            p.setFont(fontAt(size::fsSm));
+            p.setPen(appearance::color(c, ColorToken::TextMuted));
+            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                       QFontMetrics(p.font()).elidedText(cell.text, Qt::ElideRight, r.width()));
         }
-    } else {
-        int right = titleRight;
+    }
+    if (content_.cells.empty() && !content_.badges.empty()) {
+        int right = chevronLeft - bar::gap;
         for (auto it = content_.badges.rbegin(); it != content_.badges.rend(); ++it)
             right -= paintBadge(p, right, *it) + size::space1 + 2;
-        titleRight = right - (content_.badges.empty() ? 0 : bar::gap - size::space1 - 2);
+        title.setWidth(std::max(0, right - (bar::gap - size::space1 - 2) - title.left()));
     }
 
     const QFont titleFont = fontAt(size::fsBody, QFont::Medium);
     p.setFont(titleFont);
     p.setPen(appearance::color(c, ColorToken::Text));
-    const QRect titleBox(x, 0, std::max(0, titleRight - x), h);
-    p.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(titleFont).elidedText(content_.title, Qt::ElideRight, titleBox.width()));
+    p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(titleFont).elidedText(content_.title, Qt::ElideRight, title.width()));
+}
+
+ItemBar::Boxes ItemBar::boxes() const {
+    Boxes out;
+    const int h = height();
+    const int numberLeft = bar::padLeft + appearance::kStateMarkPx + bar::gap;
+    std::vector<int> widths;
+    for (const BarCell& cell : content_.cells) widths.push_back(cell.width);
+    out.cells = bar::cellRects(width(), h, widths);
+    const int titleRight = (out.cells.empty() ? width() - bar::padRight - bar::chevron : out.cells.front().left()) -
+                           bar::gap;
+    // A long number widens its box, but not into the title's least room; the number box itself
+    // never goes below its least width.
+    const int wanted =
+        std::max(bar::numberMinWidth, QFontMetrics(fontAt(size::fsSm)).horizontalAdvance(content_.number));
+    const int room = titleRight - bar::gap - bar::titleMinWidth - numberLeft;
+    const int numberWidth = std::max(std::min(wanted, room), bar::numberMinWidth);
+    out.number = QRect(numberLeft, 0, numberWidth, h);
+    const int titleLeft = numberLeft + numberWidth + bar::gap;
+    out.title = QRect(titleLeft, 0, std::max(0, titleRight - titleLeft), h);
+    return out;
 }
 
 void ItemBar::mouseReleaseEvent(QMouseEvent* event) {

@@ -48,7 +48,14 @@ inline constexpr int padLeft = 14;
 inline constexpr int padRight = 12;
 inline constexpr int chevron = 16;
 inline constexpr int gap = 10;
-// The status cells' boxes in a bar (or list header) `width` px wide, in column order.
+inline constexpr int numberMinWidth = 44;
+// The least room the title keeps: about twelve full-width characters of the title's size.
+inline constexpr int titleMinWidth = 12 * int(appearance::size::fsBody);
+// Where the title starts with a number of the least width.
+int titleLeft();
+// The status cells' boxes in a bar (or list header) `width` px wide, in column order: as many of
+// the columns, from the left, as leave the title its least room; the others are left out (their
+// values stay on the item page). The bars and the list header take the same boxes at one width.
 std::vector<QRect> cellRects(int width, int barHeight, const std::vector<int>& columnWidths);
 // Where a cell's text (or a list header's caption) stands inside its box, so both line up.
 QRect cellTextRect(const QRect& cell);
@@ -68,6 +75,14 @@ public:
 
     // Focus that came by the keyboard shows the focus ring.
     bool hasKeyboardFocus() const { return hasFocus() && keyboardFocus_; }
+
+    // Where the number, the title and the shown status cells stand at the bar's width.
+    struct Boxes {
+        QRect number;
+        QRect title;
+        std::vector<QRect> cells;
+    };
+    Boxes boxes() const;
 
     std::function<void()> onToggle;
     std::function<void(QPoint windowPos)> onContextMenu;

@@ -23,7 +23,8 @@ constexpr const char* kLayoutRules = R"QSS(
 #outlineList { background: transparent; border: none; outline: 0; }
 
 #documentColumn { background-color: var(--bg); border: none; }
-#breadcrumbBar { background-color: var(--bg); border: none; border-bottom: var(--hairline) solid var(--border-soft); }
+#breadcrumbBar { background-color: var(--bg); border: none; }
+#breadcrumbRow { background: transparent; border: none; border-bottom: var(--hairline) solid var(--border-soft); }
 #crumbGroup { color: var(--text-muted); font-size: var(--fs-sm); }
 #crumbSeparator { color: var(--text-faint); font-size: var(--fs-sm); }
 #crumbCurrent { color: var(--text); font-size: var(--fs-sm); font-weight: 600; }

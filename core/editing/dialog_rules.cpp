@@ -145,6 +145,25 @@ std::vector<MoveTarget> moveTargets(const Value& document, const Value& templ) {
     return targets;
 }
 
+std::vector<MoveTarget> moveTargetsFor(const Value& document, const Value& templ, std::size_t gi,
+                                       std::optional<std::size_t> ci) {
+    std::vector<MoveTarget> targets = moveTargets(document, templ);
+    const auto offered = [&](const MoveTarget& t) { return t.gi == gi && t.ci == ci; };
+    if (!ci || std::any_of(targets.begin(), targets.end(), offered)) return targets;
+    const auto groups = documentGroups(document);
+    if (gi >= groups.size()) return targets;
+    const auto children = groupChildren(groups[gi]);
+    if (*ci >= children.size()) return targets;
+    const auto groupEntry =
+        std::find_if(targets.begin(), targets.end(), [&](const MoveTarget& t) { return t.gi == gi && !t.ci; });
+    std::string child = groupLabel(children[*ci], templ);
+    if (child.empty()) child = "子" + std::to_string(*ci + 1);
+    const std::string group = groupEntry == targets.end() ? std::string() : groupEntry->label;
+    targets.insert(groupEntry == targets.end() ? targets.end() : groupEntry + 1,
+                   {gi, ci, group + " / " + child + "（現在の位置）", groupItems(children[*ci]).size()});
+    return targets;
+}
+
 std::string moveSourceLabel(const Value& item, std::size_t ii) {
     for (std::string_view key : {"item_name", "title", "no"})
         if (item.has(key)) return fieldText(item, key);

@@ -74,6 +74,11 @@ struct MoveTarget {
 };
 // Per group its own items; with three levels also its child groups.
 std::vector<MoveTarget> moveTargets(const Value& document, const Value& templ);
+// The targets offered for the item in group `gi`, child `ci`: moveTargets, and when the item's own
+// container is not among them (a child group under a two-level template), one entry for where it
+// is, right after its group's entry, so that an unchanged move stays where it is.
+std::vector<MoveTarget> moveTargetsFor(const Value& document, const Value& templ, std::size_t gi,
+                                       std::optional<std::size_t> ci);
 // The first present of item_name, title, no (a present empty text shows nothing), else "項目 n".
 std::string moveSourceLabel(const Value& item, std::size_t ii);
 

@@ -4,8 +4,11 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +98,15 @@ QIcon applicationIcon() {
     return icon;
 }
 
+// Qt's own dialogs and boxes (the file dialogs, the yes/no question, their buttons) speak Japanese
+// like the rest of the editor, from Qt's translations where the system keeps them; without the
+// translation files they stay in English.
+void speakJapanese(QApplication& app, QTranslator& qtbase) {
+    if (qtbase.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtbase);
+}
+
 // With QUILD_STARTUP_TRACE set, the moment the welcome screen is first painted goes to standard
 // error; with the value "quit" the program then ends (for timing runs).
 class StartupTrace : public QObject {
@@ -131,6 +143,8 @@ int main(int argc, char** argv) {
     try {
         previousHandler = qInstallMessageHandler(messageHandler);
         QApplication app(argc, argv);
+        QTranslator qtbase;
+        speakJapanese(app, qtbase);
         QCoreApplication::setOrganizationName(QStringLiteral("ORVIK"));
         QCoreApplication::setOrganizationDomain(QStringLiteral("orvik.example"));
         QCoreApplication::setApplicationName(QString::fromLatin1(kProgramName));

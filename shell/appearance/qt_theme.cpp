@@ -196,6 +196,7 @@ QRadioButton::indicator:checked {
 }
 QCheckBox::indicator:checked { border-color: var(--accent); background-color: var(--accent); }
 QRadioButton:focus, QCheckBox:focus { color: var(--accent-ink); }
+QRadioButton::indicator:focus, QCheckBox::indicator:focus { border: 2px solid var(--focus-ring); width: 12px; height: 12px; }
 
 QScrollArea { background: transparent; border: none; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
@@ -250,13 +251,15 @@ constexpr const char* kPaperRules = R"QSS(
 
 
 // Fusion, with the small arrows it draws itself (spin boxes, menus) as chevrons in the muted text
-// colour.
+// colour, and without its own focus rectangle: the keyboard focus is the rounded ring of the
+// style sheet (or of the control's own painting), and Fusion's square would stand inside it.
 class QuildStyle : public QProxyStyle {
 public:
     QuildStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
+        if (element == PE_FrameFocusRect) return;
         if (element != PE_IndicatorArrowDown && element != PE_IndicatorArrowUp) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
             return;

@@ -1,6 +1,7 @@
 #include "shell/views/dialog_host.h"
 
 #include <QApplication>
+#include <QMetaObject>
 
 #include "dialogs/theme_settings_dialog.h"
 #include "shell/views/help_dialog.h"
@@ -40,14 +41,25 @@ void DialogHost::takeDown() {
     current_ = nullptr;
 }
 
+// A request that shows nothing must not stay in the store: the window's shortcuts stay off while
+// a dialog is requested. It goes once the store has finished telling of it, and only if it is
+// still the one in force.
+void DialogHost::withdraw(const DialogRequest& request) {
+    QMetaObject::invokeMethod(host_, [&ui = context_.ui, request] {
+        if (ui.state().dialog == request) ui.closeDialog();
+    }, Qt::QueuedConnection);
+}
+
 void DialogHost::showRequest(const std::optional<DialogRequest>& request) {
     if (request == shownRequest_ && (current_ || !request)) return;
     takeDown();
     if (!request) return;
     auto factory = factories_.find(request->kind);
-    if (factory == factories_.end()) return;
-    dialogs::ModalFrame* frame = factory->second(*request, context_, host_);
-    if (!frame) return;
+    dialogs::ModalFrame* frame = factory == factories_.end() ? nullptr : factory->second(*request, context_, host_);
+    if (!frame) {
+        withdraw(*request);
+        return;
+    }
     shownRequest_ = request;
     current_ = frame;
     focusBefore_ = QApplication::focusWidget();

@@ -1,6 +1,7 @@
 #pragma once
 // Shows the one dialog the UiStore names, or none. Each dialog kind has a factory that builds its
-// frame over the host widget and wires its own closing; kinds without a factory show nothing.
+// frame over the host widget and wires its own closing. A request that no factory shows (a kind
+// without one, or a record that is not there) is withdrawn from the store at once.
 // The editing dialogs register themselves here as they arrive.
 #include <QPointer>
 #include <functional>
@@ -24,6 +25,7 @@ public:
     DialogHost(const DialogHost&) = delete;
     DialogHost& operator=(const DialogHost&) = delete;
 
+    // A factory may answer null: the request names nothing it can show.
     void registerDialog(DialogKind kind, Factory factory);
 
     // Brings the shown dialog in line with the request: the same request keeps its dialog, any
@@ -35,6 +37,7 @@ public:
 
 private:
     void takeDown();
+    void withdraw(const DialogRequest& request);
 
     QWidget* host_;
     ShellContext& context_;

@@ -1,6 +1,8 @@
 #include "shell/views/document_body_placeholder.h"
 
 #include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "shell/appearance/design_tokens.h"
@@ -12,6 +14,22 @@ namespace quild::shell::views {
 namespace {
 
 namespace size = appearance::size;
+
+QString projectViewTitle(BodyKind kind) {
+    switch (kind) {
+    case BodyKind::LinkEditor: return QStringLiteral("リンク編集");
+    case BodyKind::ImpactView: return QStringLiteral("影響一覧");
+    default: return QStringLiteral("未完了一覧");
+    }
+}
+
+QLabel* placeholderLabel(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
 
 }  // namespace
 
@@ -50,6 +68,48 @@ DocumentBodyPlaceholder::DocumentBodyPlaceholder(DocumentStore& documents, QWidg
 
     subscription_ = documents.subscribe([this](const DocumentState&, const DocumentState& after) { showState(after); });
     showState(documents.state());
+}
+
+ProjectViewPlaceholder::ProjectViewPlaceholder(BodyKind kind, ShellContext& context, QWidget* parent)
+    : QWidget(parent), kind_(kind), context_(context) {
+    setObjectName(QStringLiteral("documentPlaceholder"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(size::space10, size::space10, size::space10, size::space10);
+    column->setSpacing(size::space2);
+    column->addWidget(placeholderLabel(projectViewTitle(kind), "placeholderTitle", this));
+    column->addWidget(placeholderLabel(
+        QStringLiteral("この画面はまだ用意されていません。「閉じる」または Esc キーで文書の編集画面に戻ります。"),
+        "placeholderNote", this));
+    column->addSpacing(size::space2);
+    close_ = new QPushButton(QStringLiteral(" 閉じる"), this);
+    close_->setAccessibleName(QStringLiteral("閉じる"));
+    close_->setAutoDefault(false);
+    close_->setCursor(Qt::PointingHandCursor);
+    connect(close_, &QPushButton::clicked, this, [this] { closeView(); });
+    column->addWidget(close_, 0, Qt::AlignLeft);
+    column->addStretch(1);
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (!context_.ui.state().dialog && !context_.decision.isOpen()) closeView();
+    });
+}
+
+void ProjectViewPlaceholder::closeView() {
+    switch (kind_) {
+    case BodyKind::LinkEditor: context_.ui.setLinkEditorOpen(false); break;
+    case BodyKind::ImpactView: context_.ui.setImpactViewOpen(false); break;
+    case BodyKind::IncompleteList: context_.ui.setIncompleteViewOpen(false); break;
+    default: break;
+    }
+}
+
+QWidget* placeholderBody(BodyKind kind, ShellContext& context, QWidget* parent) {
+    if (kind == BodyKind::LinkEditor || kind == BodyKind::ImpactView || kind == BodyKind::IncompleteList)
+        return new ProjectViewPlaceholder(kind, context, parent);
+    return new DocumentBodyPlaceholder(context.documents, parent);
 }
 
 QString DocumentBodyPlaceholder::titleText() const { return title_->text(); }

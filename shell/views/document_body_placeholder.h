@@ -5,8 +5,11 @@
 
 #include "core/store/document_store.h"
 #include "core/store/observable.h"
+#include "shell/views/shell_context.h"
+#include "shell/views/shell_layout.h"
 
 class QLabel;
+class QPushButton;
 
 namespace quild::shell::views {
 
@@ -25,6 +28,26 @@ private:
     json::Value shownDocument_;
     Subscription subscription_;
 };
+
+// The body of a project view that is not built yet (link editor, impact view, incomplete list):
+// the view's name, a note, and " 閉じる", which, like Escape, clears the view's flag so that the
+// document comes back. Escape waits while a dialog or the unsaved-changes question is open.
+class ProjectViewPlaceholder : public QWidget {
+public:
+    ProjectViewPlaceholder(BodyKind kind, ShellContext& context, QWidget* parent = nullptr);
+
+    QPushButton* closeButton() const { return close_; }
+
+private:
+    void closeView();
+
+    BodyKind kind_;
+    ShellContext& context_;
+    QPushButton* close_ = nullptr;
+};
+
+// The placeholder body of a kind: the project views get their close button.
+QWidget* placeholderBody(BodyKind kind, ShellContext& context, QWidget* parent);
 
 // What the placeholder names the document by: its report title, else the title among its
 // information fields, else its template's name.

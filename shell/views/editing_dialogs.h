@@ -5,7 +5,7 @@ namespace quild::shell::views {
 
 class DialogHost;
 
-// A request that names a record that is not there closes itself instead of showing a dialog.
+// A request that names a record that is not there shows nothing; the host withdraws it.
 void registerEditingDialogs(DialogHost& host);
 
 }  // namespace quild::shell::views

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
+#include <vector>
 
 #include "shell/appearance/qt_text.h"
 #include "shell/appearance/qt_theme.h"
@@ -59,6 +60,20 @@ public:
         return {frame + kPadLeft + iconSize().width() + kIconGap + label + kPadRight, kFileButtonHeight};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The style sheet gives the button a small explicit minimum width, which the row's layout
+    // would take over the hint and squeeze the label: the minimum is held at the label's width
+    // whenever the style is applied or the label comes or goes.
+    void holdWidth() { setMinimumWidth(sizeHint().width()); }
+
+protected:
+    bool event(QEvent* event) override {
+        const bool handled = QToolButton::event(event);
+        if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange ||
+            event->type() == QEvent::FontChange)
+            holdWidth();
+        return handled;
+    }
 };
 
 // The file name, shortened with an ellipsis when the header runs out of room; text() and the
@@ -133,10 +148,9 @@ HeaderBar::HeaderBar(std::function<void(HeaderAction)> onAction, QWidget* parent
 
     mark_ = new HeaderMark(this);
     row->addWidget(mark_);
-    wordMark_ = new TextRuns({{QStringLiteral("ORVIK QUILD "), appearance::latinDisplayFont(14, QFont::Bold)},
-                              {QStringLiteral("手順書エディター"), appearance::japaneseFont(14, QFont::DemiBold)}},
-                             Qt::AlignLeft, this);
+    wordMark_ = new TextRuns({}, Qt::AlignLeft, this);
     wordMark_->setObjectName(QStringLiteral("wordMark"));
+    showWordMark(true);
     row->addWidget(wordMark_);
 
     // One flat row, so that its width can be measured at once when the labels come and go.
@@ -261,34 +275,82 @@ void HeaderBar::resizeEvent(QResizeEvent* event) {
 
 int HeaderBar::neededWidth() const { return rowWidth(static_cast<const QBoxLayout*>(layout()), this, toolbar_); }
 
+namespace {
+
+// What a narrowing header gives up, in this order: the word mark's Japanese part, the whole word
+// mark, then the labels of the least used commands first, then the file name (the window title
+// and the hover text still name the file). 保存 and Word出力 keep their labels until nothing else
+// is left, and lose them only when even the icons would not fit otherwise.
+enum class Shed { JapaneseWordMark, WordMark, Label, FileName };
+struct Step {
+    Shed what;
+    std::vector<HeaderAction> labels = {};
+};
+const std::vector<Step>& shedding() {
+    static const std::vector<Step> steps = {
+        {Shed::JapaneseWordMark},
+        {Shed::WordMark},
+        {Shed::Label, {HeaderAction::Labels}},
+        {Shed::Label, {HeaderAction::DocInfo}},
+        {Shed::Label, {HeaderAction::ImpactView}},
+        {Shed::Label, {HeaderAction::LinkEditor}},
+        {Shed::Label, {HeaderAction::New}},
+        {Shed::Label, {HeaderAction::Open}},
+        {Shed::Label, {HeaderAction::SaveAs}},
+        {Shed::FileName},
+        {Shed::Label, {HeaderAction::Save, HeaderAction::ExportWord}},
+    };
+    return steps;
+}
+
+}  // namespace
+
 void HeaderBar::fitToolbar() {
-    // A narrow window, or a project's longer toolbar, takes the labels off the buttons step by
-    // step (the accent buttons keep theirs longest) and, last, the word mark; the hover texts and
-    // the names read out stay.
-    enum Stage { AllLabels, AccentLabels, NoLabels, NoWordMark, kStages };
-    auto apply = [this](int stage) {
+    // Shed step by step until the row fits; the hover texts and the names read out stay.
+    auto apply = [this](std::size_t taken) {
+        bool japanese = true, wordMark = true, fileName = true;
+        std::array<bool, 12> labelled{};
+        labelled.fill(true);
+        for (std::size_t i = 0; i < taken; ++i) {
+            const Step& step = shedding()[i];
+            if (step.what == Shed::JapaneseWordMark) japanese = false;
+            if (step.what == Shed::WordMark) wordMark = false;
+            if (step.what == Shed::FileName) fileName = false;
+            for (HeaderAction a : step.labels) labelled[slot(a)] = false;
+        }
         for (std::size_t i = 0; i <= slot(HeaderAction::ExportWord); ++i) {
             QToolButton* b = buttons_[i];
-            const bool labelled = stage == AllLabels || (stage == AccentLabels && b->property("accent").toBool());
-            const Qt::ToolButtonStyle wanted = labelled ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+            const Qt::ToolButtonStyle wanted = labelled[i] ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
             if (b->toolButtonStyle() == wanted) continue;
             b->setToolButtonStyle(wanted);
             // The square form has no side padding; the style sheet picks it by this property.
-            b->setProperty("compact", !labelled);
+            b->setProperty("compact", !labelled[i]);
             b->style()->unpolish(b);
             b->style()->polish(b);
+            static_cast<FileButton*>(b)->holdWidth();
             b->updateGeometry();
         }
-        wordMark_->setVisible(stage < NoWordMark);
+        showWordMark(japanese);
+        wordMark_->setVisible(wordMark);
+        fileName_->setVisible(fileName);
     };
-    int stage = AllLabels;
+    std::size_t taken = 0;
     if (toolbar_->isVisibleTo(this)) {
-        for (; stage < kStages - 1; ++stage) {
-            apply(stage);
+        for (; taken < shedding().size(); ++taken) {
+            apply(taken);
             if (neededWidth() <= width()) break;
         }
     }
-    apply(stage);
+    apply(taken);
+}
+
+void HeaderBar::showWordMark(bool withJapanese) {
+    if (wordMarkJapanese_ == withJapanese) return;
+    wordMarkJapanese_ = withJapanese;
+    std::vector<TextRun> runs = {{QStringLiteral("ORVIK QUILD "), appearance::latinDisplayFont(14, QFont::Bold)}};
+    if (withJapanese) runs.push_back({QStringLiteral("手順書エディター"), appearance::japaneseFont(14, QFont::DemiBold)});
+    else runs.front().text = QStringLiteral("ORVIK QUILD");
+    wordMark_->setRuns(std::move(runs));
 }
 
 void HeaderBar::showAppearance(const appearance::AppearanceState& look) {

@@ -39,6 +39,7 @@ protected:
 
 private:
     void fitToolbar();
+    void showWordMark(bool withJapanese);
     int neededWidth() const;
     QToolButton* addFileButton(HeaderAction action, const QString& label, const QString& tip, const char* icon,
                                bool accent);
@@ -50,6 +51,7 @@ private:
     std::function<void(HeaderAction)> onAction_;
     HeaderMark* mark_ = nullptr;
     TextRuns* wordMark_ = nullptr;
+    std::optional<bool> wordMarkJapanese_;
     QWidget* toolbar_ = nullptr;
     QWidget* projectSeparator_ = nullptr;
     QLabel* fileName_ = nullptr;

@@ -35,9 +35,7 @@ void whileBusy(const std::function<void()>& work) {
 }  // namespace
 
 RootView::BodyFactory placeholderBodies() {
-    return [](BodyKind, ShellContext& context, QWidget* parent) -> QWidget* {
-        return new DocumentBodyPlaceholder(context.documents, parent);
-    };
+    return [](BodyKind kind, ShellContext& context, QWidget* parent) { return placeholderBody(kind, context, parent); };
 }
 
 RootView::RootView(ShellContext context, QWidget* parent)

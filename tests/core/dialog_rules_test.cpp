@@ -154,6 +154,15 @@ TEST(MoveDialogRules, TargetsSourceLabelAndPlan) {
     ASSERT_EQ(tracker.size(), 2u);
     EXPECT_EQ(tracker[0].label, "機能");
     EXPECT_EQ(tracker[1].label, "グループ2");
+    // An item of a child group under two levels: its own place right after its group's entry.
+    const auto fromChild = moveTargetsFor(doc, *findTemplate("issue_tracker_simple"), 0, 1);
+    ASSERT_EQ(fromChild.size(), 3u);
+    EXPECT_EQ(fromChild[1].label, "機能 / 子2（現在の位置）");
+    EXPECT_EQ(fromChild[1].ci, 1u);
+    EXPECT_EQ(fromChild[1].count, 0u);
+    EXPECT_EQ(fromChild[2].label, "グループ2");
+    EXPECT_EQ(moveTargetsFor(doc, *findTemplate("basic_design"), 0, 1).size(), design.size());
+    EXPECT_EQ(moveTargetsFor(doc, *findTemplate("issue_tracker_simple"), 0, std::nullopt).size(), 2u);
 
     EXPECT_EQ(moveSourceLabel(json(R"({"title":"T","no":"1"})"), 0), "T");
     EXPECT_EQ(moveSourceLabel(json(R"({"item_name":"","title":"T"})"), 0), "");

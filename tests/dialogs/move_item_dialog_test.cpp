@@ -88,16 +88,24 @@ TEST_F(MoveItemDialogTest, ThreeLevelsOfferChildGroupsWithTheCurrentPlaceChosen)
     EXPECT_FALSE(dialog->errorLine()->isVisibleTo(dialog));
 }
 
-TEST_F(MoveItemDialogTest, TwoLevelsOfferOnlyGroups) {
+TEST_F(MoveItemDialogTest, TwoLevelsOfferGroupsAndWhereAChildGroupsItemIs) {
     load(kTracker);
     open(0, std::nullopt, 0);
     EXPECT_EQ(entries(), (QStringList{"仕様（1 件）", "運用（0 件）"}));
     EXPECT_EQ(dialog->sourceLine()->text(), QStringLiteral("移動元: 一件目"));
+    // An item of a child group starts on its own place, not on its group's items.
     open(0, 0, 0);
-    EXPECT_EQ(entries(), (QStringList{"仕様（1 件）", "運用（0 件）"}));
-    EXPECT_EQ(dialog->targetBox()->currentIndex(), 0) << "a child group's item starts on its group";
+    EXPECT_EQ(entries(), (QStringList{"仕様（1 件）", "仕様 / 細目（現在の位置）（1 件）", "運用（0 件）"}));
+    EXPECT_EQ(dialog->targetBox()->currentIndex(), 1);
 
-    choose(1, QStringLiteral("末尾"));
+    const Value before = documents.state().document;
+    dialog->submitButton()->click();
+    EXPECT_FALSE(closed()) << "an unchanged move is refused";
+    EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("移動先が現在位置と同じです"));
+    EXPECT_TRUE(same(documents.state().document, before));
+    EXPECT_EQ(count(0, 0), 1u);
+
+    choose(2, QStringLiteral("末尾"));
     dialog->submitButton()->click();
     ASSERT_TRUE(closed());
     EXPECT_EQ(count(0, 0), 0u);

@@ -1,8 +1,10 @@
 #include "shell/views/editing_dialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -63,6 +65,72 @@ TEST_F(EditingDialogsTest, EachEditingKindShowsItsDialog) {
         shell.settle();
         EXPECT_FALSE(shell.ui.state().dialog.has_value());
         EXPECT_TRUE(shell.shownDialogs().empty());
+    }
+}
+
+TEST_F(EditingDialogsTest, TheFirstFieldTakesTheFocusAndEveryTabStopShows) {
+    // A design document too: its group dialog has a meta text area, its items a review drop-down.
+    constexpr const char* kDesign = R"({"template_id": "basic_design", "groups": [
+      {"major_category": "画面", "no_format": "category-seq", "items": [{"item_name": "一覧表示"}],
+       "children": [{"major_category": "一覧", "no_format": "numeric", "items": []}]}]})";
+    struct Case {
+        DialogRequest request;
+        QString firstField;  // the item field that takes the focus; empty: the name box
+    };
+    const Case cases[] = {
+        {{DialogKind::GroupAdd, {}, {}, {}}, {}},
+        {{DialogKind::GroupEdit, 0, {}, {}}, {}},
+        {{DialogKind::ChildAdd, 0, {}, {}}, {}},
+        {{DialogKind::ChildEdit, 0, 0, {}}, {}},
+        {{DialogKind::ItemEdit, 0, {}, 0}, QStringLiteral("title")},
+    };
+    for (const char* document : {kTracker, kDesign}) {
+        auto parsed = json::parse(document);
+        ASSERT_TRUE(parsed.ok());
+        ASSERT_TRUE(shell.documents.loadParsed(parsed.value(), std::nullopt).ok());
+        shell.settle();
+        QApplication::setActiveWindow(&shell.window);
+        const bool design = document == kDesign;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(design ? "design: " : "tracker: ") + std::string(dialogKindName(c.request.kind)));
+            dialogs::ModalFrame* frame = openAndSettle(c.request);
+            ASSERT_NE(frame, nullptr);
+            QWidget* expected = nullptr;
+            if (auto* group = dynamic_cast<dialogs::GroupDialog*>(frame)) expected = group->nameBox();
+            if (auto* item = dynamic_cast<dialogs::ItemDialog*>(frame))
+                expected = item->field(design ? QStringLiteral("item_name") : c.firstField)->control();
+            ASSERT_NE(expected, nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), expected);
+            // The first keystrokes land there, after what is stored.
+            auto text = [expected] {
+                if (auto* area = qobject_cast<QPlainTextEdit*>(expected)) return area->toPlainText();
+                return qobject_cast<QLineEdit*>(expected)->text();
+            };
+            const QString stored = text();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+            EXPECT_EQ(text(), stored + QStringLiteral("ab"));
+
+            // Tab goes round the dialog's own controls, each one visible with its focus ring.
+            std::vector<QWidget*> stops;
+            for (int step = 0; step < 40; ++step) {
+                QWidget* focus = QApplication::focusWidget();
+                ASSERT_NE(focus, nullptr);
+                EXPECT_TRUE(frame->box()->isAncestorOf(focus)) << focus->metaObject()->className();
+                EXPECT_TRUE(focus->isVisible()) << focus->metaObject()->className();
+                EXPECT_TRUE(qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus) ||
+                            qobject_cast<QComboBox*>(focus) || qobject_cast<QAbstractButton*>(focus))
+                    << "an invisible stop: " << focus->metaObject()->className();
+                stops.push_back(focus);
+                QTest::keyClick(focus, Qt::Key_Tab);
+                shell.settle();
+                if (QApplication::focusWidget() == expected) break;
+            }
+            EXPECT_EQ(QApplication::focusWidget(), expected) << "Tab comes back round to the first field";
+            EXPECT_NE(std::find(stops.begin(), stops.end(), frame->submitButton()), stops.end());
+
+            QTest::keyClick(frame->box(), Qt::Key_Escape);
+            shell.settle();
+        }
     }
 }
 

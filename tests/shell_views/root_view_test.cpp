@@ -13,6 +13,7 @@
 #include "shell/views/document_body_placeholder.h"
 #include "shell_fixture.h"
 #include "shell/views/unsaved_dialog.h"
+#include "shell/views/text_runs.h"
 #include "shell/views/welcome_screen.h"
 
 using namespace quild;
@@ -67,7 +68,9 @@ TEST(ShellHeader, ShowsTheToolbarAndItsProjectGroupByState) {
         ShellUnderTest::settle();
         EXPECT_EQ(visibleButtons(shell), c.buttons + kToolButtons);
         EXPECT_EQ(shell.header().fileToolbar()->isVisible(), !c.buttons.isEmpty());
-        EXPECT_TRUE(shell.header().findChild<QWidget*>(QStringLiteral("wordMark"))->isVisible());
+        if (c.buttons.isEmpty()) {
+            EXPECT_TRUE(shell.header().findChild<QWidget*>(QStringLiteral("wordMark"))->isVisible());
+        }
         ASSERT_TRUE(shell.root->bodyKind().has_value());
         EXPECT_EQ(*shell.root->bodyKind(), c.body);
         EXPECT_EQ(dynamic_cast<WelcomeScreen*>(shell.root->body()) != nullptr, c.body == BodyKind::Welcome);
@@ -133,6 +136,47 @@ TEST(ShellHeader, TheBodyFactoryAndTheTabsPlugIn) {
     EXPECT_TRUE(shell.ui.state().impactViewOpen);
 }
 
+TEST(ShellHeader, AProjectViewNotBuiltYetClosesByItsButtonOrEscape) {
+    struct Case {
+        const char* name;
+        HeaderAction open;
+        BodyKind body;
+        bool byEscape;
+    };
+    const Case cases[] = {
+        {"link editor, closed by its button", HeaderAction::LinkEditor, BodyKind::LinkEditor, false},
+        {"link editor, closed by Escape", HeaderAction::LinkEditor, BodyKind::LinkEditor, true},
+        {"impact view, closed by its button", HeaderAction::ImpactView, BodyKind::ImpactView, false},
+        {"impact view, closed by Escape", HeaderAction::ImpactView, BodyKind::ImpactView, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellUnderTest shell;
+        QApplication::setActiveWindow(&shell.window);
+        shell.documents.newProject();
+        shell.click(c.open);
+        ASSERT_EQ(shell.root->bodyKind(), std::optional<BodyKind>(c.body));
+        auto* placeholder = dynamic_cast<ProjectViewPlaceholder*>(shell.root->body());
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(placeholder->closeButton()->text(), QStringLiteral(" 閉じる"));
+        // Escape belongs to a dialog while one is open.
+        shell.click(HeaderAction::Help);
+        QTest::keyClick(&shell.window, Qt::Key_Escape);
+        ShellUnderTest::settle();
+        EXPECT_FALSE(shell.ui.state().dialog.has_value());
+        ASSERT_EQ(shell.root->bodyKind(), std::optional<BodyKind>(c.body));
+
+        if (c.byEscape)
+            QTest::keyClick(&shell.window, Qt::Key_Escape);
+        else
+            placeholder->closeButton()->click();
+        ShellUnderTest::settle();
+        EXPECT_FALSE(shell.ui.state().linkEditorOpen);
+        EXPECT_FALSE(shell.ui.state().impactViewOpen);
+        EXPECT_EQ(shell.root->bodyKind(), std::optional<BodyKind>(BodyKind::Document));
+    }
+}
+
 TEST(ShellDialogs, OnlyKnownKindsShowADialog) {
     struct Case {
         const char* name;
@@ -164,6 +208,44 @@ TEST(ShellDialogs, OnlyKnownKindsShowADialog) {
         ShellUnderTest::settle();
         EXPECT_FALSE(shell.ui.state().dialog.has_value());
         EXPECT_TRUE(shell.shownDialogs().empty());
+    }
+}
+
+TEST(ShellDialogs, ARequestNothingShowsIsWithdrawnAndTheShortcutsWorkAgain) {
+    // Every shortcut after every kind that has no dialog here: each must reach its command.
+    struct Shortcut {
+        const char* name;
+        QKeySequence keys;
+        std::function<bool(const ShellUnderTest&)> reached;
+    };
+    const Shortcut shortcuts[] = {
+        {"Ctrl+S asks where to save the new document", QKeySequence(Qt::CTRL | Qt::Key_S),
+         [](const ShellUnderTest& s) { return s.native.dialogs.size() == 1; }},
+        {"Ctrl+Shift+S asks where to save", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+         [](const ShellUnderTest& s) { return s.native.dialogs.size() == 1; }},
+        {"Ctrl+O asks what to open", QKeySequence(Qt::CTRL | Qt::Key_O),
+         [](const ShellUnderTest& s) { return s.native.dialogs.size() == 1; }},
+        {"F1 opens the help", QKeySequence(Qt::Key_F1),
+         [](const ShellUnderTest& s) { return s.ui.state().dialog && s.ui.state().dialog->kind == DialogKind::Help; }},
+    };
+    const DialogKind kinds[] = {DialogKind::DocInfo, DialogKind::Labels, DialogKind::ProjectAddDoc,
+                                DialogKind::ProjectDupDoc, static_cast<DialogKind>(99)};
+    for (const DialogKind kind : kinds) {
+        for (const Shortcut& shortcut : shortcuts) {
+            SCOPED_TRACE(std::string(dialogKindName(kind)) + ": " + shortcut.name);
+            ShellUnderTest shell;
+            QApplication::setActiveWindow(&shell.window);
+            shell.newDocument("work_procedure");
+            shell.native.openAnswers = {std::nullopt};
+            shell.native.saveAnswers = {std::nullopt};
+            shell.ui.openDialog(DialogRequest{kind, {}, {}, {}});
+            ShellUnderTest::settle();
+            EXPECT_FALSE(shell.ui.state().dialog.has_value());
+            EXPECT_TRUE(shell.shownDialogs().empty());
+            QTest::keySequence(&shell.window, shortcut.keys);
+            ShellUnderTest::settle();
+            EXPECT_TRUE(shortcut.reached(shell));
+        }
     }
 }
 
@@ -322,31 +404,48 @@ TEST(ShellHeader, ButtonsAreNeverSqueezedBelowTheirLabelsWhenAFileOpens) {
     }
 }
 
-TEST(ShellHeader, ANarrowWindowTakesTheLabelsOffFirstAndTheWordMarkLast) {
-    struct Case {
-        const char* name;
-        int width;
-        bool labels;    // every file button shows its label
-        bool wordMark;
-    };
-    const Case cases[] = {
-        {"wide: everything", 2000, true, true},
-        {"the narrowest window: icons only, no word mark", 720, false, false},
-        {"wide again: everything back", 2000, true, true},
-    };
+TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
+    // The order things go in as the window narrows; 保存 and Word出力 come last.
+    const std::vector<HeaderAction> shedOrder = {HeaderAction::Labels,     HeaderAction::DocInfo, HeaderAction::ImpactView,
+                                                 HeaderAction::LinkEditor, HeaderAction::New,     HeaderAction::Open,
+                                                 HeaderAction::SaveAs,     HeaderAction::Save,    HeaderAction::ExportWord};
     ShellUnderTest shell;
     shell.documents.newProject();
+    shell.documents.loadProjectParsed(shell.documents.state().project, "/data/勤怠管理システム刷新.mlproj");
+    ASSERT_TRUE(shell.documents.state().hasProject());
+    auto* wordMark = shell.header().findChild<TextRuns*>(QStringLiteral("wordMark"));
+    ASSERT_NE(wordMark, nullptr);
+    auto labelled = [&](HeaderAction a) { return shell.button(a)->toolButtonStyle() == Qt::ToolButtonTextBesideIcon; };
+
+    struct Case {
+        int width;
+        bool fullWordMark;
+        std::size_t labelsShed;  // how many of shedOrder show their icon alone
+    };
+    const Case cases[] = {
+        {2000, true, 0},
+        {1100, false, 1},  // the default window with a project: only ラベル loses its label
+        {900, false, 4},   // then the views and the document information
+        {720, false, 7},   // the narrowest window: 保存 and Word出力 keep theirs, the file name goes
+        {2000, true, 0},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.width);
         shell.window.resize(c.width, 720);
         ShellUnderTest::settle();
-        for (HeaderAction a : {HeaderAction::New, HeaderAction::SaveAs, HeaderAction::LinkEditor, HeaderAction::ExportWord}) {
-            QToolButton* b = shell.button(a);
-            EXPECT_EQ(b->toolButtonStyle() == Qt::ToolButtonTextBesideIcon, c.labels) << b->text().toStdString();
+        EXPECT_EQ(wordMark->isVisible() && wordMark->text() == QStringLiteral("ORVIK QUILD 手順書エディター"),
+                  c.fullWordMark);
+        for (std::size_t i = 0; i < shedOrder.size(); ++i) {
+            QToolButton* b = shell.button(shedOrder[i]);
+            EXPECT_EQ(labelled(shedOrder[i]), i >= c.labelsShed) << b->accessibleName().toStdString();
             EXPECT_FALSE(b->toolTip().isEmpty());
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->accessibleName().toStdString();
         }
-        EXPECT_EQ(shell.header().findChild<QWidget*>(QStringLiteral("wordMark"))->isVisible(), c.wordMark);
-        // Nothing is pushed out of the header.
+        // A label goes only once the word mark is gone; nothing is pushed out of the header.
+        if (c.labelsShed > 0) {
+            EXPECT_FALSE(wordMark->isVisible());
+        }
+        EXPECT_EQ(shell.header().findChild<QLabel*>(QStringLiteral("fileName"))->isVisible(), c.width > 720);
         QToolButton* help = shell.button(HeaderAction::Help);
         EXPECT_LE(help->mapTo(&shell.window, QPoint(help->width(), 0)).x(), c.width);
     }

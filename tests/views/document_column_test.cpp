@@ -178,6 +178,46 @@ TEST(DocumentColumn, AClickedBarKeepsTheFocusWhenItsPageOpens) {
     }
 }
 
+TEST(DocumentColumn, ClosingAnItemByItsBarKeepsTheFocusOnThatBar) {
+    // The next Space must close or open the same item again, never press "項目を追加".
+    struct Case {
+        const char* title;
+        bool byKey;  // Space on the focused bar instead of a click
+    };
+    for (const Case& c : {Case{"申請", false}, Case{"月次", false}, Case{"承認", true}, Case{"月次", true}}) {
+        SCOPED_TRACE(std::string(c.title) + (c.byKey ? " by Space" : " by click"));
+        LayoutUnderTest ui;
+        QApplication::setActiveWindow(&ui.window);
+        ui.load(kDesign);
+        const QString title = QString::fromUtf8(c.title);
+        ItemBar* bar = ui.bar(title);
+        ASSERT_NE(bar, nullptr);
+        auto toggle = [&](ItemBar* b) {
+            if (c.byKey) {
+                b->setFocus(Qt::TabFocusReason);
+                QTest::keyClick(b, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(b, Qt::LeftButton);
+            }
+            ui.settle();
+        };
+        toggle(bar);
+        ASSERT_NE(ui.column().openCard(), nullptr);
+        ASSERT_EQ(ui.window.focusWidget(), ui.column().openCard()->bar());
+        toggle(ui.column().openCard()->bar());
+        ASSERT_EQ(ui.column().openCard(), nullptr);
+        ItemBar* closed = ui.bar(title);
+        ASSERT_NE(closed, nullptr);
+        EXPECT_EQ(ui.window.focusWidget(), closed);
+        EXPECT_EQ(closed->hasKeyboardFocus(), c.byKey) << "the ring shows only for keyboard focus";
+        // Space now reopens that same item.
+        QTest::keyClick(ui.window.focusWidget(), Qt::Key_Space);
+        ui.settle();
+        ASSERT_NE(ui.column().openCard(), nullptr);
+        EXPECT_EQ(ui.column().openCard()->bar()->content().title, title);
+    }
+}
+
 TEST(DocumentColumn, BarsOfADesignDocumentCarryAttachmentAndReviewBadges) {
     LayoutUnderTest ui;
     ui.load(kDesign);
@@ -225,6 +265,47 @@ TEST(DocumentColumn, IssueTrackerBarsShowStatusCellsUnderTheListHeader) {
     for (const BarCell& cell : done.cells) widths.push_back(cell.width);
     EXPECT_EQ(bar::cellRects(bar->width(), bar->height(), widths).front().left(),
               header->captionRects().front().left());
+}
+
+TEST(DocumentColumn, NarrowColumnsDropStatusColumnsFromTheRightBeforeTheTitleGetsShort) {
+    const std::string simple = documentText("issue_tracker_simple", R"([{"major_category": "課題", "group_meta": {}, "items": [
+        {"no": "12-345", "title": "特別休暇の種類を確定する", "requester": "開発チーム", "assignee": "人事部 佐藤",
+         "due_date": "2026-12-15", "result": "対応中"}]}])");
+    const std::string full = documentText("issue_tracker_full", R"([{"major_category": "課題", "group_meta": {}, "items": [
+        {"title": "月次締め処理で残業時間の端数が切り捨てられる件", "category": "仕様", "status": "対応中",
+         "priority": "高", "assignee": "鈴木", "due_date": "2026-01-20"}]}])");
+    struct Case {
+        const char* name;
+        const std::string* document;
+        int windowWidth;
+        std::size_t columns;  // status columns shown, from the left
+    };
+    const Case cases[] = {
+        {"simple, wide", &simple, 1400, 4}, {"simple, 950", &simple, 950, 2},   {"simple, 900", &simple, 900, 1},
+        {"simple, narrowest", &simple, 720, 0}, {"full, wide", &full, 1400, 5}, {"full, default", &full, 1100, 4},
+        {"full, 950", &full, 950, 3},       {"full, 900", &full, 900, 2},       {"full, narrowest", &full, 720, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutUnderTest ui;
+        ui.window.resize(c.windowWidth, 720);
+        ui.load(*c.document);
+        ASSERT_EQ(ui.column().visibleBars().size(), 1u);
+        ItemBar* bar = ui.column().visibleBars().front();
+        ListHeader* header = ui.column().listHeaders().front();
+        const ItemBar::Boxes boxes = bar->boxes();
+        EXPECT_EQ(boxes.cells.size(), c.columns) << "bar width " << bar->width();
+        // The header shows the same columns in the same boxes.
+        const std::vector<QRect> captions = header->captionRects();
+        ASSERT_EQ(captions.size(), boxes.cells.size());
+        for (std::size_t i = 0; i < captions.size(); ++i) EXPECT_EQ(captions[i].left(), boxes.cells[i].left());
+        // The title keeps about twelve full-width characters, and nothing runs into anything.
+        EXPECT_GE(boxes.title.width(), bar::titleMinWidth);
+        EXPECT_LT(boxes.number.right(), boxes.title.left());
+        if (!boxes.cells.empty()) {
+            EXPECT_LT(boxes.title.right(), boxes.cells.front().left());
+        }
+    }
 }
 
 TEST(DocumentColumn, PreviousAndNextStepThroughTheSegment) {
@@ -276,6 +357,12 @@ TEST(DocumentColumn, ALongGroupMakesBarWidgetsOnlyForTheRowsInView) {
     QTRY_COMPARE(column.verticalScrollBar()->value(), column.scrollTarget());
     ASSERT_NE(column.openCard(), nullptr);
     EXPECT_EQ(column.openCard()->y(), DocumentColumn::kOpenCardClearance);
+    // The pinned breadcrumb covers the column from its top edge to the card: no bar above the
+    // card shows half cut between them.
+    const QRect crumb = column.breadcrumbBar()->geometry();
+    EXPECT_EQ(crumb.top(), 0);
+    EXPECT_EQ(crumb.width(), column.viewport()->width());
+    EXPECT_EQ(crumb.bottom() + 1, column.openCard()->y());
     EXPECT_LE(column.barWidgets().size(), perScreen);
 }
 
