@@ -16,7 +16,7 @@
 #include <algorithm>
 
 #include "core/json/write.h"
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 
 namespace quild::dialogs {
 

@@ -11,8 +11,8 @@
 #include "core/model/document_model.h"
 #include "core/text/white_space.h"
 #include "dialogs/field_widget.h"
-#include "shell/appearance/design_tokens.h"
-#include "shell/appearance/qt_text.h"
+#include "appearance/design_tokens.h"
+#include "appearance/qt_text.h"
 
 namespace quild::dialogs {
 

@@ -10,9 +10,9 @@
 #include "core/model/document_model.h"
 #include "core/operations/operations.h"
 #include "dialogs/field_widget.h"
-#include "shell/appearance/mark_styles.h"
-#include "shell/appearance/qt_text.h"
-#include "shell/appearance/qt_theme.h"
+#include "appearance/mark_styles.h"
+#include "appearance/qt_text.h"
+#include "appearance/qt_theme.h"
 
 namespace quild::dialogs {
 

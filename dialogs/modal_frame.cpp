@@ -24,7 +24,7 @@
 #include <cmath>
 #include <vector>
 
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 
 namespace quild::dialogs {
 

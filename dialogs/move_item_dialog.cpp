@@ -7,8 +7,8 @@
 
 #include "core/operations/operations.h"
 #include "dialogs/field_widget.h"
-#include "shell/appearance/design_tokens.h"
-#include "shell/appearance/qt_text.h"
+#include "appearance/design_tokens.h"
+#include "appearance/qt_text.h"
 
 namespace quild::dialogs {
 

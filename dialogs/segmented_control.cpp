@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "shell/appearance/design_tokens.h"
+#include "appearance/design_tokens.h"
 
 namespace quild::dialogs {
 

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/segmented_control.h"
-#include "shell/appearance/design_tokens.h"
+#include "appearance/design_tokens.h"
 
 namespace quild::dialogs {
 

@@ -7,7 +7,7 @@
 
 #include "core/store/observable.h"
 #include "dialogs/modal_frame.h"
-#include "shell/appearance/appearance_store.h"
+#include "appearance/appearance_store.h"
 
 namespace quild::dialogs {
 

@@ -6,7 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
 #include "views/item_bar.h"
 #include "views/view_support.h"

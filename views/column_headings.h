@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "shell/appearance/design_tokens.h"
+#include "appearance/design_tokens.h"
 
 class QLabel;
 class QToolButton;

@@ -14,7 +14,7 @@
 
 #include "core/model/document_model.h"
 #include "core/review/review_rules.h"
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
 #include "shell/views/soft_shadow.h"
 #include "views/column_headings.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
 #include "views/view_support.h"
 

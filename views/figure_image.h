@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "core/json/value.h"
-#include "shell/appearance/design_tokens.h"
+#include "appearance/design_tokens.h"
 
 namespace quild::views {
 

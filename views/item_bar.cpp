@@ -7,8 +7,8 @@
 #include <QPainterPath>
 
 #include "core/outline/document_outline.h"
-#include "shell/appearance/mark_styles.h"
-#include "shell/appearance/qt_theme.h"
+#include "appearance/mark_styles.h"
+#include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
 #include "views/view_support.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/json/value.h"
 #include "core/review/review_rules.h"
-#include "shell/appearance/design_tokens.h"
+#include "appearance/design_tokens.h"
 
 namespace quild::views {
 

@@ -4,7 +4,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 
 namespace quild::views {
 

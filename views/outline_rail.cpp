@@ -11,8 +11,8 @@
 #include "core/model/document_model.h"
 #include "core/outline/document_outline.h"
 #include "core/review/review_rules.h"
-#include "shell/appearance/mark_styles.h"
-#include "shell/appearance/qt_theme.h"
+#include "appearance/mark_styles.h"
+#include "appearance/qt_theme.h"
 
 namespace quild::views {
 

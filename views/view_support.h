@@ -5,8 +5,8 @@
 #include <QString>
 #include <string_view>
 
-#include "shell/appearance/appearance_store.h"
-#include "shell/appearance/qt_text.h"
+#include "appearance/appearance_store.h"
+#include "appearance/qt_text.h"
 
 class QAbstractButton;
 class QLabel;

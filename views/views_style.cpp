@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 #include "shell/views/shell_style.h"
 
 namespace quild::views {

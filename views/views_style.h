@@ -5,7 +5,7 @@
 // palette.
 #include <QString>
 
-#include "shell/appearance/appearance_store.h"
+#include "appearance/appearance_store.h"
 
 namespace quild::views {
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 
 namespace quild::shell::views {
 

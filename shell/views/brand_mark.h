@@ -4,7 +4,7 @@
 // current text colour.
 #include <QWidget>
 
-#include "shell/appearance/design_tokens.h"
+#include "appearance/design_tokens.h"
 
 class QPainter;
 

@@ -5,8 +5,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "shell/appearance/design_tokens.h"
-#include "shell/appearance/qt_text.h"
+#include "appearance/design_tokens.h"
+#include "appearance/qt_text.h"
 #include "shell/file_lifecycle.h"
 
 namespace quild::shell::views {

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "shell/appearance/qt_text.h"
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_text.h"
+#include "appearance/qt_theme.h"
 #include "shell/file_lifecycle.h"
 #include "shell/views/brand_mark.h"
 #include "shell/views/icons.h"

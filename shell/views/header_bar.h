@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/store/document_store.h"
-#include "shell/appearance/appearance_store.h"
+#include "appearance/appearance_store.h"
 
 class QLabel;
 class QToolButton;

@@ -6,8 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "shell/appearance/qt_text.h"
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_text.h"
+#include "appearance/qt_theme.h"
 #include "shell/views/brand_mark.h"
 #include "shell/views/product_info.h"
 #include "shell/views/text_runs.h"

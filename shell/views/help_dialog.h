@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "dialogs/modal_frame.h"
-#include "shell/appearance/appearance_store.h"
+#include "appearance/appearance_store.h"
 
 namespace quild::shell::views {
 

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/catalogue/catalogue.h"
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 #include "shell/views/dialog_host.h"
 #include "shell/views/document_body_placeholder.h"
 #include "shell/views/header_bar.h"

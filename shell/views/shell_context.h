@@ -3,7 +3,7 @@
 // and the host's commands. The program owns all of them; the views only refer to them.
 #include "core/store/document_store.h"
 #include "core/store/ui_store.h"
-#include "shell/appearance/appearance_store.h"
+#include "appearance/appearance_store.h"
 #include "shell/file_lifecycle.h"
 #include "shell/native_ops.h"
 #include "shell/unsaved_decision.h"

@@ -4,7 +4,7 @@
 // so they apply to its subtree only; every rule names the shell's own objects.
 #include <QString>
 
-#include "shell/appearance/appearance_store.h"
+#include "appearance/appearance_store.h"
 
 namespace quild::shell::views {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 
 namespace quild::shell::views {
 

@@ -4,7 +4,7 @@
 #include <QRectF>
 #include <vector>
 
-#include "shell/appearance/design_tokens.h"
+#include "appearance/design_tokens.h"
 
 class QPainter;
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 
 namespace quild::shell::views {
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "shell/appearance/design_tokens.h"
+#include "appearance/design_tokens.h"
 
 namespace quild::shell::views {
 

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 #include "shell/views/soft_shadow.h"
 
 namespace quild::shell::views {

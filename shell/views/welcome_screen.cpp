@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/appearance/qt_text.h"
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_text.h"
+#include "appearance/qt_theme.h"
 #include "shell/views/brand_mark.h"
 #include "shell/views/flow_layout.h"
 #include "shell/views/icons.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/json/value.h"
-#include "shell/appearance/appearance_store.h"
+#include "appearance/appearance_store.h"
 
 class QLabel;
 class QPushButton;

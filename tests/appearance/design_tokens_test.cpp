@@ -1,4 +1,4 @@
-#include "shell/appearance/design_tokens.h"
+#include "appearance/design_tokens.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/appearance/appearance_store.h"
+#include "appearance/appearance_store.h"
 
 namespace quild::appearance::testing {
 

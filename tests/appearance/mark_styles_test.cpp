@@ -1,4 +1,4 @@
-#include "shell/appearance/mark_styles.h"
+#include "appearance/mark_styles.h"
 
 #include <gtest/gtest.h>
 

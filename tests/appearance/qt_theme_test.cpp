@@ -1,4 +1,4 @@
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/appearance/settings_storage.h"
+#include "appearance/settings_storage.h"
 
 using namespace quild::appearance;
 

@@ -18,7 +18,7 @@
 #include <cmath>
 #include <memory>
 
-#include "shell/appearance/design_tokens.h"
+#include "appearance/design_tokens.h"
 
 using namespace quild::dialogs;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/catalogue/catalogue.h"
-#include "shell/appearance/qt_text.h"
+#include "appearance/qt_text.h"
 #include "dialogs/modal_frame.h"
 #include "fake_native_ops.h"
 #include "shell/views/header_bar.h"

@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "layout_fixture.h"
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 #include "views/caption_editor.h"
 #include "views/figure_image.h"
 #include "views/wrapped_text.h"

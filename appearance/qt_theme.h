@@ -13,8 +13,8 @@
 #include <QPalette>
 #include <QString>
 
-#include "shell/appearance/appearance_store.h"
-#include "shell/appearance/design_tokens.h"
+#include "appearance/appearance_store.h"
+#include "appearance/design_tokens.h"
 
 class QApplication;
 class QWidget;

@@ -1,4 +1,4 @@
-#include "shell/appearance/qt_theme.h"
+#include "appearance/qt_theme.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "shell/appearance/settings_storage.h"
+#include "appearance/settings_storage.h"
 
 namespace quild::appearance {
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <memory>
 
-#include "shell/appearance/appearance_store.h"
+#include "appearance/appearance_store.h"
 
 namespace quild::appearance {
 

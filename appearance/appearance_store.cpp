@@ -1,4 +1,4 @@
-#include "shell/appearance/appearance_store.h"
+#include "appearance/appearance_store.h"
 
 #include <array>
 #include <utility>

@@ -2,7 +2,7 @@
 // The looks of the review and status mark classes: the small square state mark and the pill badge,
 // in the colours of a resolved token set.
 #include "core/review/review_rules.h"
-#include "shell/appearance/design_tokens.h"
+#include "appearance/design_tokens.h"
 
 namespace quild::appearance {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/store/observable.h"
-#include "shell/appearance/design_tokens.h"
+#include "appearance/design_tokens.h"
 
 namespace quild::appearance {
 
