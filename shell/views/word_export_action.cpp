@@ -29,11 +29,11 @@ void exportCurrentDocument(const DocumentState& state, NativeOps& native, const 
 
     if (!answered) return;
     if (!*answered) {
-        native.showMessage(std::string(kExportFailed) + answered->error().message);
+        native.showMessage(MessageKind::Error, std::string(kExportFailed) + answered->error().message);
         return;
     }
     std::string_view written = answered->value().str();
-    if (!written.empty()) native.showMessage(std::string(kExportSucceeded) + std::string(written));
+    if (!written.empty()) native.showMessage(MessageKind::Information, std::string(kExportSucceeded) + std::string(written));
 }
 
 }  // namespace quild::shell::views
