@@ -422,7 +422,7 @@ private:
 // Creates the temporary file, lets `fill` write into it, and puts it in place of the target. On
 // any failure the temporary file is removed and the target is left as it was.
 template <class Fill>
-Result<Written> replaceFile(const std::string& utf8Path, Fill fill) {
+Result<Written> replaceFile(const std::string& utf8Path, TempFile temporary, Fill fill) {
     Result<fs::path> resolved = resolvedTarget(pathFromUtf8(utf8Path));
     if (!resolved) return resolved.error();
     const fs::path& target = resolved.value();
@@ -430,6 +430,7 @@ Result<Written> replaceFile(const std::string& utf8Path, Fill fill) {
     removeStaleTemporaries(target);
 
 #ifdef _WIN32
+    (void)temporary;  // always named here
     TemporaryFile file;
     if (auto error = file.create(target)) return *error;
     TemporaryFileSink sink(file);
@@ -440,7 +441,7 @@ Result<Written> replaceFile(const std::string& utf8Path, Fill fill) {
     if (auto error = file.commit(target)) return *error;
     return Written{};
 #else
-    for (bool unnamed : {true, false}) {
+    for (bool unnamed : {temporary == TempFile::UnnamedWhereOffered, false}) {
         TemporaryFile file;
         if (auto error = file.create(target, unnamed)) return *error;
         TemporaryFileSink sink(file);
@@ -458,13 +459,12 @@ Result<Written> replaceFile(const std::string& utf8Path, Fill fill) {
 
 }  // namespace
 
-Result<Written> writeFileFormAtomically(const std::string& path, const json::Value& value) {
-    return replaceFile(path,
-                       [&](json::ByteSink& sink) { return json::writeFileForm(value, sink); });
+Result<Written> writeFileFormAtomically(const std::string& path, const json::Value& value, TempFile temporary) {
+    return replaceFile(path, temporary, [&](json::ByteSink& sink) { return json::writeFileForm(value, sink); });
 }
 
-Result<Written> writeTextAtomically(const std::string& path, std::string_view text) {
-    return replaceFile(path, [&](json::ByteSink& sink) { return sink.write(text); });
+Result<Written> writeTextAtomically(const std::string& path, std::string_view text, TempFile temporary) {
+    return replaceFile(path, temporary, [&](json::ByteSink& sink) { return sink.write(text); });
 }
 
 }  // namespace quild

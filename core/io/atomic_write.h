@@ -16,8 +16,14 @@ namespace quild {
 
 struct Written {};
 
+// How the temporary file is made. Named is the way of file systems that offer no unnamed files
+// (and of Windows); choosing it exercises that way where unnamed files exist.
+enum class TempFile { UnnamedWhereOffered, Named };
+
 // Paths are UTF-8. Writes the value in the two-space file form.
-Result<Written> writeFileFormAtomically(const std::string& path, const json::Value& value);
-Result<Written> writeTextAtomically(const std::string& path, std::string_view text);
+Result<Written> writeFileFormAtomically(const std::string& path, const json::Value& value,
+                                        TempFile temporary = TempFile::UnnamedWhereOffered);
+Result<Written> writeTextAtomically(const std::string& path, std::string_view text,
+                                    TempFile temporary = TempFile::UnnamedWhereOffered);
 
 }  // namespace quild

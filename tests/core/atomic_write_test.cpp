@@ -338,3 +338,22 @@ TEST_F(AtomicWrite, FileInfoTellsOneFileUnderSeveralSpellings) {
         EXPECT_FALSE(none.value()) << missing;
     }
 }
+
+TEST_F(AtomicWrite, TheNamedWayOfFileSystemsWithoutUnnamedFilesLeavesNothingBehindEither) {
+    fs::path target = dir / "doc.mld";
+    auto written = writeTextAtomically(target.string(), "first", TempFile::Named);
+    ASSERT_TRUE(written.ok()) << written.error().message;
+    put(dir / ".doc.mld.00000000.tmp", "stale");
+    ::chmod(target.c_str(), 0640);
+    written = writeFileFormAtomically(target.string(), Value("second"), TempFile::Named);
+    ASSERT_TRUE(written.ok()) << written.error().message;
+    EXPECT_EQ(contents(target), "\"second\"\n");
+    EXPECT_EQ(modeOf(target), 0640u);
+    EXPECT_EQ(entries(dir), std::set<std::string>{"doc.mld"});
+
+    fs::create_directory(dir / "taken.mld");
+    written = writeTextAtomically((dir / "taken.mld").string(), "x", TempFile::Named);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().message, "Is a directory (os error 21)");
+    EXPECT_EQ(entries(dir), (std::set<std::string>{"doc.mld", "taken.mld"}));
+}
