@@ -68,7 +68,8 @@ public:
     virtual Result<std::string> readTextFile(const std::string& path) = 0;
     // Creates the file or replaces its content in one step: the text goes to a temporary file in
     // the same folder, which is then renamed over the target (writeTextAtomically), so a failed
-    // save never leaves a half-written file behind.
+    // save never leaves a half-written file behind. A link is written through to its file; a
+    // read-only file, a pipe or a device is refused.
     virtual Status writeTextFile(const std::string& path, std::string_view text) = 0;
     virtual Result<bool> exists(const std::string& path) = 0;
     // Size, modification time and identity, following symbolic links; nullopt when nothing is

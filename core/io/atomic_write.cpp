@@ -122,14 +122,10 @@ std::optional<Error> refusedTarget(const fs::path& target) {
     return std::nullopt;
 }
 
-// A temporary file of a save that never finished. One still being written is held open without
-// delete sharing, so deleting it fails and it is left alone.
-void removeStaleTemporaries(const fs::path& target) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folderOf(target), ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& entry = it->path();
-        if (isTemporaryNameOf(entry.filename().native(), target)) ::DeleteFileW(entry.c_str());
-    }
+// One still being written is held open without delete sharing, so deleting it fails and it is
+// left alone.
+void removeIfStale(const fs::path& temporary) {
+    ::DeleteFileW(temporary.c_str());
 }
 
 class TemporaryFile {
@@ -222,21 +218,15 @@ std::optional<Error> refusedTarget(const fs::path& target) {
     return std::nullopt;
 }
 
-// A temporary file of a save that never finished (the program was killed between creating it
-// and the rename). A save under way holds a lock on its file; one nobody holds is stale.
-void removeStaleTemporaries(const fs::path& target) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folderOf(target), ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& entry = it->path();
-        if (!isTemporaryNameOf(entry.filename().native(), target)) continue;
-        int fd = ::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::lstat(entry.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
-            ::unlink(entry.c_str());
-        ::close(fd);
-    }
+// A save under way holds a lock on its temporary file; one nobody holds is stale.
+void removeIfStale(const fs::path& temporary) {
+    int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat held {}, named {};
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(temporary.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        ::unlink(temporary.c_str());
+    ::close(fd);
 }
 
 #if defined(__linux__)
@@ -409,14 +399,23 @@ private:
 
 #endif
 
-template <class File>
+// The temporary files of saves of this target that never finished: the program was killed
+// between creating one and the rename.
+void removeStaleTemporaries(const fs::path& target) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folderOf(target), ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& entry = it->path();
+        if (isTemporaryNameOf(entry.filename().native(), target)) removeIfStale(entry);
+    }
+}
+
 class TemporaryFileSink : public json::ByteSink {
 public:
-    explicit TemporaryFileSink(File& file) : file_(file) {}
+    explicit TemporaryFileSink(TemporaryFile& file) : file_(file) {}
     bool write(std::string_view bytes) override { return file_.write(bytes); }
 
 private:
-    File& file_;
+    TemporaryFile& file_;
 };
 
 // Creates the temporary file, lets `fill` write into it, and puts it in place of the target. On
