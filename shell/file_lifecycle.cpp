@@ -408,8 +408,10 @@ FileLifecycle::Opened FileLifecycle::gatherPaths(const std::vector<std::string>&
         std::optional<SlotKey> slot = slotForTemplate(k.document["template_id"].str());
         return slot && same(projectSlotDocument(merged.project, slotKeyName(*slot)), k.document);
     };
+    // Only an existing file can lose its content.
     bool chosenIsInput = false, chosenCarried = false;
-    for (const auto& [path, identity] : inputs) chosenIsInput = chosenIsInput || isChosen(path, identity);
+    for (const auto& [path, identity] : inputs)
+        chosenIsInput = chosenIsInput || (chosenIdentity && isChosen(path, identity));
     for (const Kept& k : kept) chosenCarried = chosenCarried || (isChosen(k.path, k.identity) && placed(k));
     if (chosenIsInput && !chosenCarried)
         return Error{*chosen + " は取り込まれなかった入力ファイルです。上書きすると内容が失われるため、別の保存先を選んでください。"};
@@ -491,7 +493,8 @@ void FileLifecycle::gatherFilesIntoProjectAndReport() {
         // A gather whose only lines say where the loose files went is a plain success.
         bool onlySetAside = outcome && outcome.value().ok;
         if (onlySetAside)
-            for (const std::string& line : outcome.value().warnings) onlySetAside = onlySetAside && line.starts_with(kSetAside);
+            for (const std::string& line : outcome.value().warnings)
+                onlySetAside = onlySetAside && line.starts_with(kSetAside);
         report(outcome, kGatherFailed, onlySetAside ? MessageKind::Information : MessageKind::Warning);
     }));
 }
