@@ -113,12 +113,13 @@ Error lastError(DWORD code = ::GetLastError()) {
     return systemError(static_cast<int>(code), std::system_category());
 }
 
-// The read-only attribute: the user marked the file as not to be changed.
+// The read-only attribute: the user marked the file as not to be changed. A folder is refused
+// here too, as the replace would refuse it, but without the retries meant for a busy file.
 std::optional<Error> refusedTarget(const fs::path& target) {
     DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
-    if ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return readOnlyError();
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return lastError(ERROR_ACCESS_DENIED);
+    if (attributes & FILE_ATTRIBUTE_READONLY) return readOnlyError();
     return std::nullopt;
 }
 
