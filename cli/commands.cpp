@@ -8,6 +8,7 @@
 #include "cli/trace_commands.h"
 #include "core/catalogue/catalogue.h"
 #include "core/io/atomic_write.h"
+#include "core/io/file_info.h"
 #include "core/json/parse.h"
 #include "core/json/write.h"
 #include "core/load/load_document.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int kOk = 0;
 constexpr int kNothingToMerge = 1;
+constexpr int kOutputIsAnInput = 1;
 constexpr int kExportFailed = 1;
 constexpr int kUsage = 64;
 constexpr int kUnreadable = 2;
@@ -46,8 +48,9 @@ const char* const kHelp =
     "                    OUT に書きます。同じスロットの文書は後のファイルが優先されます。\n"
     "                    取り込めないファイルはスキップし、警告を標準エラー出力に書きます。\n"
     "                    入力ファイルは変更しません。\n"
-    "                    終了コード: 0 成功、1 スロット対象の文書がない (OUT は書きません)、\n"
-    "                    2 OUT を書き込めない。\n"
+    "                    OUT が入力ファイルの 1 つ (別の書き方やリンクを含む) なら何も書きません。\n"
+    "                    終了コード: 0 成功、1 スロット対象の文書がない、または OUT が入力\n"
+    "                    ファイル (どちらも OUT は書きません)、2 OUT を書き込めない。\n"
     "  export FILE OUT.docx [--slot SLOT]\n"
     "                    文書を Word 形式 (.docx) に出力します。プロジェクトなら --slot\n"
     "                    (requirements, basic_design, detail_design, issue_tracker) の文書、\n"
@@ -205,6 +208,17 @@ int merge(const std::vector<std::string>& args, Streams io) {
     if (args.size() < 2)
         return usage(io, "merge には出力ファイルと 1 つ以上の文書ファイルを指定してください。");
     const std::string& outPath = args[0];
+    // The inputs stay untouched, so OUT must be none of them: compared as files, so that
+    // "./a.mld", a link or a hard link to an input is caught as well.
+    if (auto out = fileInfo(outPath); out && out.value()) {
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            auto input = fileInfo(args[i]);
+            if (!input || !input.value() || input.value()->identity != out.value()->identity) continue;
+            line(io.err, "出力先 " + outPath + " は入力ファイル " + args[i] +
+                             " と同じファイルです。入力ファイルは変更しないため、別の出力先を指定してください。");
+            return kOutputIsAnInput;
+        }
+    }
     std::vector<std::string> warnings;
     std::vector<Value> documents;
     for (std::size_t i = 1; i < args.size(); ++i) {

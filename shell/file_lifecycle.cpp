@@ -11,6 +11,7 @@
 #include "core/model/document_model.h"
 #include "core/project/project.h"
 #include "host/host_commands.h"
+#include "host/paths.h"
 
 namespace quild::shell {
 
@@ -19,6 +20,7 @@ namespace {
 using json::Value;
 
 constexpr std::string_view kUntitled = "（無題）";
+constexpr std::string_view kSetAside = "退避: ";
 
 // Guards against a file system (or a stand-in) that claims every backup name is taken.
 constexpr int kMaxBackupAttempts = 100000;
@@ -34,6 +36,22 @@ std::string text(std::string_view a, std::string_view b) {
     std::string out(a);
     out += b;
     return out;
+}
+
+// A name for a file: no folder separators, nothing Windows refuses in a name (the product's home
+// platform), no control characters.
+std::string asFileName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        if (control || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+    }
+    return out;
+}
+
+std::optional<FileIdentity> identityOf(const Result<std::optional<FileInfo>>& info) {
+    if (!info || !info.value()) return std::nullopt;
+    return info.value()->identity;
 }
 
 bool projectHoldsDocument(const Value& project) {
@@ -105,10 +123,20 @@ std::string_view trimWhiteSpace(std::string_view text) {
 std::string defaultSaveName(const DocumentState& state) {
     if (state.hasProject()) {
         std::string_view title = trimWhiteSpace(json::at(state.project, {"project_meta", "title"}).str());
-        return text(title.empty() ? std::string_view("project") : title, ".mlproj");
+        return asFileName(text(title.empty() ? std::string_view("project") : title, ".mlproj"));
     }
     std::string_view id = state.templ ? (*state.templ)["template_id"].str() : std::string_view();
-    return text(id.empty() ? std::string_view("document") : id, ".mld");
+    return asFileName(text(id.empty() ? std::string_view("document") : id, ".mld"));
+}
+
+std::string withTypeExtension(std::string_view path, const FileFilters& filters, std::size_t chosen) {
+    std::string out(path);
+    if (host::isOpenableFileName(fileNameOf(path)) || filters.empty()) return out;
+    const FileFilter& filter = filters[chosen < filters.size() ? chosen : 0];
+    if (filter.extensions.empty() || fileNameOf(path).empty()) return out;
+    // "報告書." is meant as "報告書" (Windows drops a trailing dot anyway).
+    if (!out.ends_with('.')) out += '.';
+    return out + filter.extensions.front();
 }
 
 std::string joinLines(const std::vector<std::string>& lines) {
@@ -154,7 +182,7 @@ void FileLifecycle::confirmDiscardOrSave(Then<bool> then) {
                 if (saved) {
                     goOn = saved.value();
                 } else {
-                    native_.showMessage(text(kSaveFailed, saved.error().message));
+                    native_.showMessage(MessageKind::Error, text(kSaveFailed, saved.error().message));
                     goOn = false;
                 }
                 break;
@@ -199,17 +227,23 @@ void FileLifecycle::openPathWithGate(std::string path, Then<Opened> then) {
 }
 
 FileLifecycle::Opened FileLifecycle::openPath(const std::string& path) {
+    // Looked at before reading: a change made while reading then shows at the next save.
+    Result<std::optional<FileInfo>> before = native_.fileInfo(path);
     Result<Value> value = readOpenableDocument(path);
     if (!value) return value.error();
     // The content decides, not the extension: a legacy x.proj.json is a project.
-    if (isProjectValue(value.value()))
-        return FileOpResult{true, store_.loadProjectParsed(value.value(), path), std::nullopt};
+    if (isProjectValue(value.value())) {
+        std::vector<std::string> warnings = store_.loadProjectParsed(value.value(), path);
+        remember(path, std::move(before));
+        return FileOpResult{true, std::move(warnings), std::nullopt};
+    }
     auto loaded = store_.loadParsed(value.value(), path);
     if (!loaded) {
         if (auto* missing = std::get_if<MissingTemplateError>(&loaded.error()))
             return FileOpResult{false, {missing->message}, std::nullopt};
         return Error{loadFailureMessage(loaded.error())};
     }
+    remember(path, std::move(before));
     return FileOpResult{true, std::move(loaded).value(), std::nullopt};
 }
 
@@ -235,9 +269,40 @@ Result<Value> FileLifecycle::readOpenableDocument(const std::string& path) {
 }
 
 Status FileLifecycle::writeCurrent(const DocumentState& state, const std::string& path) {
-    // A project is always written whole, with all its slot documents.
-    return native_.writeTextFile(path, state.hasProject() ? projectText(state.project)
-                                                          : json::fileFormText(state.document));
+    // A project is always written whole, with all its slot documents and the entries of slots
+    // that could not be read, as they were read.
+    Status written = native_.writeTextFile(path, state.hasProject() ? projectText(state.project, state.keptSlots)
+                                                                    : json::fileFormText(state.document));
+    if (written) remember(path, native_.fileInfo(path));
+    return written;
+}
+
+void FileLifecycle::remember(const std::string& path, Result<std::optional<FileInfo>> info) {
+    if (info && info.value())
+        known_ = KnownFile{path, *info.value()};
+    else
+        known_.reset();
+}
+
+bool FileLifecycle::mayOverwrite(const std::string& path) {
+    if (!known_ || known_->path != path) return true;
+    Result<std::optional<FileInfo>> now = native_.fileInfo(path);
+    // Gone, or not to be looked at: writing loses nothing of another program's.
+    if (!now || !now.value() || now.value()->sameStamp(known_->info)) return true;
+    return native_.askYesNo(std::string(kChangedOnDisk));
+}
+
+std::optional<std::string> FileLifecycle::askSavePath(const std::string& offered, const FileFilters& filters) {
+    std::optional<SaveChoice> choice = native_.chooseSaveFile(offered, filters);
+    if (!choice) return std::nullopt;
+    std::string path = withTypeExtension(choice->path, filters, choice->filter);
+    if (path == choice->path) return path;
+    // The dialog asked about the name as typed; the name with its extension may be taken.
+    Result<bool> taken = native_.exists(path);
+    if (taken && taken.value() &&
+        !native_.askYesNo("「" + std::string(fileNameOf(path)) + "」は既に存在します。上書きしますか？"))
+        return std::nullopt;
+    return path;
 }
 
 Result<bool> FileLifecycle::saveCurrent() {
@@ -245,6 +310,7 @@ Result<bool> FileLifecycle::saveCurrent() {
     DocumentState state = store_.state();
     if (!state.hasDocument() && !state.hasProject()) return false;
     if (!state.filePath) return saveCurrentAs();
+    if (!mayOverwrite(*state.filePath)) return false;
     if (Status written = writeCurrent(state, *state.filePath); !written) return written.error();
     store_.markSaved();
     return true;
@@ -253,8 +319,8 @@ Result<bool> FileLifecycle::saveCurrent() {
 Result<bool> FileLifecycle::saveCurrentAs() {
     DocumentState state = store_.state();
     if (!state.hasProject() && !state.hasDocument()) return false;
-    std::optional<std::string> path = native_.saveFileDialog(
-        defaultSaveName(state), state.hasProject() ? projectSaveFilters() : documentSaveFilters());
+    std::optional<std::string> path =
+        askSavePath(defaultSaveName(state), state.hasProject() ? projectSaveFilters() : documentSaveFilters());
     if (!path) return false;
     if (Status written = writeCurrent(state, *path); !written) return written.error();
     store_.setFilePath(*path);
@@ -290,9 +356,14 @@ FileLifecycle::Opened FileLifecycle::gatherPaths(const std::vector<std::string>&
     struct Kept {
         std::string path;
         Value document;
+        std::optional<FileIdentity> identity;
     };
     std::vector<Kept> kept;
+    // Every input's identity, read or not: the project must not land on one whose content it
+    // does not carry.
+    std::vector<std::pair<std::string, std::optional<FileIdentity>>> inputs;
     for (const std::string& path : paths) {
+        inputs.emplace_back(path, identityOf(native_.fileInfo(path)));
         // File access only: these are files the user just picked.
         Result<Value> value = readJsonFile(path);
         if (!value) {
@@ -311,7 +382,7 @@ FileLifecycle::Opened FileLifecycle::gatherPaths(const std::vector<std::string>&
                 out.warnings.push_back(path + ": 読み込みに失敗しました（" + loadFailureMessage(loaded.error()) + "）");
             continue;
         }
-        kept.push_back({path, loaded.value().document});
+        kept.push_back({path, loaded.value().document, inputs.back().second});
     }
 
     std::vector<Value> documents;
@@ -324,27 +395,45 @@ FileLifecycle::Opened FileLifecycle::gatherPaths(const std::vector<std::string>&
         return out;
     }
 
-    std::optional<std::string> chosen = native_.saveFileDialog("project.mlproj", projectSaveFilters());
+    std::optional<std::string> chosen = askSavePath("project.mlproj", projectSaveFilters());
     if (!chosen) return out;
+
+    // The chosen file may be one of the inputs under another spelling ("./a.mld", a link, other
+    // letter case): compared by identity, taken before the write replaces the file.
+    const std::optional<FileIdentity> chosenIdentity = identityOf(native_.fileInfo(*chosen));
+    auto isChosen = [&](const std::string& path, const std::optional<FileIdentity>& identity) {
+        return path == *chosen || (identity && chosenIdentity && *identity == *chosenIdentity);
+    };
+    auto placed = [&](const Kept& k) {
+        std::optional<SlotKey> slot = slotForTemplate(k.document["template_id"].str());
+        return slot && same(projectSlotDocument(merged.project, slotKeyName(*slot)), k.document);
+    };
+    // Only an existing file can lose its content.
+    bool chosenIsInput = false, chosenCarried = false;
+    for (const auto& [path, identity] : inputs)
+        chosenIsInput = chosenIsInput || (chosenIdentity && isChosen(path, identity));
+    for (const Kept& k : kept) chosenCarried = chosenCarried || (isChosen(k.path, k.identity) && placed(k));
+    if (chosenIsInput && !chosenCarried)
+        return Error{*chosen + " は取り込まれなかった入力ファイルです。上書きすると内容が失われるため、別の保存先を選んでください。"};
+
     // Nothing has been set aside yet, so a failure here loses nothing.
     if (Status written = native_.writeTextFile(*chosen, projectText(merged.project)); !written)
         return written.error();
 
     for (const Kept& k : kept) {
         // The project file itself took this name.
-        if (k.path == *chosen) continue;
-        std::optional<SlotKey> slot = slotForTemplate(k.document["template_id"].str());
-        if (!slot) continue;
-        // A later file of the same slot replaced this one; it stays where it is.
-        if (!same(projectSlotDocument(merged.project, slotKeyName(*slot)), k.document)) continue;
+        if (isChosen(k.path, k.identity)) continue;
+        // No slot, or a later file of the same slot replaced this one: it stays where it is.
+        if (!placed(k)) continue;
         Result<std::string> backup = setAsideFile(k.path);
         if (backup)
-            out.warnings.push_back("退避: " + k.path + " → " + backup.value());
+            out.warnings.push_back(std::string(kSetAside) + k.path + " → " + backup.value());
         else
             out.warnings.push_back("退避に失敗しました（無視して継続）: " + k.path + "（" + backup.error().message + "）");
     }
 
     (void)store_.loadProjectParsed(merged.project, *chosen);
+    remember(*chosen, native_.fileInfo(*chosen));
     out.ok = true;
     out.savedPath = *chosen;
     return out;
@@ -375,7 +464,10 @@ FileLifecycle::Opened FileLifecycle::importDocumentIntoProject() {
                                "\" はプロジェクトのスロット（要件/基本/詳細/課題）に対応しないため追加できません。");
         return out;
     }
-    if (!projectSlotDocument(store_.state().project, slotKeyName(*slot)).isNull()) {
+    // A slot whose entry in the file could not be read is in the project too: the document would
+    // take its place.
+    if (!projectSlotDocument(store_.state().project, slotKeyName(*slot)).isNull() ||
+        store_.state().keptSlots.has(slotKeyName(*slot))) {
         std::string question = "「" + std::string(slotLabel(*slot)) +
                                "」は既にプロジェクトにあります。取り込んだ文書で上書きしますか？";
         if (!native_.askYesNo(question)) return out;
@@ -387,9 +479,9 @@ FileLifecycle::Opened FileLifecycle::importDocumentIntoProject() {
 
 // ---- what the buttons run -------------------------------------------------------------------
 
-void FileLifecycle::report(const Opened& outcome, std::string_view failurePrefix) {
-    if (!outcome) return native_.showMessage(text(failurePrefix, outcome.error().message));
-    if (!outcome.value().warnings.empty()) native_.showMessage(joinLines(outcome.value().warnings));
+void FileLifecycle::report(const Opened& outcome, std::string_view failurePrefix, MessageKind warningKind) {
+    if (!outcome) return native_.showMessage(MessageKind::Error, text(failurePrefix, outcome.error().message));
+    if (!outcome.value().warnings.empty()) native_.showMessage(warningKind, joinLines(outcome.value().warnings));
 }
 
 void FileLifecycle::openWithDialogAndReport() {
@@ -397,17 +489,24 @@ void FileLifecycle::openWithDialogAndReport() {
 }
 
 void FileLifecycle::gatherFilesIntoProjectAndReport() {
-    gatherFilesIntoProject(whileAlive([this](const Opened& outcome) { report(outcome, kGatherFailed); }));
+    gatherFilesIntoProject(whileAlive([this](const Opened& outcome) {
+        // A gather whose only lines say where the loose files went is a plain success.
+        bool onlySetAside = outcome && outcome.value().ok;
+        if (onlySetAside)
+            for (const std::string& line : outcome.value().warnings)
+                onlySetAside = onlySetAside && line.starts_with(kSetAside);
+        report(outcome, kGatherFailed, onlySetAside ? MessageKind::Information : MessageKind::Warning);
+    }));
 }
 
 void FileLifecycle::saveCurrentAndReport() {
     if (Result<bool> saved = saveCurrent(); !saved)
-        native_.showMessage(text(kSaveFailed, saved.error().message));
+        native_.showMessage(MessageKind::Error, text(kSaveFailed, saved.error().message));
 }
 
 void FileLifecycle::saveCurrentAsAndReport() {
     if (Result<bool> saved = saveCurrentAs(); !saved)
-        native_.showMessage(text(kSaveFailed, saved.error().message));
+        native_.showMessage(MessageKind::Error, text(kSaveFailed, saved.error().message));
 }
 
 void FileLifecycle::startupOpen() {

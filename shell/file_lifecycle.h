@@ -29,6 +29,9 @@ namespace quild::shell {
 
 inline constexpr std::string_view kProductTitle = "ORVIK QUILD 手順書エディター";
 
+// The question before writing over a file that changed since it was read or saved.
+inline constexpr std::string_view kChangedOnDisk = "ファイルが他のプログラムによって変更されています。上書きしますか？";
+
 // The prefixes of the messages the callers show.
 inline constexpr std::string_view kOpenFailed = "ファイルを開けませんでした: ";
 inline constexpr std::string_view kGatherFailed = "取り込みに失敗しました: ";
@@ -55,8 +58,12 @@ std::string windowTitle(const DocumentState& state);
 std::string_view fileNameOf(std::string_view path);
 // Leading and trailing white space removed, the ideographic space included.
 std::string_view trimWhiteSpace(std::string_view text);
-// The name "save as" offers: no folder, the dialog opens where it likes.
+// The name "save as" offers: no folder, the dialog opens where it likes. Characters a file name
+// cannot hold (a folder separator above all) become "_".
 std::string defaultSaveName(const DocumentState& state);
+// The path a save dialog answered, with the chosen type entry's first extension added when the
+// name has none the editor opens (".mld", ".mlproj", ".json"), as native save dialogs do.
+std::string withTypeExtension(std::string_view path, const FileFilters& filters, std::size_t chosen);
 std::string joinLines(const std::vector<std::string>& lines);
 
 class FileLifecycle {
@@ -127,7 +134,15 @@ private:
     }
     Opened gatherPaths(const std::vector<std::string>& paths);
     Status writeCurrent(const DocumentState& state, const std::string& path);
-    void report(const Opened& outcome, std::string_view failurePrefix);
+    // The save dialog, the type entry's extension, and the overwrite question for a name the
+    // dialog did not see; nullopt when the user backs out.
+    std::optional<std::string> askSavePath(const std::string& offered, const FileFilters& filters);
+    // True to go on writing: the file is as it was when it was opened or last saved, or the
+    // user says to overwrite the other program's change.
+    bool mayOverwrite(const std::string& path);
+    // Notes the size and modification time of the file now at `path` (just read or written).
+    void remember(const std::string& path, Result<std::optional<FileInfo>> info);
+    void report(const Opened& outcome, std::string_view failurePrefix, MessageKind warningKind = MessageKind::Warning);
     void refreshTitle(const DocumentState& state);
 
     DocumentStore& store_;
@@ -135,6 +150,12 @@ private:
     UnsavedDecision& decision_;
     HostCommand host_;
     bool closing_ = false;
+    // The file last read or written, as it was then.
+    struct KnownFile {
+        std::string path;
+        FileInfo info;
+    };
+    std::optional<KnownFile> known_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     Subscription titleSubscription_;
 };

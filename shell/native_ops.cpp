@@ -1,6 +1,14 @@
 #include "shell/native_ops.h"
 
+#include <utility>
+
 namespace quild::shell {
+
+std::optional<std::string> NativeOps::saveFileDialog(const std::string& defaultPath, const FileFilters& filters) {
+    std::optional<SaveChoice> choice = chooseSaveFile(defaultPath, filters);
+    if (!choice) return std::nullopt;
+    return std::move(choice->path);
+}
 
 const FileFilters& openFilters() {
     static const FileFilters filters = {

@@ -4,11 +4,13 @@
 // program, one scripted stand-in for the tests. Everything here is synchronous: the native dialogs
 // are modal. (The unsaved-changes question is not here: it is drawn inside the window and answered
 // later, see unsaved_decision.h.)
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/io/file_info.h"
 #include "core/result.h"
 
 namespace quild::shell {
@@ -25,6 +27,16 @@ struct FileFilter {
 };
 using FileFilters = std::vector<FileFilter>;
 
+// What a message box is about; the platform shows the matching icon. Questions are askYesNo.
+enum class MessageKind { Information, Warning, Error };
+
+// A save dialog's answer: the path as the dialog returned it and the type list entry chosen
+// (an index into the filters given; 0 when the dialog cannot tell).
+struct SaveChoice {
+    std::string path;
+    std::size_t filter = 0;
+};
+
 // The three type lists, in the order shown; none of them offers "all files".
 const FileFilters& openFilters();          // documents and projects, current and legacy
 const FileFilters& documentSaveFilters();  // a single document
@@ -39,11 +51,14 @@ public:
     virtual std::optional<std::string> openFileDialog(const FileFilters& filters) = 0;
     // Several existing files, no folders, in the dialog's order.
     virtual std::optional<std::vector<std::string>> openFilesDialog(const FileFilters& filters) = 0;
-    // The returned path is used exactly as returned (the dialog may or may not add an extension).
-    virtual std::optional<std::string> saveFileDialog(const std::string& defaultPath,
-                                                      const FileFilters& filters) = 0;
-    // A message box with one OK button.
-    virtual void showMessage(const std::string& text) = 0;
+    // The dialog may or may not have added an extension to a typed name; the caller decides what
+    // the chosen type entry means for it.
+    virtual std::optional<SaveChoice> chooseSaveFile(const std::string& defaultPath,
+                                                     const FileFilters& filters) = 0;
+    // The chosen path alone, exactly as the dialog returned it.
+    std::optional<std::string> saveFileDialog(const std::string& defaultPath, const FileFilters& filters);
+    // A message box with one OK button and the kind's icon.
+    virtual void showMessage(MessageKind kind, const std::string& text) = 0;
     // True only for "yes".
     virtual bool askYesNo(const std::string& text) = 0;
 
@@ -53,9 +68,13 @@ public:
     virtual Result<std::string> readTextFile(const std::string& path) = 0;
     // Creates the file or replaces its content in one step: the text goes to a temporary file in
     // the same folder, which is then renamed over the target (writeTextAtomically), so a failed
-    // save never leaves a half-written file behind.
+    // save never leaves a half-written file behind. A link is written through to its file; a
+    // read-only file, a pipe or a device is refused.
     virtual Status writeTextFile(const std::string& path, std::string_view text) = 0;
     virtual Result<bool> exists(const std::string& path) = 0;
+    // Size, modification time and identity, following symbolic links; nullopt when nothing is
+    // there.
+    virtual Result<std::optional<FileInfo>> fileInfo(const std::string& path) = 0;
     // Renames `from` to `to` and fails, rather than replacing it, when `to` already exists, even if
     // it appeared after the caller checked.
     virtual Status renameNoReplace(const std::string& from, const std::string& to) = 0;

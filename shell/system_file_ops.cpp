@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/io/atomic_write.h"
+#include "core/io/file_info.h"
 #include "host/paths.h"
 
 #ifdef _WIN32
@@ -88,6 +89,10 @@ Result<bool> SystemFileOps::exists(const std::string& path) {
         return describe(ec);
     }
     return true;
+}
+
+Result<std::optional<FileInfo>> SystemFileOps::fileInfo(const std::string& path) {
+    return quild::fileInfo(path);
 }
 
 Status SystemFileOps::renameNoReplace(const std::string& from, const std::string& to) {

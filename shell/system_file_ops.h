@@ -1,6 +1,7 @@
 #pragma once
 // The file access of NativeOps on the real file system, with no GUI: the Qt implementation of
 // NativeOps forwards its file operations here, and the tests use it under a temporary folder.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ public:
     // False for a path that does not exist; a failure when the system cannot tell (a folder on the
     // way that may not be searched, say).
     Result<bool> exists(const std::string& path);
+    // Following symbolic links; nullopt when nothing is there.
+    Result<std::optional<FileInfo>> fileInfo(const std::string& path);
     // Never replaces an existing `to`; the check and the rename are one step where the system
     // offers it.
     Status renameNoReplace(const std::string& from, const std::string& to);

@@ -84,14 +84,17 @@ ReadProject readProject(const Value& value) {
         const std::string prefix = "[" + std::string(slotKeyName(kSlotOrder[i])) + "] ";
         const Value& entry = table.isObject() ? table[slotKeyName(kSlotOrder[i])] : kNull;
         if (entry.isNull()) continue;
+        const std::string_view key = slotKeyName(kSlotOrder[i]);
         if (!entry.isObject()) {
             out.warnings.push_back(prefix + "文書形式が不正なためスキップしました（" +
                                    std::string(kindName(entry)) + "）");
+            out.keptSlots = out.keptSlots.set(key, entry);
             continue;
         }
         auto loaded = loadDocument(entry);
         if (!loaded) {
             out.warnings.push_back(prefix + loadFailureMessage(loaded.error()));
+            out.keptSlots = out.keptSlots.set(key, entry);
             continue;
         }
         for (const std::string& warning : loaded->warnings)
@@ -117,8 +120,26 @@ Value blankProject() {
     return newProject(documentTable(slots));
 }
 
-std::string projectText(const Value& project) {
-    return json::fileFormText(project);
+std::string projectText(const Value& project, const Value& keptSlots) {
+    if (!keptSlots.isObject() || keptSlots.size() == 0 || !project.isObject())
+        return json::fileFormText(project);
+    // Every slot in slot order: its document, or else the entry kept from the file. A document
+    // in a slot wins; the store drops the kept entry when one is put there.
+    std::vector<json::Member> members;
+    for (SlotKey slot : kSlotOrder) {
+        const std::string_view key = slotKeyName(slot);
+        const Value& document = projectSlotDocument(project, key);
+        const Value* kept = keptSlots.find(key);
+        if (!document.isNull())
+            members.push_back({Value(key), document});
+        else if (kept)
+            members.push_back({Value(key), *kept});
+    }
+    return json::fileFormText(project.set("documents", Value::object(std::move(members))));
+}
+
+Value withoutKeptSlot(const Value& keptSlots, std::string_view slotKey) {
+    return keptSlots.isObject() ? keptSlots.remove(slotKey) : keptSlots;
 }
 
 MergedProject mergeDocumentsIntoProject(const std::vector<Value>& documents) {

@@ -16,6 +16,10 @@ inline constexpr std::string_view kProjectSchema = "orvikquild.project";
 struct ReadProject {
     Value project;
     std::vector<std::string> warnings;  // each begins with "[slot] "
+    // The entries of the slots that could not be read (a missing template, a broken shape, not an
+    // object), by slot key, exactly as they stand in the file. They are no documents: nothing but
+    // projectText looks at them, so that saving the project writes them back unchanged.
+    Value keptSlots = Value::emptyObject();
 };
 
 struct MergedProject {
@@ -27,8 +31,11 @@ bool isProjectValue(const Value& value);
 // Reads every slot it can; never fails.
 ReadProject readProject(const Value& value);
 Value blankProject();
-// The file text: the two-space form with a final line feed.
-std::string projectText(const Value& project);
+// The file text: the two-space form with a final line feed. The kept entries of slots that could
+// not be read are written back in their slots, in slot order with the documents.
+std::string projectText(const Value& project, const Value& keptSlots = Value());
+// The kept entries without the one of `slot`: a document put into that slot takes its place.
+Value withoutKeptSlot(const Value& keptSlots, std::string_view slotKey);
 // Places loaded documents into their slots by template.
 MergedProject mergeDocumentsIntoProject(const std::vector<Value>& documents);
 // The path without its document ending: ".mlproj", then ".mld", ".proj.json", ".json", each at

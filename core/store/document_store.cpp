@@ -99,7 +99,7 @@ void DocumentStore::markSaved() {
     install(std::move(next));
 }
 
-void DocumentStore::enterProject(const Value& project, std::optional<std::string> path) {
+void DocumentStore::enterProject(const Value& project, std::optional<std::string> path, Value keptSlots) {
     UiState ui = ui_.state();
     ui.linkEditorOpen = false;
     ui.impactViewOpen = false;
@@ -107,6 +107,7 @@ void DocumentStore::enterProject(const Value& project, std::optional<std::string
 
     DocumentState next;
     next.project = project;
+    next.keptSlots = std::move(keptSlots);
     next.activeDocKey = firstFilledSlot(project);
     if (next.activeDocKey) next.document = slotDocument(project, *next.activeDocKey);
     next.templ = templateOf(next.document);
@@ -120,7 +121,7 @@ void DocumentStore::newProject() { enterProject(blankProject(), std::nullopt); }
 std::vector<std::string> DocumentStore::loadProjectParsed(const Value& parsed,
                                                           std::optional<std::string> path) {
     ReadProject read = readProject(parsed);
-    enterProject(read.project, std::move(path));
+    enterProject(read.project, std::move(path), std::move(read.keptSlots));
     return std::move(read.warnings);
 }
 
@@ -204,6 +205,8 @@ void DocumentStore::addProjectSlot(SlotKey slot, const Value& document) {
 
     DocumentState next = state();
     next.project = withSlotDocument(next.project, slot, document);
+    // The user chose to put a document where an unreadable entry was kept: it replaces it.
+    next.keptSlots = withoutKeptSlot(next.keptSlots, slotKeyName(slot));
     next.document = document;
     next.templ = templateOf(document);
     next.activeDocKey = slot;

@@ -32,6 +32,9 @@ struct DocumentState {
     const Value* templ = nullptr;  // a catalogue entry, or none
     Value document;                // null: no document
     Value project;                 // null: no project
+    // The project file's entries of slots that could not be read, by slot key, kept only to be
+    // written back on save (projectText); no view treats them as documents.
+    Value keptSlots;
     std::optional<SlotKey> activeDocKey;
     std::optional<std::string> filePath;
     bool dirty = false;
@@ -109,7 +112,7 @@ private:
     // Runs an operation result through the commit rule; answers whether it was installed.
     bool commit(const Value& result, Commit rule, Selection selection);
     bool canEdit() const { return state().hasDocument() && state().templ; }
-    void enterProject(const Value& project, std::optional<std::string> path);
+    void enterProject(const Value& project, std::optional<std::string> path, Value keptSlots = Value());
 
     UiStore& ui_;
 };

@@ -14,16 +14,38 @@ std::string utf8(const QString& s) { return s.toStdString(); }
 
 QString title() { return qt(kProductTitle); }
 
-}  // namespace
-
-QString qtFilterString(const FileFilters& filters) {
+QStringList filterEntries(const FileFilters& filters) {
     QStringList entries;
     for (const FileFilter& filter : filters) {
         QStringList patterns;
         for (const std::string& ext : filter.extensions) patterns << QStringLiteral("*.") + qt(ext);
         entries << qt(filter.name) + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }
-    return entries.join(QStringLiteral(";;"));
+    return entries;
+}
+
+QMessageBox::Icon iconOf(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::Information: return QMessageBox::Information;
+        case MessageKind::Warning: return QMessageBox::Warning;
+        case MessageKind::Error: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QString qtFilterString(const FileFilters& filters) {
+    return filterEntries(filters).join(QStringLiteral(";;"));
+}
+
+std::size_t qtFilterIndex(const FileFilters& filters, const QString& selected) {
+    qsizetype index = filterEntries(filters).indexOf(selected);
+    return index < 0 ? 0 : static_cast<std::size_t>(index);
+}
+
+std::unique_ptr<QMessageBox> qtMessageBox(MessageKind kind, const QString& text, QWidget* parent) {
+    return std::make_unique<QMessageBox>(iconOf(kind), title(), text, QMessageBox::Ok, parent);
 }
 
 QtNativeOps::QtNativeOps(QWidget& window) : window_(&window) {}
@@ -43,15 +65,15 @@ std::optional<std::vector<std::string>> QtNativeOps::openFilesDialog(const FileF
     return out;
 }
 
-std::optional<std::string> QtNativeOps::saveFileDialog(const std::string& defaultPath, const FileFilters& filters) {
-    QString path = QFileDialog::getSaveFileName(window_, QString(), qt(defaultPath), qtFilterString(filters));
+std::optional<SaveChoice> QtNativeOps::chooseSaveFile(const std::string& defaultPath, const FileFilters& filters) {
+    QString selected;
+    QString path = QFileDialog::getSaveFileName(window_, QString(), qt(defaultPath), qtFilterString(filters), &selected);
     if (path.isEmpty()) return std::nullopt;
-    return utf8(path);
+    return SaveChoice{utf8(path), qtFilterIndex(filters, selected)};
 }
 
-void QtNativeOps::showMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, title(), qt(text), QMessageBox::Ok, window_);
-    box.exec();
+void QtNativeOps::showMessage(MessageKind kind, const std::string& text) {
+    qtMessageBox(kind, qt(text), window_)->exec();
 }
 
 bool QtNativeOps::askYesNo(const std::string& text) {

@@ -1,8 +1,11 @@
 #pragma once
 // The platform operations of the running program: Qt's file dialogs and message boxes over the
 // main window, the real file system, the window's title and its closing.
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 #include "shell/native_ops.h"
 #include "shell/system_file_ops.h"
@@ -15,8 +18,8 @@ public:
 
     std::optional<std::string> openFileDialog(const FileFilters& filters) override;
     std::optional<std::vector<std::string>> openFilesDialog(const FileFilters& filters) override;
-    std::optional<std::string> saveFileDialog(const std::string& defaultPath, const FileFilters& filters) override;
-    void showMessage(const std::string& text) override;
+    std::optional<SaveChoice> chooseSaveFile(const std::string& defaultPath, const FileFilters& filters) override;
+    void showMessage(MessageKind kind, const std::string& text) override;
     bool askYesNo(const std::string& text) override;
 
     Result<std::string> readTextFile(const std::string& path) override { return files_.readTextFile(path); }
@@ -24,6 +27,7 @@ public:
         return files_.writeTextFile(path, text);
     }
     Result<bool> exists(const std::string& path) override { return files_.exists(path); }
+    Result<std::optional<FileInfo>> fileInfo(const std::string& path) override { return files_.fileInfo(path); }
     Status renameNoReplace(const std::string& from, const std::string& to) override {
         return files_.renameNoReplace(from, to);
     }
@@ -39,5 +43,9 @@ private:
 
 // "Name (*.a *.b);;Other (*.c)", the form Qt's file dialogs take.
 QString qtFilterString(const FileFilters& filters);
+// The index of the entry a Qt dialog reports as selected; 0 when it is none of them.
+std::size_t qtFilterIndex(const FileFilters& filters, const QString& selected);
+// The message box showMessage runs: the product title on its frame, the kind's standard icon, OK.
+std::unique_ptr<QMessageBox> qtMessageBox(MessageKind kind, const QString& text, QWidget* parent);
 
 }  // namespace quild::shell

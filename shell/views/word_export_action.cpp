@@ -30,7 +30,7 @@ void exportCurrentDocument(const DocumentState& state, NativeOps& native, const 
 
     if (!answered) return;
     if (!*answered) {
-        native.showMessage(std::string(kExportFailed) + answered->error().message);
+        native.showMessage(MessageKind::Error, std::string(kExportFailed) + answered->error().message);
         return;
     }
     std::string_view written = answered->value().str();
@@ -38,9 +38,10 @@ void exportCurrentDocument(const DocumentState& state, NativeOps& native, const 
     std::string message = std::string(kExportSucceeded) + std::string(written);
     // The exporter writes a notice in place of a figure it cannot read; say so here, where the
     // user looks, rather than leave it to be found in the file.
-    if (const std::size_t left = unreadableFigureCount(state.document))
+    const std::size_t left = unreadableFigureCount(state.document);
+    if (left > 0)
         message += "\n\n画像データを読み取れない図 " + std::to_string(left) + " 件は、出力に含まれていません。";
-    native.showMessage(message);
+    native.showMessage(left > 0 ? MessageKind::Warning : MessageKind::Information, message);
 }
 
 }  // namespace quild::shell::views

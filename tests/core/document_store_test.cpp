@@ -188,6 +188,28 @@ TEST_F(Fixture, AddProjectSlotAndReplaceSlotDoc) {
     expectActiveSlotInStep();
 }
 
+TEST_F(Fixture, UnreadableSlotsAreKeptBesideTheProjectUntilADocumentTakesTheirPlace) {
+    store.loadProjectParsed(parsed(R"({"schema": "orvikquild.project", "documents": {
+        "requirements": {"template_id": "vendor_addon"}, "basic_design": [1]}})"), "p.mlproj");
+    // No document for them anywhere the views look.
+    EXPECT_FALSE(store.state().hasDocument());
+    EXPECT_EQ(store.state().project["documents"].size(), 0u);
+    EXPECT_EQ(store.state().keptSlots.size(), 2u);
+
+    store.addProjectSlot(SlotKey::Requirements, blankDocument(*findTemplate("requirements_doc")));
+    EXPECT_FALSE(store.state().keptSlots.has("requirements"));
+    EXPECT_TRUE(store.state().keptSlots.has("basic_design"));
+    store.addGroup();
+    EXPECT_TRUE(store.state().keptSlots.has("basic_design"));  // edits leave them alone
+
+    for (auto leave : {+[](DocumentStore& s) { s.newProject(); }, +[](DocumentStore& s) { s.closeDocument(); }}) {
+        store.loadProjectParsed(parsed(R"({"schema": "orvikquild.project", "documents": {"basic_design": 3}})"), std::nullopt);
+        EXPECT_EQ(store.state().keptSlots.size(), 1u);
+        leave(store);
+        EXPECT_EQ(store.state().keptSlots.size(), 0u);
+    }
+}
+
 TEST_F(Fixture, CloseDocumentLeavesTheUiStoreAlone) {
     loadDesign();
     ui.openDialog({DialogKind::DocInfo, {}, {}, {}});

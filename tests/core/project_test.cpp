@@ -180,6 +180,69 @@ TEST(ProjectRead, ReadingItsOwnTextChangesNothing) {
     EXPECT_EQ(projectText(second.project), text);
 }
 
+TEST(ProjectRead, SlotsThatCannotBeReadAreKeptAndWrittenBackByteForByte) {
+    // Written in the file form, with the slots out of slot order: saving puts them in slot order,
+    // and every unreadable entry comes back exactly as it stood.
+    struct Case {
+        const char* name;
+        const char* slot;
+        const char* entry;
+    } cases[] = {
+        {"missing template", "detail_design",
+         R"({"template_id": "vendor_addon", "groups": [{"x": [1, -2, 3.25, "\u0001"]}], "z": {}})"},
+        {"broken shape", "issue_tracker", R"({"template_id": "issue_tracker_simple", "groups": {"a": 1}})"},
+        {"not an object", "basic_design", R"(["本文", {"k": null}])"},
+        {"a string", "requirements", R"("文書")"},
+        {"a number", "basic_design", "-7"},
+    };
+    const char* good = R"({"template_id": "requirements_doc"})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool goodSlotFree = std::string_view(c.slot) != "requirements";
+        const std::string documents = std::string("{\"") + c.slot + "\": " + c.entry +
+                                      (goodSlotFree ? std::string(", \"requirements\": ") + good : "") + "}";
+        const std::string file = json::fileFormText(parsed(
+            R"({"schema": "orvikquild.project", "schema_version": "1.0.0", "project_meta": {"title": "t"}, "documents": )" +
+            documents + "}"));
+        ReadProject read = readProject(parsed(file));
+        ASSERT_EQ(read.warnings.size(), 1u);
+        EXPECT_EQ(read.warnings[0].rfind(std::string("[") + c.slot + "] ", 0), 0u) << read.warnings[0];
+        EXPECT_TRUE(projectSlotDocument(read.project, c.slot).isNull());
+        EXPECT_EQ(keysOf(read.keptSlots), Keys{c.slot});
+
+        const std::string saved = projectText(read.project, read.keptSlots);
+        const Value back = parsed(saved);
+        const Value& documentsBack = back["documents"];
+        EXPECT_EQ(json::fileFormText(documentsBack[c.slot]), json::fileFormText(parsed(c.entry)));
+        if (goodSlotFree) {
+            // The loaded document is written as loaded, and the slots come in slot order.
+            EXPECT_EQ(documentsBack["requirements"], projectSlotDocument(read.project, "requirements"));
+            EXPECT_EQ(keysOf(documentsBack)[0], "requirements");
+        } else {
+            // Nothing else in the file: the whole text comes back unchanged.
+            EXPECT_EQ(saved, file);
+        }
+        // And again: what was written reads back to the same kept entry.
+        ReadProject again = readProject(back);
+        EXPECT_EQ(projectText(again.project, again.keptSlots), saved);
+    }
+}
+
+TEST(ProjectText, ADocumentInAKeptSlotWinsAndWithoutKeptSlotDropsOnlyThatSlot) {
+    ReadProject read = readProject(parsed(
+        R"({"schema": "orvikquild.project", "documents": {"requirements": 1, "issue_tracker": "x"}})"));
+    EXPECT_EQ(keysOf(read.keptSlots), (Keys{"requirements", "issue_tracker"}));
+    Value document = blankDocument(*findTemplate("requirements_doc"));
+    Value project = read.project.set("documents", read.project["documents"].set("requirements", document));
+    Value written = parsed(projectText(project, read.keptSlots));
+    EXPECT_EQ(written["documents"]["requirements"], document);
+    EXPECT_EQ(written["documents"]["issue_tracker"].str(), "x");
+
+    Value rest = withoutKeptSlot(read.keptSlots, "requirements");
+    EXPECT_EQ(keysOf(rest), (Keys{"issue_tracker"}));
+    EXPECT_EQ(projectText(read.project, Value::emptyObject()), projectText(read.project));
+}
+
 TEST(ProjectBlank, HoldsTheDefaultDocumentOfEverySlot) {
     Value project = blankProject();
     EXPECT_EQ(keysOf(project), (Keys{"schema", "schema_version", "project_meta", "documents"}));

@@ -72,6 +72,8 @@ public:
     std::deque<std::optional<std::string>> openAnswers;
     std::deque<std::optional<std::vector<std::string>>> openManyAnswers;
     std::deque<std::optional<std::string>> saveAnswers;
+    // The type entry each save dialog reports as chosen; 0 when none is scripted.
+    std::deque<std::size_t> saveFilterAnswers;
     std::deque<bool> yesNoAnswers;
     // Paths whose reading, writing or renaming (by source) fails with the given text.
     std::map<std::string, std::string> readFailures, writeFailures, renameFailures;
@@ -80,6 +82,7 @@ public:
     // ---- what happened
     std::vector<FileDialogCall> dialogs;
     std::vector<std::string> messages, questions, titles, reads;
+    std::vector<MessageKind> messageKinds;  // beside messages
     std::vector<std::pair<std::string, std::string>> writes;   // path, text
     std::vector<std::pair<std::string, std::string>> renames;  // from, to (successful ones)
     int destroyed = 0;
@@ -92,11 +95,21 @@ public:
         dialogs.push_back({FileDialogCall::OpenMany, filters, {}});
         return next(openManyAnswers, "open-many dialog");
     }
-    std::optional<std::string> saveFileDialog(const std::string& defaultPath, const FileFilters& filters) override {
+    std::optional<SaveChoice> chooseSaveFile(const std::string& defaultPath, const FileFilters& filters) override {
         dialogs.push_back({FileDialogCall::Save, filters, defaultPath});
-        return next(saveAnswers, "save dialog");
+        std::optional<std::string> path = next(saveAnswers, "save dialog");
+        std::size_t filter = 0;
+        if (!saveFilterAnswers.empty()) {
+            filter = saveFilterAnswers.front();
+            saveFilterAnswers.pop_front();
+        }
+        if (!path) return std::nullopt;
+        return SaveChoice{*path, filter};
     }
-    void showMessage(const std::string& text) override { messages.push_back(text); }
+    void showMessage(MessageKind kind, const std::string& text) override {
+        messageKinds.push_back(kind);
+        messages.push_back(text);
+    }
     bool askYesNo(const std::string& text) override {
         questions.push_back(text);
         if (yesNoAnswers.empty()) {
@@ -120,6 +133,7 @@ public:
         return written;
     }
     Result<bool> exists(const std::string& path) override { return files.exists(path); }
+    Result<std::optional<FileInfo>> fileInfo(const std::string& path) override { return files.fileInfo(path); }
     Status renameNoReplace(const std::string& from, const std::string& to) override {
         if (auto it = renameFailures.find(from); it != renameFailures.end()) return Error{it->second};
         Status renamed = files.renameNoReplace(from, to);
@@ -138,7 +152,8 @@ public:
 
     // Nothing left unanswered that a test scripted.
     bool allAnswersTaken() const {
-        return openAnswers.empty() && openManyAnswers.empty() && saveAnswers.empty() && yesNoAnswers.empty();
+        return openAnswers.empty() && openManyAnswers.empty() && saveAnswers.empty() && saveFilterAnswers.empty() &&
+               yesNoAnswers.empty();
     }
 
     SystemFileOps files;

@@ -1,7 +1,10 @@
 #include "shell/file_lifecycle.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -354,6 +357,12 @@ TEST_F(Lifecycle, SaveAsOffersANameWithoutAFolder) {
          "計画 A.mlproj", projectSaveFilters()},
         {"title of spaces only", [&] { store.loadProjectParsed(parsed(projectFileText(" \\t ", "{}")), std::nullopt); },
          "project.mlproj", projectSaveFilters()},
+        {"title with folder separators",
+         [&] { store.loadProjectParsed(parsed(projectFileText("計画/第2期\\\\A", "{}")), std::nullopt); },
+         "計画_第2期_A.mlproj", projectSaveFilters()},
+        {"title with characters a Windows name cannot hold",
+         [&] { store.loadProjectParsed(parsed(projectFileText("報告: 第1版? <案>", "{}")), std::nullopt); },
+         "報告_ 第1版_ _案_.mlproj", projectSaveFilters()},
         {"title not a string",
          [&] { store.loadProjectParsed(parsed(R"({"schema": "orvikquild.project", "project_meta": {"title": 7}})"), std::nullopt); },
          "project.mlproj", projectSaveFilters()},
@@ -416,6 +425,247 @@ TEST_F(Lifecycle, AFailedSaveIsReportedAndChangesNothing) {
     EXPECT_EQ(dir.read("a.mld"), docText("basic_design", "a"));
 }
 
+TEST(SaveExtension, ANameWithoutAnOpenableExtensionGetsTheChosenEntrysOne) {
+    struct Case {
+        const char* typed;
+        const FileFilters& filters;
+        std::size_t chosen;
+        const char* path;
+    } cases[] = {
+        {"/d/issues1", documentSaveFilters(), 0, "/d/issues1.mld"},
+        {"/d/issues1", projectSaveFilters(), 0, "/d/issues1.mlproj"},
+        {"/d/issues1", documentSaveFilters(), 1, "/d/issues1.json"},
+        {"/d/issues1", projectSaveFilters(), 7, "/d/issues1.mlproj"},  // an index the list lacks
+        {"/d/報告書.", documentSaveFilters(), 0, "/d/報告書.mld"},
+        {"/d/notes.txt", documentSaveFilters(), 0, "/d/notes.txt.mld"},
+        {"C:\\文書\\v1.2", documentSaveFilters(), 0, "C:\\文書\\v1.2.mld"},
+        {"/d.mld/plan", projectSaveFilters(), 0, "/d.mld/plan.mlproj"},  // the folder's ending does not count
+        // Kept: an ending the editor opens, whichever entry was chosen.
+        {"/d/a.mld", projectSaveFilters(), 0, "/d/a.mld"},
+        {"/d/A.MLPROJ", documentSaveFilters(), 0, "/d/A.MLPROJ"},
+        {"/d/old.json", documentSaveFilters(), 0, "/d/old.json"},
+        {"/d/x.proj.json", projectSaveFilters(), 0, "/d/x.proj.json"},
+        {"/d/plain", {}, 0, "/d/plain"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(withTypeExtension(c.typed, c.filters, c.chosen), c.path) << c.typed;
+}
+
+TEST_F(Lifecycle, SaveAsAddsTheChosenTypesExtensionAndAsksBeforeTakingAnExistingName) {
+    struct Case {
+        const char* name;
+        bool project;
+        std::string typed;
+        std::size_t filter;
+        std::string written;
+    } cases[] = {
+        {"document", false, dir / "issues1", 0, dir / "issues1.mld"},
+        {"project", true, dir / "plan", 0, dir / "plan.mlproj"},
+        {"older form chosen", false, dir / "legacy", 1, dir / "legacy.json"},
+        {"an ending already there", true, dir / "p.MLPROJ", 0, dir / "p.MLPROJ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.project)
+            store.newProject();
+        else
+            store.newDocument(*findTemplate("basic_design"));
+        native.saveAnswers.push_back(c.typed);
+        native.saveFilterAnswers.push_back(c.filter);
+        auto saved = files->saveCurrentAs();
+        ASSERT_TRUE(saved.ok()) << saved.error().message;
+        EXPECT_TRUE(saved.value());
+        EXPECT_EQ(writtenPaths().back(), c.written);
+        EXPECT_EQ(store.state().filePath, c.written);
+        if (c.typed != c.written) {
+            EXPECT_FALSE(dir.has(std::string(fileNameOf(c.typed))));
+        }
+    }
+    EXPECT_TRUE(native.questions.empty());
+
+    // The dialog only saw "taken": the name with its extension belongs to another file.
+    const std::string taken = put("taken.mld", "someone else's");
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        native.writes.clear();
+        store.newDocument(*findTemplate("basic_design"));
+        native.saveAnswers.push_back(dir / "taken");
+        native.yesNoAnswers.push_back(yes);
+        auto saved = files->saveCurrentAs();
+        ASSERT_TRUE(saved.ok());
+        EXPECT_EQ(saved.value(), yes);
+        EXPECT_EQ(native.questions.back(), "「taken.mld」は既に存在します。上書きしますか？");
+        EXPECT_EQ(writtenPaths(), yes ? Strings{taken} : Strings{});
+        EXPECT_EQ(dir.read("taken.mld") == "someone else's", !yes);
+    }
+}
+
+TEST_F(Lifecycle, AFileChangedByAnotherProgramIsOverwrittenOnlyOnYes) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> change;
+    } cases[] = {
+        {"longer text", [&](const std::string&) { dir.put("doc.mld", docText("basic_design", "someone else, longer")); }},
+        {"same size, new time",
+         [](const std::string& path) {
+             std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::seconds(30));
+         }},
+    };
+    for (const Case& c : cases) {
+        for (bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (yes ? ", yes" : ", no"));
+            const std::string path = put("doc.mld", docText("basic_design", "mine"));
+            ASSERT_TRUE(files->openPath(path).ok());
+            store.addGroup();
+            c.change(path);
+            const std::string onDisk = *dir.read("doc.mld");
+            native.questions.clear();
+            native.yesNoAnswers.push_back(yes);
+            auto saved = files->saveCurrent();
+            ASSERT_TRUE(saved.ok()) << saved.error().message;
+            EXPECT_EQ(saved.value(), yes);
+            EXPECT_EQ(native.questions, Strings{std::string(kChangedOnDisk)});
+            EXPECT_EQ(store.state().dirty, !yes);
+            EXPECT_EQ(*dir.read("doc.mld"), yes ? json::fileFormText(store.state().document) : onDisk);
+        }
+    }
+
+    // Unchanged since the last save: no question, also through the unsaved-changes decision.
+    native.questions.clear();
+    store.addGroup();
+    files->closeDocumentWithGate();
+    decision.answer(UnsavedChoice::Save);
+    EXPECT_TRUE(native.questions.empty());
+    EXPECT_FALSE(store.state().hasDocument());
+
+    // Changed, and the decision's save is declined at the question: the user stays.
+    const std::string path = put("doc.mld", docText("basic_design", "again"));
+    ASSERT_TRUE(files->openPath(path).ok());
+    store.addGroup();
+    dir.put("doc.mld", "{}");
+    native.yesNoAnswers.push_back(false);
+    files->closeDocumentWithGate();
+    decision.answer(UnsavedChoice::Save);
+    EXPECT_TRUE(store.state().hasDocument());
+    EXPECT_TRUE(store.state().dirty);
+    EXPECT_EQ(dir.read("doc.mld"), "{}");
+    EXPECT_TRUE(native.messages.empty());
+}
+
+TEST_F(Lifecycle, SavingWritesThroughALinkAndARefusedSaveKeepsTheChanges) {
+    // Through a link: the file it points to is written, the link stays.
+    std::filesystem::create_directory(dir / "real");
+    const std::string real = put("real/doc.mld", docText("basic_design", "linked"));
+    std::filesystem::create_symlink("real/doc.mld", dir / "link.mld");
+    ASSERT_TRUE(files->openPath(dir / "link.mld").ok());
+    store.addGroup();
+    files->saveCurrentAndReport();
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.mld"));
+    EXPECT_EQ(dir.read("real/doc.mld"), json::fileFormText(store.state().document));
+    EXPECT_FALSE(store.state().dirty);
+
+    // Read-only, and a pipe: refused with the reason, nothing written, still dirty.
+    const std::string locked = put("locked.mld", docText("basic_design", "locked"));
+    ASSERT_EQ(::mkfifo((dir / "pipe.mld").c_str(), 0644), 0);
+    struct Case {
+        std::string path;
+        std::function<void()> after;
+        std::string message;
+    } cases[] = {
+        {locked, [&] { std::filesystem::permissions(locked, std::filesystem::perms(0444)); },
+         std::string(kSaveFailed) + "ファイルが読み取り専用です（書き込みが許可されていません）。"},
+        {dir / "pipe.mld", [] {}, std::string(kSaveFailed) + "保存先が名前付きパイプ（FIFO）です。通常のファイルにだけ保存できます。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.path == locked) {
+            ASSERT_TRUE(files->openPath(c.path).ok());
+        } else {
+            ASSERT_TRUE(store.loadParsed(parsed(docText("basic_design", "p")), c.path).ok());
+        }
+        store.addGroup();
+        c.after();
+        native.messages.clear();
+        files->saveCurrentAndReport();
+        EXPECT_EQ(native.messages, Strings{c.message});
+        EXPECT_EQ(native.messageKinds.back(), MessageKind::Error);
+        EXPECT_TRUE(store.state().dirty);
+    }
+    EXPECT_EQ(dir.read("locked.mld"), docText("basic_design", "locked"));
+}
+
+TEST_F(Lifecycle, AProjectIsSavedWithItsUnreadableSlotsAsTheyWereRead) {
+    // The file form, so that the kept slot's lines can be compared byte for byte; detail design
+    // is the last slot, so its lines end the file.
+    const std::string kept = R"({"template_id": "vendor_addon", "groups": [{"x": [1, 2.5, "\u0001"]}]})";
+    const std::string file = json::fileFormText(parsed(projectFileText(
+        "", R"({"requirements": )" + docText("requirements_doc", "r") + R"(, "detail_design": )" + kept + "}")));
+    const std::string slotLines = file.substr(file.find("    \"detail_design\": "));
+    const std::string path = put("p.mlproj", file);
+    native.openAnswers.push_back(path);
+    files->openWithDialogAndReport();
+    EXPECT_EQ(native.messages,
+              Strings{"[detail_design] このファイルには追加モジュールが必要です（template_id: vendor_addon）。"});
+    EXPECT_EQ(native.messageKinds, std::vector<MessageKind>{MessageKind::Warning});
+
+    store.addGroup();
+    files->saveCurrentAndReport();
+    const std::string saved = *dir.read("p.mlproj");
+    EXPECT_TRUE(saved.ends_with(slotLines)) << saved;
+    EXPECT_NE(saved, file);  // the edit is in it too
+    // A save as writes it as well.
+    native.saveAnswers.push_back(dir / "copy.mlproj");
+    files->saveCurrentAsAndReport();
+    EXPECT_TRUE(dir.read("copy.mlproj")->ends_with(slotLines));
+
+    // Importing a document for that slot asks first, as for a filled slot.
+    native.openAnswers.push_back(put("d.mld", docText("detail_design", "loose")));
+    native.yesNoAnswers.push_back(false);
+    auto imported = files->importDocumentIntoProject();
+    ASSERT_TRUE(imported.ok());
+    EXPECT_FALSE(imported.value().ok);
+    EXPECT_EQ(native.questions, Strings{"「詳細設計」は既にプロジェクトにあります。取り込んだ文書で上書きしますか？"});
+    EXPECT_TRUE(store.state().keptSlots.has("detail_design"));
+}
+
+TEST_F(Lifecycle, MessagesCarryTheirKind) {
+    const std::string warned = put("w.mlproj", projectFileText("", R"({"requirements": 1})"));
+    const std::string r = put("r.mld", docText("requirements_doc", "r"));
+    const std::string plugin = put("plugin.mld", docText("plugin_x", "x"));
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        MessageKind kind;
+    } cases[] = {
+        {"open failed", [&] { native.openAnswers.push_back(dir / "gone.mld"); files->openWithDialogAndReport(); },
+         MessageKind::Error},
+        {"opened with warnings", [&] { native.openAnswers.push_back(warned); files->openWithDialogAndReport(); },
+         MessageKind::Warning},
+        {"save failed", [&] { native.writeFailures[warned] = "満杯"; store.addProjectSlot(SlotKey::BasicDesign, blankDocument(*findTemplate("basic_design"))); files->saveCurrentAndReport(); },
+         MessageKind::Error},
+        {"gathered, files set aside",
+         [&] {
+             store.closeDocument();
+             native.openManyAnswers.push_back(Strings{r});
+             native.saveAnswers.push_back(dir / "g.mlproj");
+             files->gatherFilesIntoProjectAndReport();
+         },
+         MessageKind::Information},
+        {"gathered with a skipped file",
+         [&] {
+             native.openManyAnswers.push_back(Strings{plugin});
+             files->gatherFilesIntoProjectAndReport();
+         },
+         MessageKind::Warning},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = native.messageKinds.size();
+        c.run();
+        ASSERT_EQ(native.messageKinds.size(), before + 1);
+        EXPECT_EQ(native.messageKinds.back(), c.kind);
+    }
+}
+
 // ---- gathering files into a project ---------------------------------------------------------
 
 TEST_F(Lifecycle, GatheringSetsTheMergedFilesAsideUnderAFreeName) {
@@ -474,6 +724,69 @@ TEST_F(Lifecycle, GatheringOntoOneOfTheLooseFilesOverwritesItAndDoesNotSetItAsid
     EXPECT_EQ(slotOrigin("requirements"), "a");
     EXPECT_EQ(slotOrigin("basic_design"), "c");
     EXPECT_FALSE(dir.has("a._json"));
+}
+
+TEST_F(Lifecycle, GatheringComparesFilesNotSpellings) {
+    std::filesystem::create_directory(dir / "sub");
+    struct Case {
+        const char* name;
+        std::string chosen;  // the project path, another spelling of a.mld
+    } cases[] = {
+        {"with ./", dir / "./a.mld"},
+        {"through a folder and back", dir / "sub/../a.mld"},
+        {"a link to it", dir / "link.mlproj"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir / "c._json");
+        std::filesystem::remove(dir / "link.mlproj");
+        const std::string a = put("a.mld", docText("requirements_doc", "a"));
+        const std::string cd = put("c.mld", docText("basic_design", "c"));
+        std::filesystem::create_symlink("a.mld", dir / "link.mlproj");
+        native.openManyAnswers.push_back(Strings{a, cd});
+        native.saveAnswers.push_back(c.chosen);
+        native.renames.clear();
+        Outcome gathered;
+        files->gatherFilesIntoProject(gathered.sink());
+
+        // The project landed in a.mld, which is not set aside; only c.mld is.
+        EXPECT_EQ(gathered.done().warnings, Strings{"退避: " + cd + " → " + (dir / "c._json")});
+        EXPECT_EQ(native.renames.size(), 1u);
+        EXPECT_TRUE(isProjectValue(parsed(*dir.read("a.mld"))));
+        EXPECT_FALSE(dir.has("a._json"));
+        EXPECT_EQ(slotOrigin("requirements"), "a");
+    }
+}
+
+TEST_F(Lifecycle, GatheringNeverLandsOnAnInputItDoesNotCarry) {
+    struct Case {
+        const char* name;
+        std::string kept;  // the input the project would have replaced
+        std::string bytes;
+    } cases[] = {
+        {"missing template", "plugin.mld", docText("plugin_x", "x")},
+        {"not readable as JSON", "broken.mld", "{\"groups\": ["},
+        {"replaced by a later file of its slot", "first.mld", docText("requirements_doc", "first")},
+        {"no slot for its template", "w.mld", docText("work_procedure", "w")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = put(c.kept, c.bytes);
+        const std::string later = put("later.mld", docText("requirements_doc", "later"));
+        native.openManyAnswers.push_back(Strings{input, later});
+        native.saveAnswers.push_back(dir / ("./" + c.kept));
+        Outcome gathered;
+        files->gatherFilesIntoProject(gathered.sink());
+        ASSERT_TRUE(gathered.result && !gathered.result->ok());
+        EXPECT_EQ(gathered.result->error().message,
+                  dir / ("./" + c.kept) +
+                      " は取り込まれなかった入力ファイルです。上書きすると内容が失われるため、別の保存先を選んでください。");
+        EXPECT_EQ(dir.read(c.kept), c.bytes);
+        EXPECT_TRUE(dir.has("later.mld"));
+        EXPECT_TRUE(native.writes.empty());
+        EXPECT_TRUE(native.renames.empty());
+        EXPECT_FALSE(store.state().hasProject());
+    }
 }
 
 TEST_F(Lifecycle, GatheringSkipsWhatIsNoSlotDocument) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "core/catalogue/catalogue.h"
@@ -25,6 +26,40 @@ TEST(ShellQtNativeOps, FiltersInTheFormQtDialogsTake) {
         {{}, ""},
     };
     for (const Case& c : cases) EXPECT_EQ(qtFilterString(c.filters).toStdString(), c.expected);
+}
+
+TEST(ShellQtNativeOps, TheSelectedFilterIsFoundByItsText) {
+    struct Case {
+        const char* selected;
+        std::size_t index;
+    } cases[] = {
+        {"Marlowen プロジェクト (*.mlproj)", 0},
+        {"旧形式 (JSON) (*.json)", 1},
+        {"", 0},
+        {"Other (*.txt)", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qtFilterIndex(projectSaveFilters(), QString::fromUtf8(c.selected)), c.index) << c.selected;
+}
+
+TEST(ShellQtNativeOps, MessageBoxesShowTheIconOfTheirKindUnderTheProductTitle) {
+    struct Case {
+        MessageKind kind;
+        QMessageBox::Icon icon;
+    } cases[] = {
+        {MessageKind::Information, QMessageBox::Information},
+        {MessageKind::Warning, QMessageBox::Warning},
+        {MessageKind::Error, QMessageBox::Critical},
+    };
+    QWidget window;
+    for (const Case& c : cases) {
+        auto box = qtMessageBox(c.kind, QStringLiteral("保存できませんでした: 満杯"), &window);
+        EXPECT_EQ(box->icon(), c.icon);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("ORVIK QUILD 手順書エディター"));
+        EXPECT_EQ(box->text(), QStringLiteral("保存できませんでした: 満杯"));
+        EXPECT_EQ(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        EXPECT_EQ(box->parentWidget(), &window);
+    }
 }
 
 TEST(ShellQtNativeOps, TheTitleGoesOnTheWindowAndDestroyClosesItForReal) {
