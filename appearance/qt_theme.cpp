@@ -404,4 +404,11 @@ void applyAppearance(QApplication& app, const AppearanceState& state) {
 
 const ColorSet& activeColors() { return active(); }
 
+QEasingCurve motionEasing() {
+    QEasingCurve ease(QEasingCurve::BezierSpline);
+    ease.addCubicBezierSegment(QPointF(motion::easeX1, motion::easeY1), QPointF(motion::easeX2, motion::easeY2),
+                               QPointF(1, 1));
+    return ease;
+}
+
 }  // namespace quild::appearance
