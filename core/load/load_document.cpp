@@ -69,19 +69,21 @@ struct Normalizer {
         return out;
     }
 
+    // A group; its child groups are containers only. They nest one level: whatever a child group
+    // holds under `children` (or any key not named above) is carried as it is.
     Result<Value> group(const Value& stored) {
         auto out = container(stored);
         if (!out) return out;
         const Value& children = out->get("children");
         if (!children.isArray()) return out;  // anything else is carried and ignored
-        auto list = entries(children, "中項目（children）");
+        auto list = entries(children, "中項目（children）", &Normalizer::container);
         if (!list) return list.error();
         return out->set("children", list.value());
     }
 
-    // Groups or child groups: null entries make the structure unreadable; other non-objects are
-    // dropped.
-    Result<Value> entries(const Value& list, const char* what) {
+    // Groups or child groups, each through `normalize`: null entries make the structure
+    // unreadable; other non-objects are dropped.
+    Result<Value> entries(const Value& list, const char* what, Result<Value> (Normalizer::*normalize)(const Value&)) {
         std::vector<Value> out;
         out.reserve(list.size());
         bool changed = false;
@@ -92,7 +94,7 @@ struct Normalizer {
                 changed = true;
                 continue;
             }
-            auto normalized = group(entry);
+            auto normalized = (this->*normalize)(entry);
             if (!normalized) return normalized.error();
             out.push_back(normalized.value());
             changed = changed || !same(out.back(), entry);
@@ -116,7 +118,7 @@ Result<Value> normalizeWithCount(const Value& value, const Value& templ, std::si
     if (groups.isNull()) return doc.set("groups", Value::emptyArray());
     if (!groups.isArray()) return Error{"大項目一覧（groups）が配列ではありません"};
     Normalizer normalizer{templ};
-    auto list = normalizer.entries(groups, "大項目（groups）");
+    auto list = normalizer.entries(groups, "大項目（groups）", &Normalizer::group);
     if (!list) return list.error();
     dropped = normalizer.dropped;
     return doc.set("groups", list.value());

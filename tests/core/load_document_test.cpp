@@ -180,3 +180,22 @@ TEST(LoadDocument, AnAlreadyNormalDocumentIsSharedNotCopied) {
     ASSERT_TRUE(again.ok());
     EXPECT_TRUE(same(again->document, first.document));
 }
+
+TEST(LoadDocument, AChildGroupsOwnKeysPassUnchangedWhateverTheyHold) {
+    // Child groups nest one level: below them nothing is a group, so nothing is normalised,
+    // dropped or refused there.
+    for (const char* held : {R"([null, "text", 3, {"items": "odd"}, {"major_category": "x"}])", "null",
+                             R"({"a": 1})", R"("text")", "[]"}) {
+        SCOPED_TRACE(held);
+        const std::string text = std::string(R"({"template_id": "basic_design", "groups": [{"children": [
+            {"major_category": "child", "children": )") + held + R"(, "own": [null]}]}]})";
+        LoadedDocument loaded = load(text);
+        const Value& child = loaded.document["groups"][0]["children"][0];
+        const Value& stored = parsed(text)["groups"][0]["children"][0];
+        EXPECT_EQ(child["children"], stored["children"]);
+        EXPECT_EQ(child["own"], stored["own"]);
+        EXPECT_EQ(child["major_category"].str(), "child");
+        EXPECT_TRUE(child["items"].isArray());
+        EXPECT_TRUE(loaded.warnings.empty()) << loaded.warnings[0];
+    }
+}
