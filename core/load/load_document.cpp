@@ -128,16 +128,16 @@ std::string versionText(const Value& v) {
     return v.isString() ? std::string(v.str()) : json::compactSortedText(v);
 }
 
-// Gives each falsy rid of one container's items a fresh id.
+// Gives each falsy rid of one container's items a fresh id. The list is built once: files
+// written before record ids existed have no rid on any item.
 Value withRecordIds(const Value& container) {
-    const Value& list = container["items"];
-    Value items = list;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const Value& item = list[i];
-        if (!item.isObject() || item["rid"].truthy()) continue;
-        items = items.setAt(i, item.set("rid", Value(newRecordId())));
-    }
-    return same(items, list) ? container : container.set("items", items);
+    const Value* list = container.find("items");
+    if (!list || !list->isArray()) return container;
+    Value items = json::mapItems(*list, [](const Value& item, std::size_t) {
+        if (!item.isObject() || item["rid"].truthy()) return item;
+        return item.set("rid", Value(newRecordId()));
+    });
+    return same(items, *list) ? container : container.set("items", items);
 }
 
 }  // namespace
@@ -192,17 +192,12 @@ Value migrateLegacyDevices(const Value& document) {
 
 Value assignMissingRecordIds(const Value& document) {
     const Value& groups = document["groups"];
-    Value nextGroups = groups;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const Value& group = groups[g];
+    Value nextGroups = json::mapItems(groups, [](const Value& group, std::size_t) {
         Value next = withRecordIds(group);
         const Value& children = group["children"];
-        Value nextChildren = children;
-        for (std::size_t c = 0; c < children.size() && children.isArray(); ++c)
-            nextChildren = nextChildren.setAt(c, withRecordIds(children[c]));
-        if (!same(nextChildren, children)) next = next.set("children", nextChildren);
-        nextGroups = nextGroups.setAt(g, next);
-    }
+        Value nextChildren = json::mapItems(children, [](const Value& child, std::size_t) { return withRecordIds(child); });
+        return same(nextChildren, children) ? next : next.set("children", nextChildren);
+    });
     return same(nextGroups, groups) ? document : document.set("groups", nextGroups);
 }
 
