@@ -1,5 +1,7 @@
 #include "core/load/load_document.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "core/catalogue/catalogue.h"
@@ -124,6 +126,43 @@ Result<Value> normalizeWithCount(const Value& value, const Value& templ, std::si
     return doc.set("groups", list.value());
 }
 
+// An id as a message can show it: characters that would break the line or reorder the text are
+// written as \uXXXX, and a long id is cut after kShownCharacters characters with "…". The id
+// itself is carried unchanged beside the message.
+std::string templateIdForMessage(std::string_view id) {
+    constexpr std::size_t kShownCharacters = 64;
+    std::string out;
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < id.size(); ++shown) {
+        if (shown == kShownCharacters) return out + "…";
+        const auto lead = static_cast<unsigned char>(id[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+        bool whole = i + length <= id.size() && (length > 1 || lead < 0x80) && lead < 0xF8;
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(id[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        if (!whole) {
+            out += "\uFFFD";  // not UTF-8: only a value built in memory can hold this
+            ++i;
+            continue;
+        }
+        const bool hidden = cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x200E || cp == 0x200F ||
+                            (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;
+        if (hidden) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(cp));
+            out += escaped;
+        } else {
+            out.append(id.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
+
 std::string versionText(const Value& v) {
     return v.isString() ? std::string(v.str()) : json::compactSortedText(v);
 }
@@ -207,7 +246,7 @@ Result<LoadedDocument, LoadFailure> loadDocument(const Value& input) {
     const Value* templ = findTemplate(id);
     if (!templ) {
         return LoadFailure{MissingTemplateError{
-            id, "このファイルには追加モジュールが必要です（template_id: " + id + "）。"}};
+            id, "このファイルには追加モジュールが必要です（template_id: " + templateIdForMessage(id) + "）。"}};
     }
     std::size_t dropped = 0;
     auto normalized = normalizeWithCount(value, *templ, dropped);
