@@ -169,12 +169,12 @@ std::string versionText(const Value& v) {
 
 // Gives each falsy rid of one container's items a fresh id. The list is built once: files
 // written before record ids existed have no rid on any item.
-Value withRecordIds(const Value& container) {
+Value withRecordIds(const Value& container, RecordIdBatch& ids) {
     const Value* list = container.find("items");
     if (!list || !list->isArray()) return container;
-    Value items = json::mapItems(*list, [](const Value& item, std::size_t) {
+    Value items = json::mapItems(*list, [&](const Value& item, std::size_t) {
         if (!item.isObject() || item["rid"].truthy()) return item;
-        return item.set("rid", Value(newRecordId()));
+        return item.set("rid", ids.next());
     });
     return same(items, *list) ? container : container.set("items", items);
 }
@@ -230,11 +230,13 @@ Value migrateLegacyDevices(const Value& document) {
 }
 
 Value assignMissingRecordIds(const Value& document) {
+    RecordIdBatch ids;
     const Value& groups = document["groups"];
-    Value nextGroups = json::mapItems(groups, [](const Value& group, std::size_t) {
-        Value next = withRecordIds(group);
+    Value nextGroups = json::mapItems(groups, [&](const Value& group, std::size_t) {
+        Value next = withRecordIds(group, ids);
         const Value& children = group["children"];
-        Value nextChildren = json::mapItems(children, [](const Value& child, std::size_t) { return withRecordIds(child); });
+        Value nextChildren =
+            json::mapItems(children, [&](const Value& child, std::size_t) { return withRecordIds(child, ids); });
         return same(nextChildren, children) ? next : next.set("children", nextChildren);
     });
     return same(nextGroups, groups) ? document : document.set("groups", nextGroups);
