@@ -52,6 +52,33 @@ public:
     std::string bytes;
 };
 
+// Reads to the end through `readSome(into, n)`, starting with room for the size the file told.
+template <class ReadSome>
+Result<std::size_t> readToEnd(std::uint64_t expected, ReadTarget& target, std::uint64_t limit, ReadSome readSome) {
+    std::size_t capacity = static_cast<std::size_t>(expected);
+    char* data = target.room(capacity, 0);
+    std::size_t size = 0;
+    for (;;) {
+        if (size == capacity) {
+            char probe;
+            Result<std::size_t> got = readSome(&probe, 1);
+            if (!got) return got.error();
+            if (got.value() == 0) break;
+            // The file grew while it was read (or is one of the system's files that tell no size).
+            if (size + 1 > limit) return tooLargeAfterGrowing(limit);
+            capacity = grownCapacity(capacity, limit);
+            data = target.room(capacity, size);
+            data[size++] = probe;
+            continue;
+        }
+        Result<std::size_t> got = readSome(data + size, capacity - size);
+        if (!got) return got.error();
+        if (got.value() == 0) break;  // the file shrank
+        size += got.value();
+    }
+    return size;
+}
+
 #ifdef _WIN32
 
 Error lastError() { return systemError(static_cast<int>(::GetLastError()), std::system_category()); }
@@ -70,31 +97,13 @@ private:
     HANDLE h_;
 };
 
-Result<std::size_t> readOpened(HANDLE file, std::uint64_t expected, ReadTarget& target, std::uint64_t limit) {
-    std::size_t capacity = static_cast<std::size_t>(expected);
-    char* data = target.room(capacity, 0);
-    std::size_t size = 0;
-    for (;;) {
-        if (size == capacity) {
-            char probe;
-            DWORD got = 0;
-            if (!::ReadFile(file, &probe, 1, &got, nullptr)) return lastError();
-            if (got == 0) break;
-            // The file grew while it was read.
-            if (size + 1 > limit) return tooLargeAfterGrowing(limit);
-            capacity = grownCapacity(capacity, limit);
-            data = target.room(capacity, size);
-            data[size++] = probe;
-            continue;
-        }
-        // ReadFile counts in DWORD: at most 1 GiB a call.
-        DWORD want = static_cast<DWORD>(std::min<std::size_t>(capacity - size, std::size_t{1} << 30));
-        DWORD got = 0;
-        if (!::ReadFile(file, data + size, want, &got, nullptr)) return lastError();
-        if (got == 0) break;  // the file shrank
-        size += got;
-    }
-    return size;
+// One read: the bytes read, 0 at the end of the file.
+Result<std::size_t> readSome(HANDLE file, char* into, std::size_t n) {
+    // ReadFile counts in DWORD: at most 1 GiB a call.
+    DWORD got = 0;
+    if (!::ReadFile(file, into, static_cast<DWORD>(std::min<std::size_t>(n, std::size_t{1} << 30)), &got, nullptr))
+        return lastError();
+    return static_cast<std::size_t>(got);
 }
 
 Result<std::size_t> readRegular(const std::string& path, ReadTarget& target, std::uint64_t limit) {
@@ -123,7 +132,7 @@ Result<std::size_t> readRegular(const std::string& path, ReadTarget& target, std
     if (!::GetFileSizeEx(file.get(), &size)) return lastError();
     const auto bytes = static_cast<std::uint64_t>(size.QuadPart);
     if (bytes > limit) return tooLarge(bytes, limit);
-    return readOpened(file.get(), bytes, target, limit);
+    return readToEnd(bytes, target, limit, [&](char* into, std::size_t n) { return readSome(file.get(), into, n); });
 }
 
 #else
@@ -153,37 +162,13 @@ private:
     int fd_;
 };
 
-// One read, retried when a signal interrupts it: the count, or -1 with errno set.
-ssize_t readSome(int fd, char* into, std::size_t n) {
+// One read, retried when a signal interrupts it: the bytes read, 0 at the end of the file.
+Result<std::size_t> readSome(int fd, char* into, std::size_t n) {
     for (;;) {
         ssize_t got = ::read(fd, into, n);
-        if (got >= 0 || errno != EINTR) return got;
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return errnoError(errno);
     }
-}
-
-Result<std::size_t> readOpened(int fd, std::uint64_t expected, ReadTarget& target, std::uint64_t limit) {
-    std::size_t capacity = static_cast<std::size_t>(expected);
-    char* data = target.room(capacity, 0);
-    std::size_t size = 0;
-    for (;;) {
-        if (size == capacity) {
-            char probe;
-            ssize_t got = readSome(fd, &probe, 1);
-            if (got < 0) return errnoError(errno);
-            if (got == 0) break;
-            // The file grew while it was read (or is one of the system's files that tell no size).
-            if (size + 1 > limit) return tooLargeAfterGrowing(limit);
-            capacity = grownCapacity(capacity, limit);
-            data = target.room(capacity, size);
-            data[size++] = probe;
-            continue;
-        }
-        ssize_t got = readSome(fd, data + size, capacity - size);
-        if (got < 0) return errnoError(errno);
-        if (got == 0) break;  // the file shrank
-        size += static_cast<std::size_t>(got);
-    }
-    return size;
 }
 
 Result<std::size_t> readRegular(const std::string& path, ReadTarget& target, std::uint64_t limit) {
@@ -206,7 +191,7 @@ Result<std::size_t> readRegular(const std::string& path, ReadTarget& target, std
     // A regular file reads the same either way; plain reads keep it simple.
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0) (void)::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-    return readOpened(fd.get(), bytes, target, limit);
+    return readToEnd(bytes, target, limit, [&](char* into, std::size_t n) { return readSome(fd.get(), into, n); });
 }
 
 #endif
