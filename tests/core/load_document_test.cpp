@@ -197,7 +197,8 @@ TEST(LoadDocument, AChildGroupsOwnKeysPassUnchangedWhateverTheyHold) {
             {"major_category": "child", "children": )") + held + R"(, "own": [null]}]}]})";
         LoadedDocument loaded = load(text);
         const Value& child = loaded.document["groups"][0]["children"][0];
-        const Value& stored = parsed(text)["groups"][0]["children"][0];
+        const Value original = parsed(text);
+        const Value& stored = original["groups"][0]["children"][0];
         EXPECT_EQ(child["children"], stored["children"]);
         EXPECT_EQ(child["own"], stored["own"]);
         EXPECT_EQ(child["major_category"].str(), "child");
