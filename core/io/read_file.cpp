@@ -46,14 +46,22 @@ std::size_t grownCapacity(std::size_t capacity, std::uint64_t limit) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(next, limit + 1));
 }
 
-class StringTarget : public ReadTarget {
-public:
-    char* room(std::size_t capacity, std::size_t) override {
-        bytes.resize(capacity);  // keeps what is there
-        return bytes.data();
-    }
-    std::string bytes;
-};
+// What `read` put into a string of its own.
+template <class Read>
+Result<std::string> intoString(Read read) {
+    class StringTarget : public ReadTarget {
+    public:
+        char* room(std::size_t capacity, std::size_t) override {
+            bytes.resize(capacity);  // keeps what is there
+            return bytes.data();
+        }
+        std::string bytes;
+    } target;
+    auto size = read(target);
+    if (!size) return size.error();
+    target.bytes.resize(size.value());
+    return std::move(target.bytes);
+}
 
 // Reads to the end through `readSome(into, n)`, starting with room for the size the file told.
 template <class ReadSome>
@@ -208,11 +216,7 @@ Result<std::size_t> readRegularFile(const std::string& path, ReadTarget& target,
 }
 
 Result<std::string> readRegularFile(const std::string& path, std::uint64_t limit) {
-    StringTarget target;
-    auto size = readRegularFile(path, target, limit);
-    if (!size) return size.error();
-    target.bytes.resize(size.value());
-    return std::move(target.bytes);
+    return intoString([&](ReadTarget& target) { return readRegularFile(path, target, limit); });
 }
 
 Result<std::size_t> readDocumentFile(const std::string& path, ReadTarget& target, std::uint64_t limit) {
@@ -234,11 +238,7 @@ Result<std::size_t> readDocumentFile(const std::string& path, ReadTarget& target
 }
 
 Result<std::string> readDocumentFile(const std::string& path, std::uint64_t limit) {
-    StringTarget target;
-    auto size = readDocumentFile(path, target, limit);
-    if (!size) return size.error();
-    target.bytes.resize(size.value());
-    return std::move(target.bytes);
+    return intoString([&](ReadTarget& target) { return readDocumentFile(path, target, limit); });
 }
 
 std::optional<std::string_view> wideTextEncoding(std::string_view bytes) noexcept {
