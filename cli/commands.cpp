@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -114,6 +115,16 @@ int newDocument(const std::vector<std::string>& args, Streams io) {
     return writeValue(blankDocument(*templ), io);
 }
 
+// Reads and parses one input file. Memory running out on a very large file is a reason like any
+// other (the reader already refuses what is not a regular file or is over its size limit).
+Result<Value> readInput(const std::string& path) {
+    try {
+        return json::readJsonFile(path);
+    } catch (const std::bad_alloc&) {
+        return Error{"メモリが足りません"};
+    }
+}
+
 // The loaded document, or the exit status after the failure was reported.
 Result<LoadedDocument, int> loadOrReport(const Value& parsed, Streams io) {
     auto loaded = loadDocument(parsed);
@@ -129,7 +140,7 @@ Result<LoadedDocument, int> loadOrReport(const Value& parsed, Streams io) {
 
 int load(const std::vector<std::string>& args, Streams io) {
     if (args.size() != 1) return usage(io, "load にはファイルを 1 つ指定してください。");
-    auto parsed = json::readJsonFile(args[0]);
+    auto parsed = readInput(args[0]);
     if (!parsed) {
         line(io.err, "ファイルを開けませんでした: " + parsed.error().message);
         return kUnreadable;
@@ -157,7 +168,7 @@ int exportDocx(const std::vector<std::string>& args, Streams io) {
     }
     if (positional.size() != 2)
         return usage(io, "export には文書ファイルと出力先 (.docx) を指定してください。");
-    auto parsed = json::readJsonFile(positional[0]);
+    auto parsed = readInput(positional[0]);
     if (!parsed) {
         line(io.err, "ファイルを開けませんでした: " + parsed.error().message);
         return kUnreadable;
@@ -223,7 +234,7 @@ int merge(const std::vector<std::string>& args, Streams io) {
     std::vector<Value> documents;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& path = args[i];
-        auto parsed = json::readJsonFile(path);
+        auto parsed = readInput(path);
         if (!parsed) {
             warnings.push_back(path + ": 読み込みに失敗しました（" + parsed.error().message + "）");
             continue;

@@ -11,22 +11,6 @@ using namespace quild;
 
 namespace {
 
-// A fresh folder for the files a test writes, removed again at the end of the test.
-class OutputFolder {
-public:
-    explicit OutputFolder(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() /
-                ("quild-cli-" + name + "-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~OutputFolder() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
 std::vector<std::string> keysOf(const Value& object) {
     std::vector<std::string> keys;
     for (const json::Member& m : object.members()) keys.emplace_back(m.key.str());
