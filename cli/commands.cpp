@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/output.h"
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -15,6 +16,7 @@
 #include "core/load/load_document.h"
 #include "core/model/document_model.h"
 #include "core/project/project.h"
+#include "export/editor/unreadable_figures.h"
 #include "host/export_word.h"
 #include "host/paths.h"
 
@@ -22,12 +24,9 @@ namespace quild::cli {
 
 namespace {
 
-constexpr int kOk = 0;
 constexpr int kNothingToMerge = 1;
 constexpr int kOutputIsAnInput = 1;
 constexpr int kExportFailed = 1;
-constexpr int kUsage = 64;
-constexpr int kUnreadable = 2;
 constexpr int kMissingTemplate = 3;
 
 const char* const kHelp =
@@ -59,7 +58,8 @@ const char* const kHelp =
     "                    出力エンジン olvenpress_v3 は環境変数 PROCEDURE_EXPORTER_EXE、\n"
     "                    PROCEDURE_PYTHON_EXE と PROCEDURE_EXPORT_SCRIPT、または実行ファイルの\n"
     "                    隣の olvenpress_v3 フォルダから探します。\n"
-    "                    成功すると出力先を表示します。終了コード: 0 成功、1 出力の失敗、\n"
+    "                    成功すると出力先を表示します。読み取れない画像の図は標準エラー出力に警告します。\n"
+    "                    終了コード: 0 成功、1 出力の失敗、\n"
     "                    2 読み込みの失敗、3 テンプレートがない。\n"
     "  impact PROJECT RID [--json]\n"
     "                    プロジェクトの影響分析: rid が RID のレコードにリンクで (他のレコードを\n"
@@ -87,17 +87,6 @@ public:
 private:
     std::FILE* file_;
 };
-
-void line(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputc('\n', stream);
-}
-
-int usage(Streams io, std::string_view problem) {
-    line(io.err, problem);
-    line(io.err, "quild --help で使い方を表示します。");
-    return kUsage;
-}
 
 int writeValue(const json::Value& value, Streams io) {
     FileSink sink(io.out);
@@ -212,6 +201,9 @@ int exportDocx(const std::vector<std::string>& args, Streams io) {
         return kExportFailed;
     }
     line(io.out, written.value());
+    // The exporter puts a notice in place of a figure it cannot read; a build log should say so.
+    if (const std::size_t left = unreadableFigureCount(document))
+        line(io.err, "警告: 画像データを読み取れない図 " + std::to_string(left) + " 件は、出力に含まれていません。");
     return kOk;
 }
 

@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "core/catalogue/catalogue.h"
@@ -180,6 +182,20 @@ TEST(CliExport, RunsTheExporterWithTheLoadedDocument) {
     ASSERT_EQ(runCli({"merge", project, fixture("requirements_a.mld"), fixture("work_procedure.mld")}).status, 0);
     EXPECT_EQ(runCli({"export", project, out, "--slot", "basic_design"}).status, 2);  // empty slot
     EXPECT_EQ(runCli({"export", project, out, "--slot", "requirements"}).status, 0);
+
+    // A figure the exporter cannot include is a warning on standard error; the export succeeds.
+    Value withFigure = json::parse(readAll(fixture("old_version.mld"))).value();
+    Value item = withFigure["groups"][0]["items"][0].set(
+        "figures", Value::array({Value::object({{Value("caption"), Value("壊れた画像")},
+                                                {Value("mime"), Value("image/png")},
+                                                {Value("data"), Value("AAAA")}})}));
+    withFigure = withFigure.set("groups", withFigure["groups"].setAt(
+        0, withFigure["groups"][0].set("items", withFigure["groups"][0]["items"].setAt(0, item))));
+    std::string broken = (dir / "broken_figure.mld").string();
+    std::ofstream(broken, std::ios::binary) << json::fileFormText(withFigure);
+    run = runCli({"export", broken, out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\n警告: 画像データを読み取れない図 1 件は、出力に含まれていません。\n")) << run.err;
 
     ::setenv("FAKE_EXPORTER_MODE", "stderr", 1);
     run = runCli({"export", fixture("old_version.mld"), out});
