@@ -41,6 +41,7 @@ const char* const kHelp =
     "  load FILE         文書ファイル (.mld / .json) を読み込み、正規化と採番をした文書を\n"
     "                    標準出力に書きます。プロジェクトファイル (.mlproj。拡張子ではなく内容で\n"
     "                    判別します) なら、読み込めたスロットの文書をまとめたプロジェクトを書きます。\n"
+    "                    読み込めないスロットはファイルのままの形で残します。\n"
     "                    警告は 1 行ずつ標準エラー出力に書きます。\n"
     "                    終了コード: 0 成功、2 読み込み・解析・構造の失敗、\n"
     "                    3 テンプレートがない (MissingTemplateError)。\n"
@@ -137,7 +138,8 @@ int load(const std::vector<std::string>& args, Streams io) {
     if (isProjectValue(parsed.value())) {
         // A project always opens, with the slots that could be read.
         ReadProject read = readProject(parsed.value());
-        int status = writeValue(read.project, io);
+        // A slot that could not be read stays as it stands in the file, as a save keeps it.
+        int status = writeValue(projectFileValue(read.project, read.keptSlots), io);
         for (const std::string& warning : read.warnings) line(io.err, warning);
         return status;
     }

@@ -68,24 +68,26 @@ TEST(CliLoad, FailuresHaveTheirStatusAndMessage) {
     }
 }
 
-TEST(CliLoad, ProjectFilesOpenWithTheSlotsThatCouldBeRead) {
+TEST(CliLoad, ProjectFilesOpenWithTheSlotsThatCouldBeReadAndKeepTheOthersAsTheyStand) {
     CliRun run = runCli({"load", fixture("project_with_warning.mlproj")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "[basic_design] 文書形式が不正なためスキップしました（string）\n");
     Value project = json::parse(run.out).value();
-    EXPECT_EQ(run.out, projectText(project));
-    EXPECT_EQ(keysOf(project["documents"]), std::vector<std::string>{"requirements"});
+    EXPECT_EQ(run.out, json::fileFormText(project));
+    // The unreadable slot is written back exactly as read; a key outside the slots is dropped.
+    EXPECT_EQ(keysOf(project["documents"]), (std::vector<std::string>{"requirements", "basic_design"}));
+    EXPECT_EQ(project["documents"]["basic_design"].str(), "未作成");
     EXPECT_EQ(project["project_meta"]["client"].str(), "社内");
     const Value& item = projectSlotDocument(project, "requirements")["groups"][0]["items"][0];
     EXPECT_EQ(item["no"].str(), "1-1");
     EXPECT_EQ(item["acceptance"].str(), "");
 
-    // Its own output reads back unchanged and without warnings.
+    // Its own output reads back unchanged, with the same warning.
     OutputFolder folder("load");
     std::ofstream(folder / "again.mlproj", std::ios::binary) << run.out;
     CliRun again = runCli({"load", folder / "again.mlproj"});
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.err, run.err);
     EXPECT_EQ(again.out, run.out);
 }
 
