@@ -60,15 +60,22 @@ int main(int argc, char** argv) {
     std::printf("corpus: %s, %zu groups\n", path.c_str(), documentGroups(store.state().document).size());
     const int runs = 200;
 
-    report("updateItem", "<= 1 ms", measure(runs, [&](int i) {
-        store.updateItem(10, 200, item(10, 200).set("content", Value("変更 " + std::to_string(i))));
+    report("updateItem", "<= 1 ms",
+           measure(
+               runs,
+               [&](int i) {
+                   store.updateItem(Address::item(10, std::nullopt, 200),
+                                    item(10, 200).set("content", Value("変更 " + std::to_string(i))));
+               },
+               nullptr));
+    report("addItem", "<= 1 ms", measure(runs, [&](int) { store.addItem(Address::group(20)); },
+                                         [&](int) { store.removeItem(Address::item(20, std::nullopt, 400)); }));
+    report("moveItem", "<= 1 ms", measure(runs, [&](int i) {
+        store.moveItem(Address::item(30, std::nullopt, 100), i % 2 ? -1 : 1);
     }, nullptr));
-    report("addItem", "<= 1 ms", measure(runs, [&](int) { store.addItem(20); },
-                                         [&](int) { store.removeItem(20, 400); }));
-    report("moveItem", "<= 1 ms", measure(runs, [&](int i) { store.moveItem(30, 100, i % 2 ? -1 : 1); }, nullptr));
     report("relocateItem (groups)", "<= 1 ms", measure(runs, [&](int) {
-        store.relocateItem(5, std::nullopt, 0, 6, std::nullopt, 0);
-    }, [&](int) { store.relocateItem(6, std::nullopt, 0, 5, std::nullopt, 0); }));
+        store.relocateItem(Address::item(5, std::nullopt, 0), Address::group(6), 0);
+    }, [&](int) { store.relocateItem(Address::item(6, std::nullopt, 0), Address::group(5), 0); }));
     report("duplicateGroup", "<= 10 ms", measure(runs, [&](int) { store.duplicateGroup(3); },
                                                   [&](int) { store.removeGroup(4); }));
     report("removeGroup", "<= 10 ms", measure(runs, [&](int) { store.removeGroup(4); },

@@ -101,33 +101,26 @@ public:
     }
 };
 
-// The stored item the request names, in the container the store has selected under its group.
-const Value* requestedItem(const DocumentState& state, const DialogRequest& request) {
-    if (!request.gi || !request.ii) return nullptr;
-    return itemAt(state.document, *request.gi, state.selection.child, *request.ii);
-}
-
 }  // namespace
 
 ItemDialog* ItemDialog::create(QWidget* host, DocumentStore& documents, UiStore& ui, const DialogRequest& request,
                                Confirm confirm) {
     const DocumentState& state = documents.state();
     if (!state.hasDocument() || !state.templ) return nullptr;
-    const Value* item = requestedItem(state, request);
+    const Value* item = request.at ? itemAt(state.document, *request.at) : nullptr;
     if (!item) return nullptr;
-    return new ItemDialog(host, documents, ui, *request.gi, *request.ii, *item, std::move(confirm));
+    return new ItemDialog(host, documents, ui, *request.at, *item, std::move(confirm));
 }
 
-ItemDialog::ItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, std::size_t gi, std::size_t ii,
-                       const Value& item, Confirm confirm)
+ItemDialog::ItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, const Address& at, const Value& item,
+                       Confirm confirm)
     : ModalFrame(host, {.title = QStringLiteral("アイテム詳細編集"),
                         .hasSubmit = true,
                         .submitLabel = QStringLiteral("適用"),
                         .wide = true}),
       documents_(documents),
       ui_(ui),
-      gi_(gi),
-      ii_(ii),
+      at_(at),
       copy_(itemWorkingCopy(item)),
       confirm_(std::move(confirm)) {
     setObjectName(QStringLiteral("itemDialog"));
@@ -235,7 +228,7 @@ QPushButton* ItemDialog::addRecordLine(QWidget* content, const QString& text, co
 
 // Leaves the item as stored: the working copy goes with the dialog.
 void ItemDialog::jumpTo(const RecordRef& record) {
-    documents_.navigateToRecord(record.docKey, record.gi, record.ci, record.ii);
+    documents_.navigateToRecord(record.docKey, record.at);
     ui_.closeDialog();
 }
 
@@ -249,7 +242,7 @@ void ItemDialog::submit() {
     const Value* templ = documents_.state().templ;
     if (!templ) return;
     if (!badDateFields(*templ, copy_).empty() && confirm_ && !confirm_(kDateQuestion)) return;
-    documents_.updateItem(gi_, ii_, copy_);
+    documents_.updateItem(at_, copy_);
     ui_.closeDialog();
 }
 

@@ -114,18 +114,19 @@ ItemPage::ItemPage(PageServices services, QWidget* parent) : QFrame(parent), ser
 }
 
 bool ItemPage::show(const DocumentState& state, const PagePlace& place, const appearance::AppearanceState& look) {
+    const Address& at = place.at;
     const auto groups = documentGroups(state.document);
-    if (place.gi >= groups.size()) return false;
-    const json::Value& group = groups[place.gi];
+    if (at.gi >= groups.size() || !at.ii) return false;
+    const json::Value& group = groups[at.gi];
     const json::Value* child = nullptr;
-    if (place.ci) {
+    if (at.ci) {
         const auto children = groupChildren(group);
-        if (*place.ci >= children.size()) return false;
-        child = &children[*place.ci];
+        if (*at.ci >= children.size()) return false;
+        child = &children[*at.ci];
     }
     const auto items = groupItems(child ? *child : group);
-    if (place.ii >= items.size()) return false;
-    const json::Value& item = items[place.ii];
+    if (*at.ii >= items.size()) return false;
+    const json::Value& item = items[*at.ii];
     const json::Value& overrides = state.document["label_overrides"];
     // The number depends on the containers' numbering formats, so the group is compared too.
     if (shown_ && shown_->place == place && same(shown_->item, item) && same(shown_->group, group) &&
@@ -168,7 +169,7 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
 
     // Subject: mark, caption "label ・ number", title.
     const json::Value& group = shown_->group;
-    const json::Value* child = shown_->place.ci ? &groupChildren(group)[*shown_->place.ci] : nullptr;
+    const json::Value* child = shown_->place.at.ci ? &groupChildren(group)[*shown_->place.at.ci] : nullptr;
     auto* subject = new QHBoxLayout();
     subject->setSpacing(size::space3);
     const MarkClass mark = itemBarMark(item, templ);
@@ -262,10 +263,10 @@ QWidget* ItemPage::tableBlock(const json::Value& table, std::size_t ti) {
     return attachmentBlock(
         {"表", table["table_no"].str(), table["table_name"].str(), QStringLiteral("表名"), QStringLiteral("表を削除"),
          "表「" + std::string(table["table_name"].str()) + "」を削除しますか？"},
-        [&documents, place, ti, table](const QString& name) {
-            documents.updateTable(place.gi, place.ii, ti, table.set("table_name", name.toStdString()));
+        [&documents, at = place.at, ti, table](const QString& name) {
+            documents.updateTable(at, ti, table.set("table_name", name.toStdString()));
         },
-        [&documents, place, ti] { documents.removeTable(place.gi, place.ii, ti); }, tableGrid(table, nullptr));
+        [&documents, at = place.at, ti] { documents.removeTable(at, ti); }, tableGrid(table, nullptr));
 }
 
 QWidget* ItemPage::figureBlock(const json::Value& figure, std::size_t fi) {
@@ -276,10 +277,10 @@ QWidget* ItemPage::figureBlock(const json::Value& figure, std::size_t fi) {
     return attachmentBlock(
         {"図", figure["figure_no"].str(), caption, QStringLiteral("図名"), QStringLiteral("図を削除"),
          "図「" + name + "」を削除しますか？"},
-        [&documents, place, fi, figure](const QString& text) {
-            documents.updateFigure(place.gi, place.ii, fi, figure.set("caption", text.toStdString()));
+        [&documents, at = place.at, fi, figure](const QString& text) {
+            documents.updateFigure(at, fi, figure.set("caption", text.toStdString()));
         },
-        [&documents, place, fi] { documents.removeFigure(place.gi, place.ii, fi); },
+        [&documents, at = place.at, fi] { documents.removeFigure(at, fi); },
         new FigureImage(figure, &colors_.page));
 }
 
@@ -322,9 +323,8 @@ QWidget* ItemPage::buildActions() {
     edit->setIcon(shell::views::icon("square-pen", appearance::color(colors_.page, ColorToken::OnAccent), 14));
     asViewButton(edit);
     UiStore& ui = services_.ui;
-    QObject::connect(edit, &QPushButton::clicked, edit, [&ui, place] {
-        ui.openDialog(DialogRequest{DialogKind::ItemEdit, place.gi, std::nullopt, place.ii});
-    });
+    QObject::connect(edit, &QPushButton::clicked, edit,
+                     [&ui, at = place.at] { ui.openDialog(DialogRequest{DialogKind::ItemEdit, at}); });
     row->addWidget(edit);
     row->addStretch(1);
 

@@ -14,14 +14,9 @@ constexpr MenuEntry kRemove{MenuCommand::Remove, "削除", MenuIcon::Trash, true
 
 // Whether the record the request was opened on is still in the document.
 bool targetExists(const ContextMenuRequest& request, const Value& document) {
-    if (!request.gi) return false;
-    switch (request.target) {
-    case MenuTarget::Group: return containerAt(document, *request.gi, std::nullopt) != nullptr;
-    case MenuTarget::ChildGroup: return request.ci && containerAt(document, *request.gi, request.ci) != nullptr;
-    case MenuTarget::Item: return request.ii && itemAt(document, *request.gi, request.ci, *request.ii) != nullptr;
-    case MenuTarget::Background: break;
-    }
-    return false;
+    if (!request.at) return false;
+    return request.at->isItem() ? itemAt(document, *request.at) != nullptr
+                                : containerAt(document, *request.at) != nullptr;
 }
 
 }  // namespace
@@ -29,7 +24,7 @@ bool targetExists(const ContextMenuRequest& request, const Value& document) {
 std::vector<MenuEntry> contextMenuEntries(const ContextMenuRequest& request, const Value& document,
                                           const Value& templ) {
     if (!targetExists(request, document)) return {};
-    switch (request.target) {
+    switch (request.target()) {
     case MenuTarget::Group: {
         std::vector<MenuEntry> entries{{MenuCommand::Edit, "グループ編集…", MenuIcon::Pencil}};
         if (maxGroupDepth(templ) == 3) entries.push_back({MenuCommand::AddChildGroup, "子グループを追加…", MenuIcon::Plus});
@@ -49,44 +44,35 @@ std::vector<MenuEntry> contextMenuEntries(const ContextMenuRequest& request, con
 
 void runContextMenuEntry(MenuCommand command, const ContextMenuRequest& request, DocumentStore& documents,
                          UiStore& ui) {
-    const auto delta = [&] { return command == MenuCommand::MoveUp ? -1 : 1; };
-    const std::size_t gi = request.gi.value_or(0);
-    if (request.gi && request.target == MenuTarget::Group) {
-        switch (command) {
-        case MenuCommand::Edit: ui.openDialog({DialogKind::GroupEdit, gi, {}, {}}); break;
-        case MenuCommand::AddChildGroup: ui.openDialog({DialogKind::ChildAdd, gi, {}, {}}); break;
-        case MenuCommand::Duplicate: documents.duplicateGroup(gi); break;
-        case MenuCommand::MoveUp:
-        case MenuCommand::MoveDown: documents.moveGroup(gi, delta()); break;
-        case MenuCommand::Remove: documents.removeGroup(gi); break;
-        case MenuCommand::MoveElsewhere: break;
-        }
-    } else if (request.gi && request.ci && request.target == MenuTarget::ChildGroup) {
-        const std::size_t ci = *request.ci;
-        switch (command) {
-        case MenuCommand::Edit: ui.openDialog({DialogKind::ChildEdit, gi, ci, {}}); break;
-        case MenuCommand::Duplicate: documents.duplicateChildGroup(gi, ci); break;
-        case MenuCommand::MoveUp:
-        case MenuCommand::MoveDown: documents.moveChildGroup(gi, ci, delta()); break;
-        case MenuCommand::Remove: documents.removeChildGroup(gi, ci); break;
-        case MenuCommand::AddChildGroup:
-        case MenuCommand::MoveElsewhere: break;
-        }
-    } else if (request.gi && request.ii && request.target == MenuTarget::Item) {
-        const std::size_t ii = *request.ii;
-        switch (command) {
-        case MenuCommand::Edit: ui.openDialog({DialogKind::ItemEdit, gi, {}, ii}); break;
-        case MenuCommand::MoveElsewhere: {
-            const Index ci = request.ci ? request.ci : documents.state().selection.child;
-            ui.openDialog({DialogKind::ItemMove, gi, ci, ii});
-            break;
-        }
-        case MenuCommand::Duplicate: documents.duplicateItem(gi, ii); break;
-        case MenuCommand::MoveUp:
-        case MenuCommand::MoveDown: documents.moveItem(gi, ii, delta()); break;
-        case MenuCommand::Remove: documents.removeItem(gi, ii); break;
-        case MenuCommand::AddChildGroup: break;
-        }
+    const int delta = command == MenuCommand::MoveUp ? -1 : 1;
+    const auto move = command == MenuCommand::MoveUp || command == MenuCommand::MoveDown;
+    if (!request.at) {
+        ui.closeContextMenu();
+        return;
+    }
+    const Address at = *request.at;
+    switch (request.target()) {
+    case MenuTarget::Group:
+        if (command == MenuCommand::Edit) ui.openDialog({DialogKind::GroupEdit, at});
+        if (command == MenuCommand::AddChildGroup) ui.openDialog({DialogKind::ChildAdd, at});
+        if (command == MenuCommand::Duplicate) documents.duplicateGroup(at.gi);
+        if (move) documents.moveGroup(at.gi, delta);
+        if (command == MenuCommand::Remove) documents.removeGroup(at.gi);
+        break;
+    case MenuTarget::ChildGroup:
+        if (command == MenuCommand::Edit) ui.openDialog({DialogKind::ChildEdit, at});
+        if (command == MenuCommand::Duplicate) documents.duplicateChildGroup(at);
+        if (move) documents.moveChildGroup(at, delta);
+        if (command == MenuCommand::Remove) documents.removeChildGroup(at);
+        break;
+    case MenuTarget::Item:
+        if (command == MenuCommand::Edit) ui.openDialog({DialogKind::ItemEdit, at});
+        if (command == MenuCommand::MoveElsewhere) ui.openDialog({DialogKind::ItemMove, at});
+        if (command == MenuCommand::Duplicate) documents.duplicateItem(at);
+        if (move) documents.moveItem(at, delta);
+        if (command == MenuCommand::Remove) documents.removeItem(at);
+        break;
+    case MenuTarget::Background: break;
     }
     ui.closeContextMenu();
 }

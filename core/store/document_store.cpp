@@ -8,8 +8,8 @@ namespace quild {
 
 namespace {
 
-Index firstGroupOf(const Value& document) {
-    return documentGroups(document).empty() ? Index() : Index(0);
+Selection firstGroupOf(const Value& document) {
+    return documentGroups(document).empty() ? Selection() : Selection(Address::group(0));
 }
 
 const Value* templateOf(const Value& document) {
@@ -80,7 +80,7 @@ Result<std::vector<std::string>, LoadFailure> DocumentStore::loadParsed(
     next.templ = loaded->templ;
     next.document = loaded->document;
     next.filePath = std::move(path);
-    next.selection.group = firstGroupOf(next.document);
+    next.selection = firstGroupOf(next.document);
     install(std::move(next));
     return std::move(loaded->warnings);
 }
@@ -112,7 +112,7 @@ void DocumentStore::enterProject(const Value& project, std::optional<std::string
     if (next.activeDocKey) next.document = slotDocument(project, *next.activeDocKey);
     next.templ = templateOf(next.document);
     next.filePath = std::move(path);
-    next.selection.group = firstGroupOf(next.document);
+    next.selection = firstGroupOf(next.document);
     install(std::move(next));
 }
 
@@ -141,16 +141,15 @@ void DocumentStore::selectActiveDoc(SlotKey slot) {
     next.activeDocKey = slot;
     next.document = document;
     next.templ = templateOf(document);
-    next.selection = {firstGroupOf(document), {}, {}};
+    next.selection = firstGroupOf(document);
     install(std::move(next));
 }
 
-void DocumentStore::setRecordLinks(SlotKey slot, std::size_t gi, ChildIndex ci, std::size_t ii,
-                                   const std::vector<std::string>& rids) {
+void DocumentStore::setRecordLinks(SlotKey slot, const Address& at, const std::vector<std::string>& rids) {
     const DocumentState& s = state();
     if (!s.hasProject()) return;
     const Value& document = slotDocument(s.project, slot);
-    const Value* stored = itemAt(document, gi, ci, ii);
+    const Value* stored = itemAt(document, at);
     if (!stored) return;
     Value item = *stored;
     if (rids.empty()) {
@@ -159,7 +158,7 @@ void DocumentStore::setRecordLinks(SlotKey slot, std::size_t gi, ChildIndex ci, 
         std::vector<Value> links(rids.begin(), rids.end());
         item = item.set("links", Value::array(std::move(links)));
     }
-    Value changed = replaceItemAt(document, gi, ci, ii, item);
+    Value changed = replaceItemAt(document, at, item);
 
     DocumentState next = s;
     next.project = withSlotDocument(next.project, slot, changed);
@@ -168,7 +167,7 @@ void DocumentStore::setRecordLinks(SlotKey slot, std::size_t gi, ChildIndex ci, 
     install(std::move(next));
 }
 
-void DocumentStore::navigateToRecord(SlotKey slot, Index gi, Index ci, Index ii) {
+void DocumentStore::navigateToRecord(SlotKey slot, const Selection& selection) {
     const DocumentState& s = state();
     if (!s.hasProject()) return;
     const Value& document = slotDocument(s.project, slot);
@@ -181,7 +180,7 @@ void DocumentStore::navigateToRecord(SlotKey slot, Index gi, Index ci, Index ii)
     next.activeDocKey = slot;
     next.document = document;
     next.templ = templateOf(document);
-    next.selection = {gi, ci, ii};
+    next.selection = selection;
     install(std::move(next));
 }
 
@@ -211,7 +210,7 @@ void DocumentStore::addProjectSlot(SlotKey slot, const Value& document) {
     next.templ = templateOf(document);
     next.activeDocKey = slot;
     next.dirty = true;
-    next.selection = {firstGroupOf(document), {}, {}};
+    next.selection = firstGroupOf(document);
     install(std::move(next));
 }
 
@@ -232,22 +231,20 @@ void DocumentStore::setNumberingSeparator(std::string_view separator) {
 
 // ---- selection ---------------------------------------------------------------------------------
 
-void DocumentStore::selectGroup(std::size_t gi) {
+void DocumentStore::select(const Selection& selection) {
     DocumentState next = state();
-    next.selection = {gi, {}, {}};
+    next.selection = selection;
     install(std::move(next));
 }
 
-void DocumentStore::selectChild(std::size_t gi, std::size_t ci) {
-    DocumentState next = state();
-    next.selection = {gi, ci, {}};
-    install(std::move(next));
-}
+void DocumentStore::selectGroup(std::size_t gi) { select(Address::group(gi)); }
 
-void DocumentStore::selectItem(Index ii) {
-    DocumentState next = state();
-    next.selection.item = ii;
-    install(std::move(next));
+void DocumentStore::selectChild(std::size_t gi, std::size_t ci) { select(Address::child(gi, ci)); }
+
+void DocumentStore::selectItem(std::optional<std::size_t> ii) {
+    const Selection& now = state().selection;
+    if (!now) return;
+    select(ii ? now->container().withItem(*ii) : now->container());
 }
 
 // ---- structure ---------------------------------------------------------------------------------
@@ -256,7 +253,7 @@ void DocumentStore::addGroup(const Value& initial) {
     if (!canEdit()) return;
     const Value& templ = *state().templ;
     Value result = appendGroup(state().document, templ, overlaid(blankGroup(templ), initial));
-    commit(result, Commit::Always, {lastIndex(documentGroups(result).size()), {}, {}});
+    commit(result, Commit::Always, Address::group(lastIndex(documentGroups(result).size())));
 }
 
 void DocumentStore::updateGroup(std::size_t gi, const Value& patch) {
@@ -266,18 +263,18 @@ void DocumentStore::updateGroup(std::size_t gi, const Value& patch) {
 
 void DocumentStore::removeGroup(std::size_t gi) {
     if (!canEdit()) return;
-    commit(deleteGroup(state().document, gi, *state().templ), Commit::Always, {});
+    commit(deleteGroup(state().document, gi, *state().templ), Commit::Always, std::nullopt);
 }
 
 void DocumentStore::moveGroup(std::size_t gi, int delta) {
     if (!canEdit()) return;
     Value result = swapGroup(state().document, gi, delta, *state().templ);
-    commit(result, Commit::OnChange, {gi + delta, {}, {}});
+    commit(result, Commit::OnChange, Address::group(gi + delta));
 }
 
 void DocumentStore::duplicateGroup(std::size_t gi) {
     if (!canEdit()) return;
-    commit(copyGroup(state().document, gi, *state().templ), Commit::OnChange, {gi + 1, {}, {}});
+    commit(copyGroup(state().document, gi, *state().templ), Commit::OnChange, Address::group(gi + 1));
 }
 
 void DocumentStore::addChildGroup(std::size_t gi, const Value& initial) {
@@ -285,129 +282,115 @@ void DocumentStore::addChildGroup(std::size_t gi, const Value& initial) {
     const Value& templ = *state().templ;
     Value result =
         appendChildGroup(state().document, gi, templ, overlaid(blankChildGroup(templ), initial));
-    const Value* group = containerAt(result, gi, std::nullopt);
+    const Value* group = containerAt(result, Address::group(gi));
     std::size_t children = group ? groupChildren(*group).size() : 0;
-    commit(result, Commit::OnChange, {gi, lastIndex(children), {}});
+    commit(result, Commit::OnChange, Address::child(gi, lastIndex(children)));
 }
 
-void DocumentStore::updateChildGroup(std::size_t gi, std::size_t ci, const Value& patch) {
-    if (!canEdit()) return;
-    commit(patchChildGroup(state().document, gi, ci, patch, *state().templ), Commit::Always,
+void DocumentStore::updateChildGroup(const Address& child, const Value& patch) {
+    if (!canEdit() || !child.ci) return;
+    commit(patchChildGroup(state().document, child.gi, *child.ci, patch, *state().templ), Commit::Always,
            state().selection);
 }
 
-void DocumentStore::removeChildGroup(std::size_t gi, std::size_t ci) {
-    if (!canEdit()) return;
-    Selection after{state().selection.group, {}, {}};
-    commit(deleteChildGroup(state().document, gi, ci, *state().templ), Commit::OnChange, after);
+void DocumentStore::removeChildGroup(const Address& child) {
+    if (!canEdit() || !child.ci) return;
+    const Selection& now = state().selection;
+    const Selection after = now ? Selection(Address::group(now->gi)) : std::nullopt;
+    commit(deleteChildGroup(state().document, child.gi, *child.ci, *state().templ), Commit::OnChange, after);
 }
 
-void DocumentStore::moveChildGroup(std::size_t gi, std::size_t ci, int delta) {
-    if (!canEdit()) return;
-    commit(swapChildGroup(state().document, gi, ci, delta, *state().templ), Commit::OnChange,
-           {gi, ci + delta, {}});
+void DocumentStore::moveChildGroup(const Address& child, int delta) {
+    if (!canEdit() || !child.ci) return;
+    commit(swapChildGroup(state().document, child.gi, *child.ci, delta, *state().templ), Commit::OnChange,
+           Address::child(child.gi, *child.ci + delta));
 }
 
-void DocumentStore::duplicateChildGroup(std::size_t gi, std::size_t ci) {
-    if (!canEdit()) return;
-    commit(copyChildGroup(state().document, gi, ci, *state().templ), Commit::OnChange,
-           {gi, ci + 1, {}});
+void DocumentStore::duplicateChildGroup(const Address& child) {
+    if (!canEdit() || !child.ci) return;
+    commit(copyChildGroup(state().document, child.gi, *child.ci, *state().templ), Commit::OnChange,
+           Address::child(child.gi, *child.ci + 1));
 }
 
-void DocumentStore::addItem(std::size_t gi, const Value& initial) {
+void DocumentStore::addItem(const Address& container, const Value& initial) {
     if (!canEdit()) return;
     const Value& templ = *state().templ;
-    ChildIndex ci = state().selection.child;
-    Value result = appendItem(state().document, gi, ci, templ, overlaid(blankItem(templ), initial));
-    const Value* container = containerAt(result, gi, ci);
-    std::size_t count = container ? groupItems(*container).size() : 0;
-    commit(result, Commit::OnChange, {gi, ci, lastIndex(count)});
+    const Address place = container.container();
+    Value result = appendItem(state().document, place, templ, overlaid(blankItem(templ), initial));
+    const Value* found = containerAt(result, place);
+    std::size_t count = found ? groupItems(*found).size() : 0;
+    commit(result, Commit::OnChange, place.withItem(lastIndex(count)));
 }
 
-void DocumentStore::updateItem(std::size_t gi, std::size_t ii, const Value& item) {
+void DocumentStore::updateItem(const Address& item, const Value& record) {
     if (!canEdit()) return;
-    commit(replaceItem(state().document, gi, state().selection.child, ii, item, *state().templ),
-           Commit::Always, state().selection);
+    commit(replaceItem(state().document, item, record, *state().templ), Commit::Always, state().selection);
 }
 
-void DocumentStore::removeItem(std::size_t gi, std::size_t ii) {
+void DocumentStore::removeItem(const Address& item) {
     if (!canEdit()) return;
-    Selection after = state().selection;
-    after.item.reset();
-    commit(deleteItem(state().document, gi, state().selection.child, ii, *state().templ),
-           Commit::Always, after);
+    commit(deleteItem(state().document, item, *state().templ), Commit::Always, item.container());
 }
 
-void DocumentStore::moveItem(std::size_t gi, std::size_t ii, int delta) {
-    if (!canEdit()) return;
-    Selection after = state().selection;
-    after.item = ii + delta;
-    commit(swapItem(state().document, gi, state().selection.child, ii, delta, *state().templ),
-           Commit::OnChange, after);
+void DocumentStore::moveItem(const Address& item, int delta) {
+    if (!canEdit() || !item.ii) return;
+    commit(swapItem(state().document, item, delta, *state().templ), Commit::OnChange,
+           item.container().withItem(*item.ii + delta));
 }
 
-void DocumentStore::relocateItem(std::size_t gi, ChildIndex ci, std::size_t ii, std::size_t targetGi,
-                                 ChildIndex targetCi, std::size_t targetPosition) {
-    if (!canEdit()) return;
-    Value result =
-        moveItemTo(state().document, gi, ci, ii, targetGi, targetCi, targetPosition, *state().templ);
+void DocumentStore::relocateItem(const Address& item, const Address& target, std::size_t position) {
+    if (!canEdit() || !item.ii) return;
+    Value result = moveItemTo(state().document, item, target, position, *state().templ);
     std::size_t selected;
-    if (gi == targetGi && ci == targetCi) {
-        selected = ii < targetPosition ? targetPosition - 1 : targetPosition;
+    if (item.container() == target.container()) {
+        selected = *item.ii < position ? position - 1 : position;
     } else {
-        const Value* target = containerAt(result, targetGi, targetCi);
-        std::size_t count = target ? groupItems(*target).size() : 0;
-        selected = std::min(targetPosition, lastIndex(count));
+        const Value* found = containerAt(result, target);
+        std::size_t count = found ? groupItems(*found).size() : 0;
+        selected = std::min(position, lastIndex(count));
     }
-    commit(result, Commit::OnChange, {targetGi, targetCi, selected});
+    commit(result, Commit::OnChange, target.container().withItem(selected));
 }
 
-void DocumentStore::duplicateItem(std::size_t gi, std::size_t ii) {
-    if (!canEdit()) return;
-    Selection after = state().selection;
-    after.item = ii + 1;
-    commit(copyItem(state().document, gi, state().selection.child, ii, *state().templ),
-           Commit::OnChange, after);
+void DocumentStore::duplicateItem(const Address& item) {
+    if (!canEdit() || !item.ii) return;
+    commit(copyItem(state().document, item, *state().templ), Commit::OnChange,
+           item.container().withItem(*item.ii + 1));
 }
 
-void DocumentStore::addTable(std::size_t gi, std::size_t ii, const Value& table) {
+void DocumentStore::addTable(const Address& item, const Value& table) {
     if (!state().hasDocument()) return;
-    commit(appendAttachment(state().document, Attachment::Table, gi, state().selection.child, ii,
-                            table.isNull() ? blankTable() : table),
+    commit(appendAttachment(state().document, Attachment::Table, item, table.isNull() ? blankTable() : table),
            Commit::OnChange, state().selection);
 }
 
-void DocumentStore::updateTable(std::size_t gi, std::size_t ii, std::size_t ti, const Value& table) {
+void DocumentStore::updateTable(const Address& item, std::size_t ti, const Value& table) {
     if (!state().hasDocument()) return;
-    commit(replaceAttachment(state().document, Attachment::Table, gi, state().selection.child, ii,
-                             ti, table),
-           Commit::OnChange, state().selection);
+    commit(replaceAttachment(state().document, Attachment::Table, item, ti, table), Commit::OnChange,
+           state().selection);
 }
 
-void DocumentStore::removeTable(std::size_t gi, std::size_t ii, std::size_t ti) {
+void DocumentStore::removeTable(const Address& item, std::size_t ti) {
     if (!state().hasDocument()) return;
-    commit(deleteAttachment(state().document, Attachment::Table, gi, state().selection.child, ii, ti),
-           Commit::OnChange, state().selection);
+    commit(deleteAttachment(state().document, Attachment::Table, item, ti), Commit::OnChange, state().selection);
 }
 
-void DocumentStore::addFigure(std::size_t gi, std::size_t ii, const Value& figure) {
+void DocumentStore::addFigure(const Address& item, const Value& figure) {
     if (!state().hasDocument()) return;
-    commit(appendAttachment(state().document, Attachment::Figure, gi, state().selection.child, ii,
-                            figure),
-           Commit::OnChange, state().selection);
+    commit(appendAttachment(state().document, Attachment::Figure, item, figure), Commit::OnChange,
+           state().selection);
 }
 
-void DocumentStore::updateFigure(std::size_t gi, std::size_t ii, std::size_t fi, const Value& figure) {
+void DocumentStore::updateFigure(const Address& item, std::size_t fi, const Value& figure) {
     if (!state().hasDocument()) return;
-    commit(replaceAttachment(state().document, Attachment::Figure, gi, state().selection.child, ii,
-                             fi, figure),
-           Commit::OnChange, state().selection);
+    commit(replaceAttachment(state().document, Attachment::Figure, item, fi, figure), Commit::OnChange,
+           state().selection);
 }
 
-void DocumentStore::removeFigure(std::size_t gi, std::size_t ii, std::size_t fi) {
+void DocumentStore::removeFigure(const Address& item, std::size_t fi) {
     if (!state().hasDocument()) return;
-    commit(deleteAttachment(state().document, Attachment::Figure, gi, state().selection.child, ii, fi),
-           Commit::OnChange, state().selection);
+    commit(deleteAttachment(state().document, Attachment::Figure, item, fi), Commit::OnChange,
+           state().selection);
 }
 
 }  // namespace quild

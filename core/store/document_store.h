@@ -11,6 +11,7 @@
 
 #include "core/json/value.h"
 #include "core/load/load_document.h"
+#include "core/model/address.h"
 #include "core/model/document_model.h"
 #include "core/operations/operations.h"
 #include "core/result.h"
@@ -18,15 +19,6 @@
 #include "core/store/ui_store.h"
 
 namespace quild {
-
-using Index = std::optional<std::size_t>;
-
-struct Selection {
-    Index group;
-    Index child;  // none: the group's own items
-    Index item;
-    bool operator==(const Selection&) const = default;
-};
 
 struct DocumentState {
     const Value* templ = nullptr;  // a catalogue entry, or none
@@ -64,9 +56,9 @@ public:
 
     // ---- project
     void selectActiveDoc(SlotKey slot);
-    void setRecordLinks(SlotKey slot, std::size_t gi, ChildIndex ci, std::size_t ii,
-                        const std::vector<std::string>& rids);
-    void navigateToRecord(SlotKey slot, Index gi, Index ci, Index ii);
+    void setRecordLinks(SlotKey slot, const Address& item, const std::vector<std::string>& rids);
+    // The selection is installed as passed, even when it names nothing that exists.
+    void navigateToRecord(SlotKey slot, const Selection& selection);
     void replaceSlotDoc(SlotKey slot, const Value& document);
     void addProjectSlot(SlotKey slot, const Value& document);
 
@@ -75,34 +67,38 @@ public:
     void setNumberingSeparator(std::string_view separator);
 
     // ---- selection
+    // The selection as given: nothing, a group, a child group or an item.
+    void select(const Selection& selection);
     void selectGroup(std::size_t gi);
     void selectChild(std::size_t gi, std::size_t ci);
-    void selectItem(Index ii);
+    // The item of the selected group or child group; nothing while no group is selected.
+    void selectItem(std::optional<std::size_t> ii);
 
-    // ---- structure (the item actions work in the selected child group of the given group)
+    // ---- structure: each action acts on the group, child group or item it is given
     void addGroup(const Value& initial = Value());
     void updateGroup(std::size_t gi, const Value& patch);
     void removeGroup(std::size_t gi);
     void moveGroup(std::size_t gi, int delta);
     void duplicateGroup(std::size_t gi);
     void addChildGroup(std::size_t gi, const Value& initial = Value());
-    void updateChildGroup(std::size_t gi, std::size_t ci, const Value& patch);
-    void removeChildGroup(std::size_t gi, std::size_t ci);
-    void moveChildGroup(std::size_t gi, std::size_t ci, int delta);
-    void duplicateChildGroup(std::size_t gi, std::size_t ci);
-    void addItem(std::size_t gi, const Value& initial = Value());
-    void updateItem(std::size_t gi, std::size_t ii, const Value& item);
-    void removeItem(std::size_t gi, std::size_t ii);
-    void moveItem(std::size_t gi, std::size_t ii, int delta);
-    void relocateItem(std::size_t gi, ChildIndex ci, std::size_t ii, std::size_t targetGi,
-                      ChildIndex targetCi, std::size_t targetPosition);
-    void duplicateItem(std::size_t gi, std::size_t ii);
-    void addTable(std::size_t gi, std::size_t ii, const Value& table = Value());
-    void updateTable(std::size_t gi, std::size_t ii, std::size_t ti, const Value& table);
-    void removeTable(std::size_t gi, std::size_t ii, std::size_t ti);
-    void addFigure(std::size_t gi, std::size_t ii, const Value& figure);
-    void updateFigure(std::size_t gi, std::size_t ii, std::size_t fi, const Value& figure);
-    void removeFigure(std::size_t gi, std::size_t ii, std::size_t fi);
+    void updateChildGroup(const Address& child, const Value& patch);
+    void removeChildGroup(const Address& child);
+    void moveChildGroup(const Address& child, int delta);
+    void duplicateChildGroup(const Address& child);
+    // A new item at the end of the group or child group.
+    void addItem(const Address& container, const Value& initial = Value());
+    void updateItem(const Address& item, const Value& record);
+    void removeItem(const Address& item);
+    void moveItem(const Address& item, int delta);
+    // To `position` (0 .. the target's item count, counted before the move) of `target`'s container.
+    void relocateItem(const Address& item, const Address& target, std::size_t position);
+    void duplicateItem(const Address& item);
+    void addTable(const Address& item, const Value& table = Value());
+    void updateTable(const Address& item, std::size_t ti, const Value& table);
+    void removeTable(const Address& item, std::size_t ti);
+    void addFigure(const Address& item, const Value& figure);
+    void updateFigure(const Address& item, std::size_t fi, const Value& figure);
+    void removeFigure(const Address& item, std::size_t fi);
 
 private:
     enum class Commit { Always, OnChange };

@@ -36,6 +36,12 @@ std::optional<DialogKind> dialogKindFromName(std::string_view name) {
     return std::nullopt;
 }
 
+MenuTarget ContextMenuRequest::target() const {
+    if (!at) return MenuTarget::Background;
+    if (at->isItem()) return MenuTarget::Item;
+    return at->ci ? MenuTarget::ChildGroup : MenuTarget::Group;
+}
+
 void UiStore::apply(UiState next) {
     if (next == state()) return;
     install(std::move(next));

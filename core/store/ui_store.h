@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/model/address.h"
 #include "core/store/observable.h"
 
 namespace quild {
@@ -28,23 +29,27 @@ enum class DialogKind {
 std::string_view dialogKindName(DialogKind kind);
 std::optional<DialogKind> dialogKindFromName(std::string_view name);
 
+// The dialog to show and what it acts on: the group ("group-edit", and "child-add" for the group
+// that gets the child), the child group ("child-edit") or the item ("item-edit", "item-move");
+// none for the other kinds.
 struct DialogRequest {
-    DialogKind kind = DialogKind::Help;
-    std::optional<std::size_t> gi;  // group index
-    std::optional<std::size_t> ci;  // child index
-    std::optional<std::size_t> ii;  // item index
+    DialogRequest(DialogKind kind = DialogKind::Help, std::optional<Address> at = std::nullopt)
+        : kind(kind), at(at) {}
+    DialogKind kind;
+    std::optional<Address> at;
     bool operator==(const DialogRequest&) const = default;
 };
 
 // What the context menu was opened on.
 enum class MenuTarget { Group, ChildGroup, Item, Background };
 
-// Where the context menu was opened and on which record; the store keeps it as passed.
+// Where the context menu was opened (window coordinates) and on which group, child group or item;
+// the store keeps it as passed.
 struct ContextMenuRequest {
     int x = 0;
     int y = 0;
-    MenuTarget target = MenuTarget::Background;
-    std::optional<std::size_t> gi, ci, ii;
+    std::optional<Address> at;  // none: the background
+    MenuTarget target() const;
     bool operator==(const ContextMenuRequest&) const = default;
 };
 

@@ -128,7 +128,7 @@ bool RootView::shortcutsBlocked() const { return context_.ui.state().dialog.has_
 
 void RootView::onAction(int code) {
     UiStore& ui = context_.ui;
-    auto openDialog = [&ui](DialogKind kind) { ui.openDialog(DialogRequest{kind, {}, {}, {}}); };
+    auto openDialog = [&ui](DialogKind kind) { ui.openDialog(DialogRequest{kind}); };
     switch (static_cast<HeaderAction>(code)) {
     case HeaderAction::New: lifecycle_->closeDocumentWithGate(); break;
     case HeaderAction::Open: lifecycle_->openWithDialogAndReport(); break;

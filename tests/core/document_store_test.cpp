@@ -42,7 +42,7 @@ TEST_F(Fixture, LoadingSelectsTheFirstGroupOnlyWhenThereIsOne) {
     ASSERT_TRUE(store.loadParsed(parsed(R"({"template_id": "basic_design"})"), std::nullopt).ok());
     EXPECT_EQ(store.state().selection, Selection{});
     loadDesign();
-    EXPECT_EQ(store.state().selection, (Selection{0, {}, {}}));
+    EXPECT_EQ(store.state().selection, Address::group(0));
     EXPECT_EQ(store.state().filePath, "design.mld");
     EXPECT_FALSE(store.state().dirty);
     EXPECT_EQ(store.state().templ, findTemplate("basic_design"));
@@ -67,7 +67,7 @@ TEST_F(Fixture, CommitRulesAlwaysVersusOnChange) {
     EXPECT_EQ(notifications, before);
     EXPECT_FALSE(store.state().dirty);
     // "always": an out-of-range update still marks the document changed.
-    store.updateItem(0, 99, parsed(R"({"item_name": "x"})"));
+    store.updateItem(Address::item(0, std::nullopt, 99), parsed(R"({"item_name": "x"})"));
     EXPECT_TRUE(store.state().dirty);
     EXPECT_TRUE(same(store.state().document, original));
     EXPECT_EQ(notifications, before + 1);
@@ -76,31 +76,31 @@ TEST_F(Fixture, CommitRulesAlwaysVersusOnChange) {
 TEST_F(Fixture, SelectionAfterStructuralActions) {
     loadDesign();
     store.addGroup(parsed(R"({"major_category": "C", "no_format": null})"));
-    EXPECT_EQ(store.state().selection, (Selection{2, {}, {}}));
+    EXPECT_EQ(store.state().selection, Address::group(2));
     EXPECT_EQ(documentGroups(store.state().document)[2]["no_format"].str(), "");
 
     store.selectChild(0, 0);
-    store.addItem(0, parsed(R"({"item_name": "c2"})"));  // into the selected child group
-    EXPECT_EQ(store.state().selection, (Selection{0, 0, 1}));
+    store.addItem(Address::child(0, 0), parsed(R"({"item_name": "c2"})"));
+    EXPECT_EQ(store.state().selection, Address::item(0, 0, 1));
     EXPECT_EQ(groupChildren(documentGroups(store.state().document)[0])[0]["items"][1]["item_name"].str(), "c2");
 
-    store.removeChildGroup(0, 0);
-    EXPECT_EQ(store.state().selection, (Selection{0, {}, {}}));
+    store.removeChildGroup(Address::child(0, 0));
+    EXPECT_EQ(store.state().selection, Address::group(0));
 
-    store.relocateItem(0, std::nullopt, 0, 0, std::nullopt, 3);  // first of three to the end
-    EXPECT_EQ(store.state().selection, (Selection{0, {}, 2}));
+    store.relocateItem(Address::item(0, std::nullopt, 0), Address::group(0), 3);  // first of three to the end
+    EXPECT_EQ(store.state().selection, Address::item(0, std::nullopt, 2));
     EXPECT_EQ(item(0, 2)["item_name"].str(), "a1");
 
     store.duplicateGroup(0);
-    EXPECT_EQ(store.state().selection, (Selection{1, {}, {}}));
+    EXPECT_EQ(store.state().selection, Address::group(1));
     store.removeGroup(1);
     EXPECT_EQ(store.state().selection, Selection{});
 }
 
 TEST_F(Fixture, RelocateAcrossContainersClampsTheSelection) {
     loadDesign();
-    store.relocateItem(0, std::nullopt, 1, 1, std::nullopt, 5);
-    EXPECT_EQ(store.state().selection, (Selection{1, {}, 0}));
+    store.relocateItem(Address::item(0, std::nullopt, 1), Address::group(1), 5);
+    EXPECT_EQ(store.state().selection, Address::item(1, std::nullopt, 0));
     EXPECT_EQ(item(1, 0)["item_name"].str(), "a2");
 }
 
@@ -123,12 +123,12 @@ TEST_F(Fixture, ProjectKeepsTheActiveSlotInStepWithTheDocument) {
     EXPECT_TRUE(ui.state().incompleteViewOpen);  // stays as it was
 
     store.addGroup();
-    store.addItem(0);
+    store.addItem(Address::group(0));
     store.setNumberingSeparator(".");
     expectActiveSlotInStep();
     EXPECT_TRUE(store.state().dirty);
 
-    ui.openDialog({DialogKind::Help, {}, {}, {}});
+    ui.openDialog({DialogKind::Help});
     store.selectActiveDoc(SlotKey::Requirements);  // already active: nothing happens
     EXPECT_TRUE(ui.state().dialog);
     store.selectActiveDoc(SlotKey::BasicDesign);
@@ -140,21 +140,21 @@ TEST_F(Fixture, ProjectKeepsTheActiveSlotInStepWithTheDocument) {
 TEST_F(Fixture, RecordLinksOnAnotherSlot) {
     store.newProject();
     store.addGroup();
-    store.addItem(0);
+    store.addItem(Address::group(0));
     store.markSaved();
     store.selectActiveDoc(SlotKey::BasicDesign);
     Value active = store.state().document;
 
-    store.setRecordLinks(SlotKey::Requirements, 0, std::nullopt, 0, {"r-1", "r-2"});
+    store.setRecordLinks(SlotKey::Requirements, Address::item(0, std::nullopt, 0), {"r-1", "r-2"});
     EXPECT_TRUE(store.state().dirty);
     EXPECT_TRUE(same(store.state().document, active));
     const Value& req = projectSlotDocument(store.state().project, "requirements");
     EXPECT_EQ(req["groups"][0]["items"][0]["links"], parsed(R"(["r-1", "r-2"])"));
 
-    store.setRecordLinks(SlotKey::Requirements, 0, std::nullopt, 0, {});
+    store.setRecordLinks(SlotKey::Requirements, Address::item(0, std::nullopt, 0), {});
     EXPECT_FALSE(projectSlotDocument(store.state().project, "requirements")["groups"][0]["items"][0].has("links"));
     Value before = store.state().project;
-    store.setRecordLinks(SlotKey::Requirements, 0, std::nullopt, 7, {"x"});  // no such item
+    store.setRecordLinks(SlotKey::Requirements, Address::item(0, std::nullopt, 7), {"x"});  // no such item
     EXPECT_TRUE(same(store.state().project, before));
 }
 
@@ -162,10 +162,10 @@ TEST_F(Fixture, NavigateClosesTheFullPaneViewsButKeepsTheDialog) {
     store.newProject();
     ui.setLinkEditorOpen(true);
     ui.setIncompleteViewOpen(true);
-    ui.openDialog({DialogKind::Labels, {}, {}, {}});
-    store.navigateToRecord(SlotKey::DetailDesign, 4, 1, 9);  // positions need not exist
+    ui.openDialog({DialogKind::Labels});
+    store.navigateToRecord(SlotKey::DetailDesign, Address::item(4, 1, 9));  // positions need not exist
     EXPECT_EQ(store.state().activeDocKey, SlotKey::DetailDesign);
-    EXPECT_EQ(store.state().selection, (Selection{4, 1, 9}));
+    EXPECT_EQ(store.state().selection, Address::item(4, 1, 9));
     EXPECT_FALSE(ui.state().linkEditorOpen || ui.state().incompleteViewOpen);
     EXPECT_TRUE(ui.state().dialog);
 }
@@ -212,7 +212,7 @@ TEST_F(Fixture, UnreadableSlotsAreKeptBesideTheProjectUntilADocumentTakesTheirPl
 
 TEST_F(Fixture, CloseDocumentLeavesTheUiStoreAlone) {
     loadDesign();
-    ui.openDialog({DialogKind::DocInfo, {}, {}, {}});
+    ui.openDialog({DialogKind::DocInfo});
     store.closeDocument();
     EXPECT_FALSE(store.state().hasDocument());
     EXPECT_FALSE(store.state().filePath);
@@ -221,9 +221,9 @@ TEST_F(Fixture, CloseDocumentLeavesTheUiStoreAlone) {
 
 TEST_F(Fixture, ActionsWithoutADocumentDoNothing) {
     store.addGroup();
-    store.addItem(0);
+    store.addItem(Address::group(0));
     store.patchDocument({{"x", Value(1)}});
-    store.setRecordLinks(SlotKey::Requirements, 0, std::nullopt, 0, {"r"});
+    store.setRecordLinks(SlotKey::Requirements, Address::item(0, std::nullopt, 0), {"r"});
     EXPECT_EQ(notifications, 0);
     EXPECT_FALSE(store.state().hasDocument());
 }
@@ -234,9 +234,9 @@ TEST_F(Fixture, EditsShareFigureDataInsteadOfCopyingIt) {
           {"item_name": "x", "figures": [{"figure_no": "", "caption": "c", "mime": "image/png", "data": "iVBORw0KGgo="}]},
           {"item_name": "y"}]}]})"), std::nullopt).ok());
     std::string_view data = item(0, 0)["figures"][0]["data"].str();
-    store.updateItem(0, 1, item(0, 1).set("content", Value("changed")));
-    store.moveItem(0, 1, -1);
-    store.addTable(0, 0);
+    store.updateItem(Address::item(0, std::nullopt, 1), item(0, 1).set("content", Value("changed")));
+    store.moveItem(Address::item(0, std::nullopt, 1), -1);
+    store.addTable(Address::item(0, std::nullopt, 0));
     store.duplicateGroup(0);
     EXPECT_EQ(item(0, 1)["figures"][0]["data"].str().data(), data.data());
     EXPECT_EQ(item(1, 1)["figures"][0]["data"].str().data(), data.data());

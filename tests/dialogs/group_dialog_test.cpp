@@ -47,7 +47,7 @@ class GroupDialogTest : public DialogFixture {
 protected:
     GroupDialog* open(DialogKind kind, std::optional<std::size_t> gi = {}, std::optional<std::size_t> ci = {}) {
         delete dialog;
-        const DialogRequest request{kind, gi, ci, {}};
+        const DialogRequest request{kind, gi ? std::optional<Address>(Address{*gi, ci, std::nullopt}) : std::nullopt};
         ui.openDialog(request);
         dialog = GroupDialog::create(window.get(), documents, ui, request);
         if (dialog) dialog->show();
@@ -179,7 +179,7 @@ TEST_F(GroupDialogTest, BlankNameIsRefusedUntilANameIsGivenThenStoredTrimmed) {
     ASSERT_EQ(documentGroups(documents.state().document).size(), 3u);
     EXPECT_EQ(group(2)["major_category"].str(), "後片付け");
     EXPECT_FALSE(group(2).has("no_format")) << "a work procedure is never numbered";
-    EXPECT_EQ(documents.state().selection.group, 2u);
+    EXPECT_EQ(documents.state().selection, Address::group(2));
 }
 
 TEST_F(GroupDialogTest, ShortSeqNeedsAShortName) {
@@ -301,7 +301,7 @@ TEST_F(GroupDialogTest, ChildGroupsAreAddedAndEditedInTheirGroup) {
     ASSERT_EQ(groupChildren(group(0)).size(), 2u);
     EXPECT_EQ(groupChildren(group(0))[1]["major_category"].str(), "詳細");
     EXPECT_EQ(groupChildren(group(0))[1]["no_format"].str(), "category-seq");
-    EXPECT_EQ(documents.state().selection.child, 1u);
+    EXPECT_EQ(documents.state().selection, Address::child(0, 1));
 
     open(DialogKind::ChildEdit, 0, 1);
     EXPECT_EQ(dialog->nameBox()->text(), QStringLiteral("詳細"));

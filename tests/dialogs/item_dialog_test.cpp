@@ -40,9 +40,13 @@ constexpr const char* kTracker = R"({"template_id": "issue_tracker_simple", "gro
 
 class ItemDialogTest : public DialogFixture {
 protected:
+    // The request the item page makes: the item of the container selected under the group.
     ItemDialog* open(std::optional<std::size_t> gi, std::optional<std::size_t> ii) {
         delete dialog;
-        const DialogRequest request{DialogKind::ItemEdit, gi, {}, ii};
+        const Selection& selected = documents.state().selection;
+        const std::optional<std::size_t> ci = selected ? selected->ci : std::nullopt;
+        const DialogRequest request{DialogKind::ItemEdit,
+                                    gi && ii ? std::optional<Address>(Address::item(*gi, ci, *ii)) : std::nullopt};
         ui.openDialog(request);
         dialog = ItemDialog::create(window.get(), documents, ui, request, [this](const QString& question) {
             questions << question;
@@ -57,7 +61,7 @@ protected:
     }
 
     const Value& item(std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) const {
-        return groupItems(*containerAt(documents.state().document, gi, ci))[ii];
+        return groupItems(*containerAt(documents.state().document, Address{gi, ci, std::nullopt}))[ii];
     }
 
     ItemDialog* dialog = nullptr;
@@ -245,7 +249,7 @@ protected:
     }
     QString number(SlotKey slot, std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) const {
         const Value& document = projectSlotDocument(documents.state().project, slotKeyName(slot));
-        return valueText(groupItems(*containerAt(document, gi, ci))[ii]["no"]);
+        return valueText(groupItems(*containerAt(document, Address{gi, ci, std::nullopt}))[ii]["no"]);
     }
 };
 
@@ -285,7 +289,7 @@ TEST_F(ItemDialogImpact, JumpGoesToTheRecordAndDropsTheEdits) {
     dialog->targetJump()->click();
     EXPECT_TRUE(closed());
     EXPECT_EQ(documents.state().activeDocKey, SlotKey::BasicDesign);
-    EXPECT_EQ(documents.state().selection, (Selection{0, 0, 0}));
+    EXPECT_EQ(documents.state().selection, Address::item(0, 0, 0));
     EXPECT_TRUE(same(documents.state().project, before));
     EXPECT_FALSE(documents.state().dirty);
 
@@ -293,7 +297,7 @@ TEST_F(ItemDialogImpact, JumpGoesToTheRecordAndDropsTheEdits) {
     open(0, 0);
     dialog->originJump()->click();
     EXPECT_EQ(documents.state().activeDocKey, SlotKey::Requirements);
-    EXPECT_EQ(documents.state().selection, (Selection{0, std::nullopt, 0}));
+    EXPECT_EQ(documents.state().selection, Address::item(0, std::nullopt, 0));
 }
 
 TEST_F(ItemDialogImpact, NoSectionOutsideAProject) {

@@ -43,7 +43,8 @@ class MoveItemDialogTest : public DialogFixture {
 protected:
     MoveItemDialog* open(std::optional<std::size_t> gi, std::optional<std::size_t> ci, std::optional<std::size_t> ii) {
         delete dialog;
-        const DialogRequest request{DialogKind::ItemMove, gi, ci, ii};
+        const DialogRequest request{DialogKind::ItemMove,
+                                    gi ? std::optional<Address>(Address{*gi, ci, ii}) : std::nullopt};
         ui.openDialog(request);
         dialog = MoveItemDialog::create(window.get(), documents, ui, request);
         if (dialog) dialog->show();
@@ -62,10 +63,10 @@ protected:
     }
 
     const Value& item(std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) const {
-        return groupItems(*containerAt(documents.state().document, gi, ci))[ii];
+        return groupItems(*containerAt(documents.state().document, Address{gi, ci, std::nullopt}))[ii];
     }
     std::size_t count(std::size_t gi, std::optional<std::size_t> ci) const {
-        return groupItems(*containerAt(documents.state().document, gi, ci)).size();
+        return groupItems(*containerAt(documents.state().document, Address{gi, ci, std::nullopt})).size();
     }
 
     MoveItemDialog* dialog = nullptr;
@@ -126,7 +127,7 @@ TEST_F(MoveItemDialogTest, TheLastItemToTheEndOfItsOwnPlaceIsRefused) {
     dialog->submitButton()->click();
     ASSERT_TRUE(closed());
     EXPECT_EQ(item(0, std::nullopt, 0)["item_name"].str(), "詳細表示");
-    EXPECT_EQ(documents.state().selection, (Selection{0, std::nullopt, 0}));
+    EXPECT_EQ(documents.state().selection, Address::item(0, std::nullopt, 0));
 }
 
 TEST_F(MoveItemDialogTest, TheFirstItemToTheStartOfItsOwnPlaceChangesNothing) {
@@ -162,7 +163,7 @@ TEST_F(MoveItemDialogTest, IntoAChildGroupOfAnotherGroupRenumberingBothPlaces) {
         EXPECT_NE(item(1, 0, 0)["no"], item(1, 0, 1)["no"]);
         EXPECT_NE(moved["no"], firstBefore["no"]);
         EXPECT_EQ(item(0, std::nullopt, 0)["no"], firstBefore["no"]) << "the item left behind moves up";
-        EXPECT_EQ(documents.state().selection, (Selection{1, 0, c.landsAt}));
+        EXPECT_EQ(documents.state().selection, Address::item(1, 0, c.landsAt));
     }
 }
 

@@ -194,7 +194,7 @@ TEST(ShellDialogs, OnlyKnownKindsShowADialog) {
         SCOPED_TRACE(c.name);
         ShellUnderTest shell;
         shell.newDocument("work_procedure");
-        shell.ui.openDialog(DialogRequest{c.kind, {}, {}, {}});
+        shell.ui.openDialog(DialogRequest{c.kind});
         ShellUnderTest::settle();
         auto shown = shell.shownDialogs();
         if (c.title.isEmpty()) {
@@ -238,7 +238,7 @@ TEST(ShellDialogs, ARequestNothingShowsIsWithdrawnAndTheShortcutsWorkAgain) {
             shell.newDocument("work_procedure");
             shell.native.openAnswers = {std::nullopt};
             shell.native.saveAnswers = {std::nullopt};
-            shell.ui.openDialog(DialogRequest{kind, {}, {}, {}});
+            shell.ui.openDialog(DialogRequest{kind});
             ShellUnderTest::settle();
             EXPECT_FALSE(shell.ui.state().dialog.has_value());
             EXPECT_TRUE(shell.shownDialogs().empty());

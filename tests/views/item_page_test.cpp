@@ -95,8 +95,8 @@ struct PageAlone {
         DocumentState state;
         state.document = parsed.value();
         state.templ = findTemplate(templateId);
-        state.selection = {0, std::nullopt, 0};
-        page.show(state, PagePlace{0, std::nullopt, 0, false, false}, appearance::AppearanceState{});
+        state.selection = Address::item(0, std::nullopt, 0);
+        page.show(state, PagePlace{Address::item(0, std::nullopt, 0), false, false}, appearance::AppearanceState{});
     }
 };
 
@@ -225,7 +225,8 @@ TEST(ItemPage, EditButtonAsksForTheItemDialog) {
         if (b->text() == QStringLiteral(" 本文を編集")) edit = b;
     ASSERT_NE(edit, nullptr);
     edit->click();
-    EXPECT_EQ(ui.ui.state().dialog, std::optional<DialogRequest>({DialogKind::ItemEdit, 0, std::nullopt, 1}));
+    EXPECT_EQ(ui.ui.state().dialog,
+              std::optional<DialogRequest>({DialogKind::ItemEdit, Address::item(0, std::nullopt, 1)}));
 }
 
 TEST(ItemPage, PaperLookUsesThePaperPaletteInEveryTheme) {
