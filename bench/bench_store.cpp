@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_store: the corpus does not load\n");
         return 1;
     }
-    auto item = [&](std::size_t g, std::size_t i) { return documentGroups(store.state().document)[g]["items"][i]; };
-    std::printf("corpus: %s, %zu groups\n", path.c_str(), documentGroups(store.state().document).size());
+    auto item = [&](std::size_t g, std::size_t i) { return documentGroups(store.state().document())[g]["items"][i]; };
+    std::printf("corpus: %s, %zu groups\n", path.c_str(), documentGroups(store.state().document()).size());
     const int runs = 200;
 
     report("updateItem", "<= 1 ms",

@@ -84,8 +84,8 @@ void bringIntoView(QWidget* line) {
 
 GroupDialog* GroupDialog::create(QWidget* host, DocumentStore& documents, UiStore& ui, const DialogRequest& request) {
     const DocumentState& state = documents.state();
-    if (!state.hasDocument() || !state.templ) return nullptr;
-    const std::optional<const Value*> record = requestedRecord(state.document, request);
+    if (!state.hasDocument() || !state.templ()) return nullptr;
+    const std::optional<const Value*> record = requestedRecord(state.document(), request);
     if (!record) return nullptr;
     return new GroupDialog(host, documents, ui, request.kind, request.at.value_or(Address()),
                            *record ? **record : Value());
@@ -99,7 +99,7 @@ GroupDialog::GroupDialog(QWidget* host, DocumentStore& documents, UiStore& ui, D
       kind_(kind),
       at_(at),
       record_(record),
-      settings_(groupDialogSettings(*documents.state().templ, isChild(kind))),
+      settings_(groupDialogSettings(*documents.state().templ(), isChild(kind))),
       draft_(initialGroupDraft(settings_, this->record())) {
     setObjectName(QStringLiteral("groupDialog"));
     buildBody();
@@ -189,13 +189,16 @@ void GroupDialog::submit() {
         return;
     }
     const Value& values = patch.value();
+    // The change and the dialog's closing are one step.
+    const Gesture apply{.ui = {.closeDialog = true}};
     switch (kind_) {
-    case DialogKind::GroupAdd: documents_.addGroup(values); break;
-    case DialogKind::GroupEdit: documents_.updateGroup(at_.gi, values); break;
-    case DialogKind::ChildAdd: documents_.addChildGroup(at_.gi, values); break;
-    case DialogKind::ChildEdit: documents_.updateChildGroup(at_, values); break;
+    case DialogKind::GroupAdd: documents_.addGroup(values, apply); break;
+    case DialogKind::GroupEdit: documents_.updateGroup(at_.gi, values, apply); break;
+    case DialogKind::ChildAdd: documents_.addChildGroup(at_.gi, values, apply); break;
+    case DialogKind::ChildEdit: documents_.updateChildGroup(at_, values, apply); break;
     default: return;
     }
+    // Still open when the store could not take the change at all (no document).
     ui_.closeDialog();
 }
 

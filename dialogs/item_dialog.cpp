@@ -106,8 +106,8 @@ public:
 ItemDialog* ItemDialog::create(QWidget* host, DocumentStore& documents, UiStore& ui, const DialogRequest& request,
                                Confirm confirm) {
     const DocumentState& state = documents.state();
-    if (!state.hasDocument() || !state.templ) return nullptr;
-    const Value* item = request.at ? itemAt(state.document, *request.at) : nullptr;
+    if (!state.hasDocument() || !state.templ()) return nullptr;
+    const Value* item = request.at ? itemAt(state.document(), *request.at) : nullptr;
     if (!item) return nullptr;
     return new ItemDialog(host, documents, ui, *request.at, *item, std::move(confirm));
 }
@@ -131,7 +131,7 @@ ItemDialog::ItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, con
 
 void ItemDialog::buildBody() {
     const DocumentState& state = documents_.state();
-    const Value& templ = *state.templ;
+    const Value& templ = *state.templ();
     QWidget* content = body();
     content->setMinimumWidth(kMinContentWidth);
     auto* column = new QVBoxLayout(content);
@@ -140,7 +140,7 @@ void ItemDialog::buildBody() {
 
     for (const Value& def : templ["item_fields"].items()) {
         const std::string key(def["key"].str());
-        const FieldWidget::ItemForm form{qs(itemFieldLabel(state.document, templ, key)), key == "no"};
+        const FieldWidget::ItemForm form{qs(itemFieldLabel(state.document(), templ, key)), key == "no"};
         auto edit = [this, key](const QString& text) { copy_ = copy_.set(key, Value(text.toStdString())); };
         auto* field = new FieldWidget(def, form, valueText(copy_[key]), edit, content);
         fields_.push_back(field);
@@ -170,7 +170,7 @@ void ItemDialog::buildBody() {
 
     if (templ["tables_enabled"].boolean()) addTablesHint(content);
     if (state.hasProject())
-        if (const auto impact = impactSection(state.project, copy_)) addImpactSection(content, *impact);
+        if (const auto impact = impactSection(state.project(), copy_)) addImpactSection(content, *impact);
 }
 
 // Tables are edited on the item page; the dialog only says how many the item carries.
@@ -228,7 +228,7 @@ QPushButton* ItemDialog::addRecordLine(QWidget* content, const QString& text, co
 
 // Leaves the item as stored: the working copy goes with the dialog.
 void ItemDialog::jumpTo(const RecordRef& record) {
-    documents_.navigateToRecord(record.docKey, record.at);
+    documents_.navigateToRecord(record.docKey, record.at, {.ui = {.closeDialog = true}});
     ui_.closeDialog();
 }
 
@@ -239,10 +239,10 @@ FieldWidget* ItemDialog::field(const QString& key) const {
 }
 
 void ItemDialog::submit() {
-    const Value* templ = documents_.state().templ;
+    const Value* templ = documents_.state().templ();
     if (!templ) return;
     if (!badDateFields(*templ, copy_).empty() && confirm_ && !confirm_(kDateQuestion)) return;
-    documents_.updateItem(at_, copy_);
+    documents_.updateItem(at_, copy_, {.ui = {.closeDialog = true}});
     ui_.closeDialog();
 }
 

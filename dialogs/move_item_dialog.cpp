@@ -35,8 +35,8 @@ protected:
 MoveItemDialog* MoveItemDialog::create(QWidget* host, DocumentStore& documents, UiStore& ui,
                                        const DialogRequest& request) {
     const DocumentState& state = documents.state();
-    if (!state.hasDocument() || !state.templ) return nullptr;
-    const Value* item = request.at ? itemAt(state.document, *request.at) : nullptr;
+    if (!state.hasDocument() || !state.templ()) return nullptr;
+    const Value* item = request.at ? itemAt(state.document(), *request.at) : nullptr;
     if (!item) return nullptr;
     return new MoveItemDialog(host, documents, ui, *request.at, *item);
 }
@@ -50,7 +50,7 @@ MoveItemDialog::MoveItemDialog(QWidget* host, DocumentStore& documents, UiStore&
       documents_(documents),
       ui_(ui),
       at_(at),
-      targets_(moveTargetsFor(documents.state().document, *documents.state().templ, at)) {
+      targets_(moveTargetsFor(documents.state().document(), *documents.state().templ(), at)) {
     setObjectName(QStringLiteral("moveItemDialog"));
     buildBody(item);
     setInitialFocus(targetBox_);
@@ -116,7 +116,7 @@ void MoveItemDialog::submit() {
         errorLine_->show();
         return;
     }
-    documents_.relocateItem(at_, plan->target, plan->insertIndex);
+    documents_.relocateItem(at_, plan->target, plan->insertIndex, {.ui = {.closeDialog = true}});
     ui_.closeDialog();
 }
 

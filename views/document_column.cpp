@@ -97,19 +97,18 @@ DocumentColumn::DocumentColumn(PageServices services, QWidget* parent)
         const Selection& s = state_.selection;
         if (s && s->isItem()) toggleItem(documents, *s);
     };
-    card_->bar()->onContextMenu = [this, &documents, &ui](QPoint at) {
+    card_->bar()->onContextMenu = [this, &documents](QPoint at) {
         const Selection s = state_.selection;
         if (!s || !s->isItem()) return;
-        openItem(documents, *s);
-        ui.openContextMenu({at.x(), at.y(), *s});
+        documents.select(*s, {.ui = {.openContextMenu = ContextMenuRequest{at.x(), at.y(), *s}}});
     };
     card_->page()->onPrevious = [this, &documents] {
         const Selection& s = state_.selection;
-        if (s && s->ii && *s->ii > 0) openItem(documents, s->container().withItem(*s->ii - 1));
+        if (s && s->ii && *s->ii > 0) documents.select(s->container().withItem(*s->ii - 1));
     };
     card_->page()->onNext = [this, &documents] {
         const Selection& s = state_.selection;
-        if (s && s->ii) openItem(documents, s->container().withItem(*s->ii + 1));
+        if (s && s->ii) documents.select(s->container().withItem(*s->ii + 1));
     };
     breadcrumb_->raise();
 
@@ -217,15 +216,15 @@ void DocumentColumn::showState(const DocumentState& state) {
         ~Forget() { key.reset(); }
     } forget{keepFocus_};
     state_ = state;
-    const auto groups = documentGroups(state.document);
+    const auto groups = documentGroups(state.document());
     const Selection& sel = state.selection;
-    if (!state.hasDocument() || !state.templ || !sel || sel->gi >= groups.size()) {
+    if (!state.hasDocument() || !state.templ() || !sel || sel->gi >= groups.size()) {
         showPlaceholder(true);
         return;
     }
     if (!hadGroup) showPlaceholder(false);
     const json::Value& group = groups[sel->gi];
-    segments_ = itemSegments(state.document, *state.templ, sel->gi);
+    segments_ = itemSegments(state.document(), *state.templ(), sel->gi);
     syncHeadings(group);
     shownGroup_ = group;
     buildRows();
@@ -238,9 +237,9 @@ void DocumentColumn::showState(const DocumentState& state) {
 }
 
 void DocumentColumn::syncHeadings(const json::Value& group) {
-    const json::Value& templ = *state_.templ;
+    const json::Value& templ = *state_.templ();
     const std::size_t gi = state_.selection->gi;
-    const quild::Breadcrumb crumb = quild::breadcrumb(state_.document, templ, gi, state_.selection->ci);
+    const quild::Breadcrumb crumb = quild::breadcrumb(state_.document(), templ, gi, state_.selection->ci);
     breadcrumb_->setText(qs(crumb.group), crumb.current ? std::optional<QString>(qs(*crumb.current)) : std::nullopt);
     const std::string label = groupLabel(group, templ);
     heading_->setText(qs(groupNumber(group, gi).value_or("")), qs(label.empty() ? "（無題グループ）" : label));
@@ -250,7 +249,7 @@ void DocumentColumn::syncHeadings(const json::Value& group) {
     const auto columns = statusColumns(templ);
     std::vector<std::pair<QString, int>> captions;
     for (const StatusColumn& column : columns)
-        captions.emplace_back(qs(itemFieldLabel(state_.document, templ, column.key)), column.widthPx());
+        captions.emplace_back(qs(itemFieldLabel(state_.document(), templ, column.key)), column.widthPx());
     DocumentStore& documents = services_.documents;
     UiStore& ui = services_.ui;
     const std::size_t count = segments_.size();
@@ -302,7 +301,7 @@ void DocumentColumn::buildRows() {
     rows_.clear();
     rows_.push_back({RowKind::GroupHeading, -1, 0, heading_});
     if (segments_.empty()) rows_.push_back({RowKind::NewItem, -1, 0, newItem_});
-    const bool columns = !statusColumns(*state_.templ).empty();
+    const bool columns = !statusColumns(*state_.templ()).empty();
     for (std::size_t s = 0; s < segments_.size(); ++s) {
         const ItemSegment& segment = segments_[s];
         const int seg = int(s);
@@ -334,7 +333,7 @@ void DocumentColumn::syncOpenCard(const json::Value& group) {
     if (!open) return;
     const ItemSegment& segment = segments_[std::size_t(open->segment)];
     const std::size_t ii = open->ii;
-    card_->bar()->setContent(barContent(*state_.templ, group, childOf(group, sel->ci), segment.items[ii], true));
+    card_->bar()->setContent(barContent(*state_.templ(), group, childOf(group, sel->ci), segment.items[ii], true));
     card_->page()->show(state_, PagePlace{*sel, ii > 0, ii + 1 < segment.items.size()}, look_);
 }
 
@@ -483,19 +482,17 @@ ItemBar* DocumentColumn::takeBar() {
     bar->setColors(&colors_.view);
     bar->installEventFilter(this);
     DocumentStore& documents = services_.documents;
-    UiStore& ui = services_.ui;
     bar->onToggle = [this, bar, &documents] {
         auto it = bound_.find(bar);
         if (it == bound_.end()) return;
         toggleItem(documents, it->second.key);
     };
-    bar->onContextMenu = [this, bar, &documents, &ui](QPoint at) {
+    bar->onContextMenu = [this, bar, &documents](QPoint at) {
         auto it = bound_.find(bar);
         if (it == bound_.end()) return;
-        // The right-click opens the item, then the menu opens on it.
+        // The right-click opens the item and the menu on it, in one step.
         const BarKey key = it->second.key;
-        openItem(documents, key);
-        ui.openContextMenu({at.x(), at.y(), key});
+        documents.select(key, {.ui = {.openContextMenu = ContextMenuRequest{at.x(), at.y(), key}}});
     };
     pool_.push_back(bar);
     return bar;
@@ -508,10 +505,10 @@ void DocumentColumn::bindBar(ItemBar* bar, const BarKey& key) {
     auto it = bound_.find(bar);
     // The same item in the same group under the same template shows the same bar.
     if (it != bound_.end() && it->second.key == key && same(it->second.item, item) && same(it->second.group, group) &&
-        it->second.templ == state_.templ)
+        it->second.templ == state_.templ())
         return;
-    bound_[bar] = {key, item, group, state_.templ};
-    bar->setContent(barContent(*state_.templ, group, child, item, false));
+    bound_[bar] = {key, item, group, state_.templ()};
+    bar->setContent(barContent(*state_.templ(), group, child, item, false));
 }
 
 const DocumentColumn::Row* DocumentColumn::openRow() const {

@@ -115,7 +115,7 @@ ItemPage::ItemPage(PageServices services, QWidget* parent) : QFrame(parent), ser
 
 bool ItemPage::show(const DocumentState& state, const PagePlace& place, const appearance::AppearanceState& look) {
     const Address& at = place.at;
-    const auto groups = documentGroups(state.document);
+    const auto groups = documentGroups(state.document());
     if (at.gi >= groups.size() || !at.ii) return false;
     const json::Value& group = groups[at.gi];
     const json::Value* child = nullptr;
@@ -127,16 +127,16 @@ bool ItemPage::show(const DocumentState& state, const PagePlace& place, const ap
     const auto items = groupItems(child ? *child : group);
     if (*at.ii >= items.size()) return false;
     const json::Value& item = items[*at.ii];
-    const json::Value& overrides = state.document["label_overrides"];
+    const json::Value& overrides = state.document()["label_overrides"];
     // The number depends on the containers' numbering formats, so the group is compared too.
     if (shown_ && shown_->place == place && same(shown_->item, item) && same(shown_->group, group) &&
-        same(shown_->overrides, overrides) && shown_->templ == state.templ && shown_->look == look)
+        same(shown_->overrides, overrides) && shown_->templ == state.templ() && shown_->look == look)
         return false;
     if (!shown_ || !(shown_->look == look)) {
         colors_ = viewLook(look);
         setStyleSheet(pageStyleSheet(look));
     }
-    shown_ = Shown{place, item, group, overrides, state.templ, look};
+    shown_ = Shown{place, item, group, overrides, state.templ(), look};
     rebuild(state, item);
     return true;
 }
@@ -159,7 +159,7 @@ void ItemPage::rebuild(const DocumentState& state, const json::Value& item) {
 }
 
 QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item) {
-    const json::Value& templ = *state.templ;
+    const json::Value& templ = *state.templ();
     const appearance::ColorSet& c = colors_.page;
     auto* head = new QFrame(content_);
     head->setObjectName(QStringLiteral("pageHead"));
@@ -179,7 +179,7 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
     auto* lines = new QVBoxLayout();
     lines->setSpacing(0);
     QLabel* caption = plainLabel(
-        qs(itemTitleLabel(state.document, templ)) + QStringLiteral(" ・ ") + qs(itemNoDisplay(group, child, item)),
+        qs(itemTitleLabel(state.document(), templ)) + QStringLiteral(" ・ ") + qs(itemNoDisplay(group, child, item)),
         "subjectCaption", head);
     WrappedText* title = text(qs(itemTitle(item, templ)), appearance::color(c, ColorToken::Text), head, titleFont);
     title->setObjectName(QStringLiteral("subjectTitle"));
@@ -199,7 +199,7 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
     const auto split = splitItemFields(templ);
     std::vector<std::pair<QString, QString>> pairs;
     for (const std::string& key : split.metaFields)
-        pairs.emplace_back(qs(itemFieldLabel(state.document, templ, key)), qs(fieldText(item, key)));
+        pairs.emplace_back(qs(itemFieldLabel(state.document(), templ, key)), qs(fieldText(item, key)));
     const QString summary = qs(attachmentSummary(item));
     if (pairs.empty() && summary.isEmpty()) return head;
     pairs.emplace_back(QStringLiteral("添付"), summary);
@@ -226,7 +226,7 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
 }
 
 QWidget* ItemPage::buildBody(const DocumentState& state, const json::Value& item) {
-    const json::Value& templ = *state.templ;
+    const json::Value& templ = *state.templ();
     const appearance::ColorSet& c = colors_.page;
     auto* body = new QWidget(content_);
     body->setObjectName(QStringLiteral("pageBody"));
@@ -237,7 +237,7 @@ QWidget* ItemPage::buildBody(const DocumentState& state, const json::Value& item
     for (const std::string& key : splitItemFields(templ).bodyFields) {
         auto* block = new QVBoxLayout();
         block->setSpacing(size::space1);
-        block->addWidget(plainLabel(qs(itemFieldLabel(state.document, templ, key)), "fieldLabel", body));
+        block->addWidget(plainLabel(qs(itemFieldLabel(state.document(), templ, key)), "fieldLabel", body));
         const QString value = qs(fieldText(item, key));
         QFont font = appearance::japaneseFont(size::fsBody);
         if (value.isEmpty()) font.setItalic(true);

@@ -222,8 +222,8 @@ bool OutlineModel::reviewedGroup(std::size_t gi, const json::Value& group, const
 
 bool OutlineModel::showState(const DocumentState& state) {
     std::vector<RailRow> rows;
-    const auto groups = documentGroups(state.document);
-    const auto key = state.templ ? reviewFieldKey(*state.templ) : std::nullopt;
+    const auto groups = documentGroups(state.document());
+    const auto key = state.templ() ? reviewFieldKey(*state.templ()) : std::nullopt;
     const Selection& sel = state.selection;
     auto itemRows = [&rows](const Address& container, std::size_t count) {
         for (std::size_t ii = 0; ii < count; ++ii) rows.push_back({container.withItem(ii), false});
@@ -241,7 +241,7 @@ bool OutlineModel::showState(const DocumentState& state) {
             if (sel->ci == ci) itemRows(Address::child(gi, ci), items.size());
         }
     }
-    const bool changed = rows != rows_ || !same(state.document, state_.document) || state.templ != state_.templ;
+    const bool changed = rows != rows_ || !same(state.document(), state_.document()) || state.templ() != state_.templ();
     if (changed) beginResetModel();
     state_ = state;
     if (changed) {
@@ -290,11 +290,11 @@ int OutlineModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant OutlineModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(rows_.size()) || !state_.templ) return {};
+    if (!index.isValid() || index.row() >= int(rows_.size()) || !state_.templ()) return {};
     const RailRow& row = rows_[std::size_t(index.row())];
-    const Located at = locate(state_.document, row.at);
+    const Located at = locate(state_.document(), row.at);
     if (!at.group) return {};
-    const json::Value& templ = *state_.templ;
+    const json::Value& templ = *state_.templ();
     auto number = [&]() -> QString {
         if (row.kind() == RailRowKind::Group) return qs(groupNumber(*at.group, row.at.gi).value_or(""));
         if (row.kind() == RailRowKind::Item && at.item) return qs(itemNoDisplay(*at.group, at.child, *at.item));
@@ -407,7 +407,7 @@ void OutlineRail::activate(int row) {
     const RailRow r = model_->rows()[std::size_t(row)];
     // A child group opens on its first item, when it has one.
     if (r.kind() == RailRowKind::Child) {
-        const json::Value* child = containerAt(documents_.state().document, r.at);
+        const json::Value* child = containerAt(documents_.state().document(), r.at);
         documents_.select(child && !groupItems(*child).empty() ? r.at.withItem(0) : r.at);
         return;
     }
@@ -417,9 +417,8 @@ void OutlineRail::activate(int row) {
 void OutlineRail::requestMenu(int row, QPoint windowPos) {
     if (row < 0 || row >= int(model_->rows().size())) return;
     const RailRow r = model_->rows()[std::size_t(row)];
-    // The right-click selects what it was made on, then the menu opens on it.
-    documents_.select(r.at);
-    ui_.openContextMenu({windowPos.x(), windowPos.y(), r.at});
+    // The right-click selects what it was made on and opens the menu on it, in one step.
+    documents_.select(r.at, {.ui = {.openContextMenu = ContextMenuRequest{windowPos.x(), windowPos.y(), r.at}}});
 }
 
 }  // namespace quild::views

@@ -2,8 +2,6 @@
 
 namespace quild::views {
 
-void openItem(DocumentStore& documents, const Address& item) { documents.select(item); }
-
 bool isOpenItem(const Selection& selection, const Address& item) { return selection == item; }
 
 void toggleItem(DocumentStore& documents, const Address& item) {

@@ -44,36 +44,49 @@ std::vector<MenuEntry> contextMenuEntries(const ContextMenuRequest& request, con
 
 void runContextMenuEntry(MenuCommand command, const ContextMenuRequest& request, DocumentStore& documents,
                          UiStore& ui) {
+    // The menu closes in the same step as the entry's change; a dialog entry closes it by opening.
+    const Gesture closing{.ui = {.closeContextMenu = true}};
     const int delta = command == MenuCommand::MoveUp ? -1 : 1;
-    const auto move = command == MenuCommand::MoveUp || command == MenuCommand::MoveDown;
-    if (!request.at) {
+    const MenuTarget target = request.target();
+    if (target == MenuTarget::Background || !request.at) {
         ui.closeContextMenu();
         return;
     }
     const Address at = *request.at;
-    switch (request.target()) {
-    case MenuTarget::Group:
-        if (command == MenuCommand::Edit) ui.openDialog({DialogKind::GroupEdit, at});
-        if (command == MenuCommand::AddChildGroup) ui.openDialog({DialogKind::ChildAdd, at});
-        if (command == MenuCommand::Duplicate) documents.duplicateGroup(at.gi);
-        if (move) documents.moveGroup(at.gi, delta);
-        if (command == MenuCommand::Remove) documents.removeGroup(at.gi);
-        break;
-    case MenuTarget::ChildGroup:
-        if (command == MenuCommand::Edit) ui.openDialog({DialogKind::ChildEdit, at});
-        if (command == MenuCommand::Duplicate) documents.duplicateChildGroup(at);
-        if (move) documents.moveChildGroup(at, delta);
-        if (command == MenuCommand::Remove) documents.removeChildGroup(at);
-        break;
-    case MenuTarget::Item:
-        if (command == MenuCommand::Edit) ui.openDialog({DialogKind::ItemEdit, at});
-        if (command == MenuCommand::MoveElsewhere) ui.openDialog({DialogKind::ItemMove, at});
-        if (command == MenuCommand::Duplicate) documents.duplicateItem(at);
-        if (move) documents.moveItem(at, delta);
-        if (command == MenuCommand::Remove) documents.removeItem(at);
-        break;
-    case MenuTarget::Background: break;
+    switch (command) {
+    case MenuCommand::Edit: {
+        const DialogKind kind = target == MenuTarget::Group        ? DialogKind::GroupEdit
+                                : target == MenuTarget::ChildGroup ? DialogKind::ChildEdit
+                                                                   : DialogKind::ItemEdit;
+        ui.openDialog({kind, at});
+        return;
     }
+    case MenuCommand::AddChildGroup:
+        if (target != MenuTarget::Group) break;
+        ui.openDialog({DialogKind::ChildAdd, at});
+        return;
+    case MenuCommand::MoveElsewhere:
+        if (target != MenuTarget::Item) break;
+        ui.openDialog({DialogKind::ItemMove, at});
+        return;
+    case MenuCommand::Duplicate:
+        if (target == MenuTarget::Group) documents.duplicateGroup(at.gi, closing);
+        if (target == MenuTarget::ChildGroup) documents.duplicateChildGroup(at, closing);
+        if (target == MenuTarget::Item) documents.duplicateItem(at, closing);
+        break;
+    case MenuCommand::MoveUp:
+    case MenuCommand::MoveDown:
+        if (target == MenuTarget::Group) documents.moveGroup(at.gi, delta, closing);
+        if (target == MenuTarget::ChildGroup) documents.moveChildGroup(at, delta, closing);
+        if (target == MenuTarget::Item) documents.moveItem(at, delta, closing);
+        break;
+    case MenuCommand::Remove:
+        if (target == MenuTarget::Group) documents.removeGroup(at.gi, closing);
+        if (target == MenuTarget::ChildGroup) documents.removeChildGroup(at, closing);
+        if (target == MenuTarget::Item) documents.removeItem(at, closing);
+        break;
+    }
+    // Already closed by the store's step, unless the action could not run at all.
     ui.closeContextMenu();
 }
 

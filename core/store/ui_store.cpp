@@ -42,6 +42,16 @@ MenuTarget ContextMenuRequest::target() const {
     return at->ci ? MenuTarget::ChildGroup : MenuTarget::Group;
 }
 
+UiState UiEffect::appliedTo(UiState state) const {
+    if (closeDialog) state.dialog.reset();
+    if (closeContextMenu) state.contextMenu.reset();
+    if (closeLinkEditor) state.linkEditorOpen = false;
+    if (closeImpactView) state.impactViewOpen = false;
+    if (closeIncompleteView) state.incompleteViewOpen = false;
+    if (openContextMenu) state.contextMenu = openContextMenu;
+    return state;
+}
+
 void UiStore::apply(UiState next) {
     if (next == state()) return;
     install(std::move(next));

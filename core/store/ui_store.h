@@ -62,6 +62,20 @@ struct UiState {
     bool operator==(const UiState&) const = default;
 };
 
+// What one gesture does to the view state beside its change of the document. The document store
+// applies it in the same commit as the document change, so that no observer sees one store changed
+// and the other not yet.
+struct UiEffect {
+    bool closeDialog = false;
+    bool closeContextMenu = false;
+    bool closeLinkEditor = false;
+    bool closeImpactView = false;
+    bool closeIncompleteView = false;
+    std::optional<ContextMenuRequest> openContextMenu = std::nullopt;
+
+    UiState appliedTo(UiState state) const;
+};
+
 class UiStore : public Observable<UiState> {
 public:
     // Opening a dialog closes the context menu.
@@ -73,9 +87,12 @@ public:
     void setImpactViewOpen(bool open);
     void setIncompleteViewOpen(bool open);
 
-    // For the document store's actions that also close views: all fields at once, one
-    // notification, nothing when nothing changes.
+    // All fields at once, one notification, nothing when nothing changes.
     void apply(UiState next);
+
+private:
+    // The document store installs its state and this one together, then tells both.
+    friend class DocumentStore;
 };
 
 }  // namespace quild

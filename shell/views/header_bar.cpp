@@ -260,9 +260,9 @@ void HeaderBar::showState(const DocumentState& documents) {
         pathShown_ = true;
         refit = true;
     }
-    if (shownDirty_ != documents.dirty) {
-        dirtyDot_->setVisible(documents.dirty);
-        shownDirty_ = documents.dirty;
+    if (shownDirty_ != documents.dirty()) {
+        dirtyDot_->setVisible(documents.dirty());
+        shownDirty_ = documents.dirty();
         refit = true;
     }
     if (refit) fitToolbar();

@@ -82,7 +82,7 @@ struct MenuStores : ::testing::Test {
         EXPECT_FALSE(ui.state().contextMenu);
     }
     std::string title(std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) {
-        const Value* item = itemAt(documents.state().document, Address::item(gi, ci, ii));
+        const Value* item = itemAt(documents.state().document(), Address::item(gi, ci, ii));
         return item ? std::string((*item)["title"].str()) : std::string("-");
     }
 };
@@ -117,18 +117,18 @@ TEST_F(MenuStores, DialogEntriesOpenTheirDialog) {
 }
 
 TEST_F(MenuStores, StoreEntriesChangeTheDocument) {
-    const Value original = documents.state().document;
+    const Value original = documents.state().document();
     run(MenuCommand::MoveUp, {0, 0, Address::group(0)});
-    EXPECT_TRUE(same(documents.state().document, original));
-    EXPECT_FALSE(documents.state().dirty);
+    EXPECT_TRUE(same(documents.state().document(), original));
+    EXPECT_FALSE(documents.state().dirty());
 
     run(MenuCommand::MoveDown, {0, 0, Address::group(0)});
-    EXPECT_EQ(groupLabel(documentGroups(documents.state().document)[1], *documents.state().templ), "A");
+    EXPECT_EQ(groupLabel(documentGroups(documents.state().document())[1], *documents.state().templ()), "A");
     run(MenuCommand::MoveUp, {0, 0, Address::group(1)});
     run(MenuCommand::Duplicate, {0, 0, Address::child(0, 0)});
-    EXPECT_EQ(groupChildren(documentGroups(documents.state().document)[0]).size(), 2u);
+    EXPECT_EQ(groupChildren(documentGroups(documents.state().document())[0]).size(), 2u);
     run(MenuCommand::Remove, {0, 0, Address::child(0, 1)});
-    EXPECT_EQ(groupChildren(documentGroups(documents.state().document)[0]).size(), 1u);
+    EXPECT_EQ(groupChildren(documentGroups(documents.state().document())[0]).size(), 1u);
 
     // Item entries act on the item the request names, in its container, whatever is selected.
     documents.selectGroup(1);
@@ -140,7 +140,7 @@ TEST_F(MenuStores, StoreEntriesChangeTheDocument) {
     EXPECT_EQ(title(0, 0, 0) + title(0, 0, 1) + title(0, 0, 2), "c0c0-");
     EXPECT_EQ(title(0, std::nullopt, 0), "a0");
     run(MenuCommand::Remove, {0, 0, Address::group(1)});
-    EXPECT_EQ(documentGroups(documents.state().document).size(), 1u);
+    EXPECT_EQ(documentGroups(documents.state().document()).size(), 1u);
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ TEST(KeyNavigation, SelectionReachesTheStore) {
     Subscription sub = store.subscribe([&](const DocumentState&, const DocumentState&) { ++notifications; });
     auto press = [&](NavKey key) {
         const DocumentState& s = store.state();
-        const NavOutcome outcome = navigateByKey(s.document, s.templ, s.selection, key);
+        const NavOutcome outcome = navigateByKey(s.document(), s.templ(), s.selection, key);
         if (outcome.select) applyNavigation(store, *outcome.select);
         return outcome.consumed;
     };

@@ -164,13 +164,13 @@ TEST_F(EditingDialogsTest, TheDateQuestionIsThePlatformsYesNo) {
     EXPECT_EQ(shell.native.questions,
               std::vector<std::string>{"日付形式（YYYY-MM-DD）でない項目があります。このまま続けますか？"});
     ASSERT_EQ(shell.shownDialogs().size(), 1u);
-    EXPECT_FALSE(shell.documents.state().dirty);
+    EXPECT_FALSE(shell.documents.state().dirty());
 
     shell.native.yesNoAnswers = {true};
     dialog->submitButton()->click();
     shell.settle();
     EXPECT_TRUE(shell.shownDialogs().empty());
-    EXPECT_EQ(groupItems(documentGroups(shell.documents.state().document)[0])[0]["due_date"].str(), "2024-1-5");
+    EXPECT_EQ(groupItems(documentGroups(shell.documents.state().document())[0])[0]["due_date"].str(), "2024-1-5");
 }
 
 }  // namespace

@@ -297,7 +297,7 @@ TEST(ShellWelcome, ACardStartsADocumentOfItsTemplate) {
     QTest::mouseClick(detail, Qt::LeftButton, {}, detail->rect().center());
     ShellUnderTest::settle();
     ASSERT_TRUE(shell.documents.state().hasDocument());
-    EXPECT_EQ(shell.documents.state().document["template_id"].str(), "detail_design");
+    EXPECT_EQ(shell.documents.state().document()["template_id"].str(), "detail_design");
 }
 
 TEST(ShellUnsaved, TheQuestionGuardsNewAndAnswersByButtonOrEscape) {
@@ -411,7 +411,7 @@ TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
                                                  HeaderAction::SaveAs,     HeaderAction::Save,    HeaderAction::ExportWord};
     ShellUnderTest shell;
     shell.documents.newProject();
-    shell.documents.loadProjectParsed(shell.documents.state().project, "/data/勤怠管理システム刷新.mlproj");
+    shell.documents.loadProjectParsed(shell.documents.state().project(), "/data/勤怠管理システム刷新.mlproj");
     ASSERT_TRUE(shell.documents.state().hasProject());
     auto* wordMark = shell.header().findChild<TextRuns*>(QStringLiteral("wordMark"));
     ASSERT_NE(wordMark, nullptr);

@@ -96,7 +96,7 @@ TEST(DocumentColumn, AddButtonsSelectTheirSegmentAndOpenTheNewItem) {
     ui.column().addButtons()[1]->click();
     ui.settle();
     EXPECT_EQ(ui.selection(), Address::item(0, 0, 1));
-    EXPECT_EQ(groupItems(groupChildren(documentGroups(ui.documents.state().document)[0])[0]).size(), 2u);
+    EXPECT_EQ(groupItems(groupChildren(documentGroups(ui.documents.state().document())[0])[0]).size(), 2u);
     ASSERT_NE(ui.column().openCard(), nullptr);
     EXPECT_EQ(ui.column().openCard()->bar()->content().title, QStringLiteral("（無題）"));
 }
@@ -380,7 +380,7 @@ TEST(DocumentColumn, AnEditOfOneItemRebindsOnlyThatBar) {
     ItemBar* first = ui.bar(QStringLiteral("項目0"));
     ItemBar* second = ui.bar(QStringLiteral("項目1"));
     ASSERT_NE(first, nullptr);
-    const json::Value item = documentGroups(ui.documents.state().document)[0]["items"][1];
+    const json::Value item = documentGroups(ui.documents.state().document())[0]["items"][1];
     ui.documents.updateItem(Address::item(0, std::nullopt, 1), item.set("title", "改名"));
     ui.settle();
     EXPECT_EQ(ui.bar(QStringLiteral("項目0")), first);

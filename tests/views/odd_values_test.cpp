@@ -32,7 +32,7 @@ TEST(OddValues, EveryPlaceOfADocumentWithValuesOfUnexpectedKindsOpensAndPaints) 
     for (const char* templ : {"requirements_doc", "basic_design", "issue_tracker_full"}) {
         SCOPED_TRACE(templ);
         ui.load(documentText(templ, kOddGroups));
-        const auto groups = documentGroups(ui.documents.state().document);
+        const auto groups = documentGroups(ui.documents.state().document());
         auto visit = [&](std::size_t gi, std::optional<std::size_t> ci, std::size_t count) {
             for (std::size_t ii = 0; ii < count; ++ii) {
                 const Address item = Address::item(gi, ci, ii);
@@ -59,7 +59,7 @@ TEST(OddValues, EveryPlaceOfADocumentWithValuesOfUnexpectedKindsOpensAndPaints) 
             }
         }
         // The document is only read: nothing was changed by looking at it.
-        EXPECT_FALSE(ui.documents.state().dirty);
+        EXPECT_FALSE(ui.documents.state().dirty());
     }
 }
 

@@ -198,7 +198,7 @@ TEST(OutlineRail, ReviewHighlightNeedsEveryItemOkAndAReviewField) {
     EXPECT_EQ(tip(QStringLiteral("1 機能要件")), QString());
     EXPECT_EQ(tip(QStringLiteral("3 空")), QString());
     // Once the last item is OK, the whole group is.
-    json::Value item = documentGroups(ui.documents.state().document)[0]["children"][1]["items"][0];
+    json::Value item = documentGroups(ui.documents.state().document())[0]["children"][1]["items"][0];
     ui.documents.selectChild(0, 1);
     ui.documents.updateItem(Address::item(0, 1, 0), item.set("review", "OK"));
     ui.settle();
