@@ -105,14 +105,41 @@ bool Workspace::sameContent(const Workspace& other) const {
 
 bool sameState(const DocumentState& a, const DocumentState& b) {
     return same(a.workspace, b.workspace) && a.selection == b.selection && a.filePath == b.filePath &&
-           same(a.saved, b.saved);
+           same(a.saved, b.saved) && a.undoSteps == b.undoSteps && a.redoSteps == b.redoSteps;
 }
 
 // ---- commits -----------------------------------------------------------------------------------
 
-void DocumentStore::commit(DocumentState next, const UiEffect& ui, Kind kind) {
-    if (kind == Kind::Fresh) next.saved = next.workspace;
-    const UiState nextUi = ui.appliedTo(ui_.state());
+void DocumentStore::record(const DocumentState& next, const std::string& mergeKey) {
+    const DocumentState& now = state();
+    const bool joins = mergeOpen_ && !mergeKey.empty() && !undo_.empty() && undo_.back().mergeKey == mergeKey;
+    if (joins) {
+        undo_.back().after = next.workspace;
+        undo_.back().selectionAfter = next.selection;
+    } else {
+        undo_.push_back({now.workspace, next.workspace, now.selection, next.selection, mergeKey});
+        if (undo_.size() > kMaxUndoSteps) undo_.pop_front();
+    }
+    redo_.clear();
+    mergeOpen_ = !mergeKey.empty();
+}
+
+void DocumentStore::commit(DocumentState next, const Gesture& gesture, Kind kind) {
+    switch (kind) {
+    case Kind::Fresh:
+        undo_.clear();
+        redo_.clear();
+        mergeOpen_ = false;
+        next.saved = next.workspace;
+        break;
+    case Kind::Edit:
+        if (!next.workspace.sameContent(state().workspace)) record(next, gesture.mergeKey);
+        break;
+    case Kind::History: mergeOpen_ = false; break;
+    }
+    next.undoSteps = undo_.size();
+    next.redoSteps = redo_.size();
+    const UiState nextUi = gesture.ui.appliedTo(ui_.state());
     const bool documentChanged = !sameState(next, state());
     const bool uiChanged = nextUi != ui_.state();
     // Both stores are in their new state before anyone hears of either.
@@ -131,7 +158,7 @@ void DocumentStore::commitDocument(const Value& result, Rule rule, Selection sel
         next.workspace = next.workspace.withDocument(result);
         next.selection = std::move(selection);
     }
-    commit(std::move(next), gesture.ui);
+    commit(std::move(next), gesture);
 }
 
 // ---- lifecycle ---------------------------------------------------------------------------------
@@ -165,6 +192,8 @@ void DocumentStore::setFilePath(std::string path) {
 void DocumentStore::markSaved() {
     DocumentState next = state();
     next.saved = next.workspace;
+    // The next edit starts a step of its own, so that undo can come back to what was saved.
+    mergeOpen_ = false;
     commit(std::move(next), {});
 }
 
@@ -172,6 +201,7 @@ void DocumentStore::markSaved(const Workspace& written, std::string path) {
     DocumentState next = state();
     next.saved = written;
     next.filePath = std::move(path);
+    mergeOpen_ = false;
     commit(std::move(next), {});
 }
 
@@ -180,7 +210,7 @@ void DocumentStore::enterProject(const Value& project, std::optional<std::string
     next.workspace = Workspace::ofProject(project, keptSlots);
     next.filePath = std::move(path);
     next.selection = firstGroupOf(next.document());
-    commit(std::move(next), {.closeLinkEditor = true, .closeImpactView = true}, Kind::Fresh);
+    commit(std::move(next), {.ui = {.closeLinkEditor = true, .closeImpactView = true}}, Kind::Fresh);
 }
 
 void DocumentStore::newProject() { enterProject(blankProject(), std::nullopt, Value()); }
@@ -191,6 +221,30 @@ std::vector<std::string> DocumentStore::loadProjectParsed(const Value& parsed, s
     return std::move(read.warnings);
 }
 
+// ---- history -----------------------------------------------------------------------------------
+
+void DocumentStore::undo() {
+    if (undo_.empty()) return;
+    Step step = std::move(undo_.back());
+    undo_.pop_back();
+    DocumentState next = state();
+    next.workspace = step.before;
+    next.selection = step.selectionBefore;
+    redo_.push_back(std::move(step));
+    commit(std::move(next), {}, Kind::History);
+}
+
+void DocumentStore::redo() {
+    if (redo_.empty()) return;
+    Step step = std::move(redo_.back());
+    redo_.pop_back();
+    DocumentState next = state();
+    next.workspace = step.after;
+    next.selection = step.selectionAfter;
+    undo_.push_back(std::move(step));
+    commit(std::move(next), {}, Kind::History);
+}
+
 // ---- project -----------------------------------------------------------------------------------
 
 void DocumentStore::selectActiveDoc(SlotKey slot) {
@@ -199,7 +253,7 @@ void DocumentStore::selectActiveDoc(SlotKey slot) {
     DocumentState next = s;
     next.workspace = s.workspace.withActiveSlot(slot);
     next.selection = firstGroupOf(next.document());
-    commit(std::move(next), {.closeDialog = true, .closeContextMenu = true});
+    commit(std::move(next), {.ui = {.closeDialog = true, .closeContextMenu = true}});
 }
 
 void DocumentStore::setRecordLinks(SlotKey slot, const Address& at, const std::vector<std::string>& rids,
@@ -218,7 +272,7 @@ void DocumentStore::setRecordLinks(SlotKey slot, const Address& at, const std::v
     }
     DocumentState next = s;
     next.workspace = s.workspace.withSlotDocument(slot, replaceItemAt(document, at, item));
-    commit(std::move(next), gesture.ui);
+    commit(std::move(next), gesture);
 }
 
 void DocumentStore::navigateToRecord(SlotKey slot, const Selection& selection, const Gesture& gesture) {
@@ -227,9 +281,9 @@ void DocumentStore::navigateToRecord(SlotKey slot, const Selection& selection, c
     DocumentState next = s;
     next.workspace = s.workspace.withActiveSlot(slot);
     next.selection = selection;
-    UiEffect ui = gesture.ui;
-    ui.closeLinkEditor = ui.closeImpactView = ui.closeIncompleteView = true;
-    commit(std::move(next), ui);
+    Gesture jump = gesture;
+    jump.ui.closeLinkEditor = jump.ui.closeImpactView = jump.ui.closeIncompleteView = true;
+    commit(std::move(next), jump);
 }
 
 void DocumentStore::replaceSlotDoc(SlotKey slot, const Value& document, const Gesture& gesture) {
@@ -237,7 +291,7 @@ void DocumentStore::replaceSlotDoc(SlotKey slot, const Value& document, const Ge
     if (!s.hasProject() || slotDocument(s.project(), slot).isNull()) return;
     DocumentState next = s;
     next.workspace = s.workspace.withSlotDocument(slot, document);
-    commit(std::move(next), gesture.ui);
+    commit(std::move(next), gesture);
 }
 
 void DocumentStore::addProjectSlot(SlotKey slot, const Value& document, const Gesture& gesture) {
@@ -247,9 +301,9 @@ void DocumentStore::addProjectSlot(SlotKey slot, const Value& document, const Ge
     // The user chose to put a document where an unreadable entry was kept: it replaces it.
     next.workspace = s.workspace.withSlotDocument(slot, document).withoutKeptSlot(slot).withActiveSlot(slot);
     next.selection = firstGroupOf(document);
-    UiEffect ui = gesture.ui;
-    ui.closeContextMenu = ui.closeDialog = ui.closeIncompleteView = true;
-    commit(std::move(next), ui);
+    Gesture adding = gesture;
+    adding.ui.closeContextMenu = adding.ui.closeDialog = adding.ui.closeIncompleteView = true;
+    commit(std::move(next), adding);
 }
 
 // ---- document level ----------------------------------------------------------------------------
@@ -273,7 +327,7 @@ void DocumentStore::setNumberingSeparator(std::string_view separator, const Gest
 void DocumentStore::select(const Selection& selection, const Gesture& gesture) {
     DocumentState next = state();
     next.selection = selection;
-    commit(std::move(next), gesture.ui);
+    commit(std::move(next), gesture);
 }
 
 void DocumentStore::selectGroup(std::size_t gi) { select(Address::group(gi)); }

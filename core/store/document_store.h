@@ -1,10 +1,14 @@
 #pragma once
 // What is open and how it changes. The store holds one workspace value (a single document, or a
-// project with its active slot), the selection and the file path. Document changes are made by the
-// pure editing operations; every change of any kind goes through one commit, which installs the
-// next document state and what the gesture does to the view state together, and only then tells
-// the observers of each store, once.
+// project with its active slot), the selection, the file path and the undo history. Document
+// changes are made by the pure editing operations; every change of any kind goes through one
+// commit, which installs the next document state and what the gesture does to the view state
+// together, and only then tells the observers of each store, once.
+//
+// Each commit that changes the workspace's content is one undo step: the workspace and selection
+// before and after it. The values are shared, so a step costs only what the edit itself made new.
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +78,9 @@ struct DocumentState {
     std::optional<std::string> filePath;
     // The workspace as last loaded, made or saved.
     Workspace saved;
+    // How many steps undo and redo can take.
+    std::size_t undoSteps = 0;
+    std::size_t redoSteps = 0;
 
     const Value& document() const { return workspace.document(); }
     const Value& project() const { return workspace.project(); }
@@ -84,6 +91,8 @@ struct DocumentState {
     bool hasProject() const { return workspace.hasProject(); }
     // Unsaved changes: what is open is not what was last loaded or saved.
     bool dirty() const { return !workspace.sameContent(saved); }
+    bool canUndo() const { return undoSteps > 0; }
+    bool canRedo() const { return redoSteps > 0; }
 };
 
 // Every field compared by identity (same()) or value; what decides whether observers hear of a
@@ -96,11 +105,17 @@ using DocumentPatch = std::vector<std::pair<std::string, std::optional<Value>>>;
 // How one user gesture commits beside its change of the workspace.
 struct Gesture {
     UiEffect ui = {};
+    // Consecutive commits with the same non-empty key (one text field, caption or cell being
+    // edited) make one undo step.
+    std::string mergeKey = {};
 };
 
 class DocumentStore : public Observable<DocumentState> {
 public:
     explicit DocumentStore(UiStore& ui) : ui_(ui) {}
+
+    // The oldest steps are forgotten beyond this many.
+    static constexpr std::size_t kMaxUndoSteps = 500;
 
     // ---- lifecycle
     void newDocument(const Value& templ);
@@ -115,6 +130,12 @@ public:
     void markSaved(const Workspace& written, std::string path);
     void newProject();
     std::vector<std::string> loadProjectParsed(const Value& parsed, std::optional<std::string> path);
+
+    // ---- history
+    // Back to the workspace and selection from before the last step, and forward again. The view
+    // state, the file path and the files themselves stay as they are.
+    void undo();
+    void redo();
 
     // ---- project
     void selectActiveDoc(SlotKey slot);
@@ -171,20 +192,33 @@ private:
     // "Always": the selection is installed even when the operation refused and changed nothing;
     // "on change": a refusal changes nothing in this store (the gesture's view effect still holds).
     enum class Rule { Always, OnChange };
-    // What a commit does to what is saved: an edit or a move around keeps it; load, new and close
-    // start afresh, with the new workspace as the saved one.
-    enum class Kind { Edit, Fresh };
+    // What a commit does to the history: an edit that changes the content is a step (or joins the
+    // last one); load, new and close start afresh, with the new workspace as the saved one; undo
+    // and redo move through the steps.
+    enum class Kind { Edit, Fresh, History };
+
+    struct Step {
+        Workspace before, after;
+        Selection selectionBefore, selectionAfter;
+        std::string mergeKey;
+    };
 
     // The one way the state changes: this store's next state and the gesture's view effect are
     // installed together, then each store's observers are told once (and not at all when its
     // state stays the same).
-    void commit(DocumentState next, const UiEffect& ui, Kind kind = Kind::Edit);
+    void commit(DocumentState next, const Gesture& gesture, Kind kind = Kind::Edit);
+    void record(const DocumentState& next, const std::string& mergeKey);
     // A document operation's result committed into the current document under `rule`.
     void commitDocument(const Value& result, Rule rule, Selection selection, const Gesture& gesture);
     bool canEdit() const { return state().hasDocument() && state().templ(); }
     void enterProject(const Value& project, std::optional<std::string> path, const Value& keptSlots);
 
     UiStore& ui_;
+    std::deque<Step> undo_;   // oldest first
+    std::vector<Step> redo_;  // the next redo last
+    // Whether the last step may take in a commit with its merge key: not once anything but such a
+    // commit happened (an undo, a redo, a save, another edit).
+    bool mergeOpen_ = false;
 };
 
 // The first slot in slot order that holds a document.
