@@ -45,7 +45,8 @@ TEST(ShellHeader, ShowsTheToolbarAndItsProjectGroupByState) {
     };
     const QSet<QString> singleDocument = {QStringLiteral("新規"), QStringLiteral("開く"), QStringLiteral("保存"),
                                           QStringLiteral("別名保存"), QStringLiteral("文書情報"),
-                                          QStringLiteral("ラベル"), QStringLiteral("Word出力")};
+                                          QStringLiteral("ラベル"), QStringLiteral("Word出力"),
+                                          QStringLiteral("元に戻す"), QStringLiteral("やり直し")};
     QSet<QString> project = singleDocument;
     project << QStringLiteral("リンク編集") << QStringLiteral("影響一覧");
     const Case cases[] = {
@@ -424,9 +425,10 @@ TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
     };
     const Case cases[] = {
         {2000, true, 0},
-        {1100, false, 1},  // the default window with a project: only ラベル loses its label
-        {900, false, 4},   // then the views and the document information
-        {720, false, 7},   // the narrowest window: 保存 and Word出力 keep theirs, the file name goes
+        // Undo and redo take two square buttons of their own beside the labelled ones.
+        {1100, false, 2},  // the default window with a project: ラベル and 文書情報 lose their labels
+        {900, false, 6},   // then the views, 新規 and 開く
+        {720, false, 9},   // the narrowest window: icons alone, the file name goes
         {2000, true, 0},
     };
     for (const Case& c : cases) {
