@@ -11,6 +11,7 @@
 #include "core/model/document_model.h"
 #include "core/outline/document_outline.h"
 #include "core/review/review_rules.h"
+#include "core/table/table_edits.h"
 #include "appearance/mark_styles.h"
 #include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
@@ -263,9 +264,7 @@ QWidget* ItemPage::tableBlock(const json::Value& table, std::size_t ti) {
     return attachmentBlock(
         {"表", table["table_no"].str(), table["table_name"].str(), QStringLiteral("表名"), QStringLiteral("表を削除"),
          "表「" + std::string(table["table_name"].str()) + "」を削除しますか？"},
-        [&documents, at = place.at, ti, table](const QString& name) {
-            documents.updateTable(at, ti, table.set("table_name", name.toStdString()));
-        },
+        [&documents, at = place.at, ti](const QString& name) { renameTable(documents, at, ti, name.toStdString()); },
         [&documents, at = place.at, ti] { documents.removeTable(at, ti); }, tableGrid(table, nullptr));
 }
 
@@ -278,7 +277,8 @@ QWidget* ItemPage::figureBlock(const json::Value& figure, std::size_t fi) {
         {"図", figure["figure_no"].str(), caption, QStringLiteral("図名"), QStringLiteral("図を削除"),
          "図「" + name + "」を削除しますか？"},
         [&documents, at = place.at, fi, figure](const QString& text) {
-            documents.updateFigure(at, fi, figure.set("caption", text.toStdString()));
+            documents.updateFigure(at, fi, figure.set("caption", text.toStdString()),
+                                   {.mergeKey = captionMergeKey(Attachment::Figure, at, fi)});
         },
         [&documents, at = place.at, fi] { documents.removeFigure(at, fi); },
         new FigureImage(figure, &colors_.page));

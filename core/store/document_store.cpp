@@ -103,6 +103,20 @@ bool Workspace::sameContent(const Workspace& other) const {
     return same(single_, other.single_) && same(project_, other.project_) && same(keptSlots_, other.keptSlots_);
 }
 
+std::string fieldMergeKey(const Address& at, std::string_view field) {
+    return "field " + describe(at) + " " + std::string(field);
+}
+
+std::string captionMergeKey(Attachment kind, const Address& item, std::size_t index) {
+    return (kind == Attachment::Table ? "table-caption " : "figure-caption ") + describe(item) + " " +
+           std::to_string(index);
+}
+
+std::string cellMergeKey(const Address& item, std::size_t table, std::size_t row, std::size_t column) {
+    return "cell " + describe(item) + " " + std::to_string(table) + " " + std::to_string(row) + " " +
+           std::to_string(column);
+}
+
 bool sameState(const DocumentState& a, const DocumentState& b) {
     return same(a.workspace, b.workspace) && a.selection == b.selection && a.filePath == b.filePath &&
            same(a.saved, b.saved) && a.undoSteps == b.undoSteps && a.redoSteps == b.redoSteps;

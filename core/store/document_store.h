@@ -110,6 +110,12 @@ struct Gesture {
     std::string mergeKey = {};
 };
 
+// Merge keys of the places a user types into, so that the keys of two places never meet: a text
+// field of a record, the caption of a table or figure, a cell of a table.
+std::string fieldMergeKey(const Address& at, std::string_view field);
+std::string captionMergeKey(Attachment kind, const Address& item, std::size_t index);
+std::string cellMergeKey(const Address& item, std::size_t table, std::size_t row, std::size_t column);
+
 class DocumentStore : public Observable<DocumentState> {
 public:
     explicit DocumentStore(UiStore& ui) : ui_(ui) {}
