@@ -103,10 +103,6 @@ bool Workspace::sameContent(const Workspace& other) const {
     return same(single_, other.single_) && same(project_, other.project_) && same(keptSlots_, other.keptSlots_);
 }
 
-std::string fieldMergeKey(const Address& at, std::string_view field) {
-    return "field " + describe(at) + " " + std::string(field);
-}
-
 std::string captionMergeKey(Attachment kind, const Address& item, std::size_t index) {
     return (kind == Attachment::Table ? "table-caption " : "figure-caption ") + describe(item) + " " +
            std::to_string(index);

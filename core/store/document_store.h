@@ -110,9 +110,8 @@ struct Gesture {
     std::string mergeKey = {};
 };
 
-// Merge keys of the places a user types into, so that the keys of two places never meet: a text
-// field of a record, the caption of a table or figure, a cell of a table.
-std::string fieldMergeKey(const Address& at, std::string_view field);
+// Merge keys of the places a user types into outside a dialog, so that the keys of two places never
+// meet: the caption of a table or figure, a cell of a table.
 std::string captionMergeKey(Attachment kind, const Address& item, std::size_t index);
 std::string cellMergeKey(const Address& item, std::size_t table, std::size_t row, std::size_t column);
 
