@@ -1,5 +1,6 @@
 // Store actions on the large corpus: each action runs many times through the DocumentStore and
-// every single run is timed, so the median and the worst case can both be reported.
+// every single run is timed, so the median and the worst case can both be reported. First, what
+// a full undo history of item edits adds to the peak memory.
 //
 // Usage: bench_store [FILE]   (default: QUILD_CORPUS, else build/release/corpus/requirements.mld)
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "core/json/parse.h"
 #include "core/store/document_store.h"
@@ -36,6 +39,13 @@ Timing measure(int runs, const std::function<void(int)>& action, const std::func
     return {ms[ms.size() / 2], ms.back()};
 }
 
+// The process's peak resident set so far, in KiB.
+long peakRssKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 void report(const char* name, const char* target, Timing t) {
     std::printf("%-24s median %8.3f ms   worst %8.3f ms   (target %s)\n", name, t.median, t.worst, target);
 }
@@ -60,6 +70,20 @@ int main(int argc, char** argv) {
     std::printf("corpus: %s, %zu groups\n", path.c_str(), documentGroups(store.state().document()).size());
     const int runs = 200;
 
+    // A full history: as many item edits as steps are kept, each on an item of its own, so that no
+    // two steps share the path they copied.
+    const long peakBefore = peakRssKiB();
+    const std::size_t groups = documentGroups(store.state().document()).size();
+    for (std::size_t i = 0; i < DocumentStore::kMaxUndoSteps; ++i) {
+        const std::size_t g = i % groups, ii = i / groups;
+        if (ii >= groupItems(documentGroups(store.state().document())[g]).size()) continue;
+        store.updateItem(Address::item(g, std::nullopt, ii), item(g, ii).set("content", Value("履歴 " + std::to_string(i))));
+    }
+    const long peakAfter = peakRssKiB();
+    std::printf("%-24s %zu steps: peak RSS %ld -> %ld KiB (+%.1f %%)   (target <= 10 %%)\n", "undo history",
+                store.state().undoSteps, peakBefore, peakAfter,
+                100.0 * static_cast<double>(peakAfter - peakBefore) / static_cast<double>(peakBefore));
+
     report("updateItem", "<= 1 ms",
            measure(
                runs,
@@ -82,5 +106,9 @@ int main(int argc, char** argv) {
                                                [&](int) { store.duplicateGroup(3); }));
     report("setNumberingSeparator", "<= 10 ms",
            measure(runs, [&](int i) { store.setNumberingSeparator(i % 2 ? "-" : "."); }, nullptr));
+    // Undo and redo of a group deletion, each timed with the other as the reset.
+    store.removeGroup(4);
+    report("undo removeGroup", "<= 10 ms", measure(runs, [&](int) { store.undo(); }, [&](int) { store.redo(); }));
+    report("redo removeGroup", "<= 10 ms", measure(runs, [&](int) { store.redo(); }, [&](int) { store.undo(); }));
     return 0;
 }
