@@ -102,6 +102,8 @@ QIcon applicationIcon() {
 // like the rest of the editor, from Qt's translations where the system keeps them; without the
 // translation files they stay in English.
 void speakJapanese(QApplication& app, QTranslator& qtbase) {
+    // Dates, sizes and numbers in those dialogs follow the default locale, not the translation.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     if (qtbase.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtbase);

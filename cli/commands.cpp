@@ -1,7 +1,9 @@
 #include "cli/commands.h"
 
+#include "cli/output.h"
 #include <filesystem>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -14,6 +16,7 @@
 #include "core/load/load_document.h"
 #include "core/model/document_model.h"
 #include "core/project/project.h"
+#include "export/editor/unreadable_figures.h"
 #include "host/export_word.h"
 #include "host/paths.h"
 
@@ -21,12 +24,9 @@ namespace quild::cli {
 
 namespace {
 
-constexpr int kOk = 0;
 constexpr int kNothingToMerge = 1;
 constexpr int kOutputIsAnInput = 1;
 constexpr int kExportFailed = 1;
-constexpr int kUsage = 64;
-constexpr int kUnreadable = 2;
 constexpr int kMissingTemplate = 3;
 
 const char* const kHelp =
@@ -41,6 +41,7 @@ const char* const kHelp =
     "  load FILE         文書ファイル (.mld / .json) を読み込み、正規化と採番をした文書を\n"
     "                    標準出力に書きます。プロジェクトファイル (.mlproj。拡張子ではなく内容で\n"
     "                    判別します) なら、読み込めたスロットの文書をまとめたプロジェクトを書きます。\n"
+    "                    読み込めないスロットはファイルのままの形で残します。\n"
     "                    警告は 1 行ずつ標準エラー出力に書きます。\n"
     "                    終了コード: 0 成功、2 読み込み・解析・構造の失敗、\n"
     "                    3 テンプレートがない (MissingTemplateError)。\n"
@@ -58,7 +59,8 @@ const char* const kHelp =
     "                    出力エンジン olvenpress_v3 は環境変数 PROCEDURE_EXPORTER_EXE、\n"
     "                    PROCEDURE_PYTHON_EXE と PROCEDURE_EXPORT_SCRIPT、または実行ファイルの\n"
     "                    隣の olvenpress_v3 フォルダから探します。\n"
-    "                    成功すると出力先を表示します。終了コード: 0 成功、1 出力の失敗、\n"
+    "                    成功すると出力先を表示します。読み取れない画像の図は標準エラー出力に警告します。\n"
+    "                    終了コード: 0 成功、1 出力の失敗、\n"
     "                    2 読み込みの失敗、3 テンプレートがない。\n"
     "  impact PROJECT RID [--json]\n"
     "                    プロジェクトの影響分析: rid が RID のレコードにリンクで (他のレコードを\n"
@@ -87,17 +89,6 @@ private:
     std::FILE* file_;
 };
 
-void line(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputc('\n', stream);
-}
-
-int usage(Streams io, std::string_view problem) {
-    line(io.err, problem);
-    line(io.err, "quild --help で使い方を表示します。");
-    return kUsage;
-}
-
 int writeValue(const json::Value& value, Streams io) {
     FileSink sink(io.out);
     if (!json::writeFileForm(value, sink) || std::fflush(io.out) != 0) {
@@ -112,6 +103,16 @@ int newDocument(const std::vector<std::string>& args, Streams io) {
     const json::Value* templ = findTemplate(args[0]);
     if (!templ) return usage(io, "テンプレート ID が見つかりません: " + args[0]);
     return writeValue(blankDocument(*templ), io);
+}
+
+// Reads and parses one input file. Memory running out on a very large file is a reason like any
+// other (the reader already refuses what is not a regular file or is over its size limit).
+Result<Value> readInput(const std::string& path) {
+    try {
+        return json::readJsonFile(path);
+    } catch (const std::bad_alloc&) {
+        return Error{"メモリが足りません"};
+    }
 }
 
 // The loaded document, or the exit status after the failure was reported.
@@ -129,7 +130,7 @@ Result<LoadedDocument, int> loadOrReport(const Value& parsed, Streams io) {
 
 int load(const std::vector<std::string>& args, Streams io) {
     if (args.size() != 1) return usage(io, "load にはファイルを 1 つ指定してください。");
-    auto parsed = json::readJsonFile(args[0]);
+    auto parsed = readInput(args[0]);
     if (!parsed) {
         line(io.err, "ファイルを開けませんでした: " + parsed.error().message);
         return kUnreadable;
@@ -137,7 +138,8 @@ int load(const std::vector<std::string>& args, Streams io) {
     if (isProjectValue(parsed.value())) {
         // A project always opens, with the slots that could be read.
         ReadProject read = readProject(parsed.value());
-        int status = writeValue(read.project, io);
+        // A slot that could not be read stays as it stands in the file, as a save keeps it.
+        int status = writeValue(projectFileValue(read.project, read.keptSlots), io);
         for (const std::string& warning : read.warnings) line(io.err, warning);
         return status;
     }
@@ -157,7 +159,7 @@ int exportDocx(const std::vector<std::string>& args, Streams io) {
     }
     if (positional.size() != 2)
         return usage(io, "export には文書ファイルと出力先 (.docx) を指定してください。");
-    auto parsed = json::readJsonFile(positional[0]);
+    auto parsed = readInput(positional[0]);
     if (!parsed) {
         line(io.err, "ファイルを開けませんでした: " + parsed.error().message);
         return kUnreadable;
@@ -201,6 +203,9 @@ int exportDocx(const std::vector<std::string>& args, Streams io) {
         return kExportFailed;
     }
     line(io.out, written.value());
+    // The exporter puts a notice in place of a figure it cannot read; a build log should say so.
+    if (const std::size_t left = unreadableFigureCount(document))
+        line(io.err, "警告: 画像データを読み取れない図 " + std::to_string(left) + " 件は、出力に含まれていません。");
     return kOk;
 }
 
@@ -223,7 +228,7 @@ int merge(const std::vector<std::string>& args, Streams io) {
     std::vector<Value> documents;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& path = args[i];
-        auto parsed = json::readJsonFile(path);
+        auto parsed = readInput(path);
         if (!parsed) {
             warnings.push_back(path + ": 読み込みに失敗しました（" + parsed.error().message + "）");
             continue;

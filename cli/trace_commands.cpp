@@ -1,5 +1,6 @@
 #include "cli/trace_commands.h"
 
+#include "cli/output.h"
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -21,21 +22,7 @@ namespace {
 using json::Member;
 using json::Value;
 
-constexpr int kOk = 0;
 constexpr int kProblems = 1;
-constexpr int kUnreadable = 2;
-constexpr int kUsage = 64;
-
-void line(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputc('\n', stream);
-}
-
-int usage(Streams io, std::string_view problem) {
-    line(io.err, problem);
-    line(io.err, "quild --help で使い方を表示します。");
-    return kUsage;
-}
 
 // Writes the text and reports a failed write (a closed pipe, a full disk) as a failure.
 int finish(Streams io, std::string_view text, int status) {

@@ -1,10 +1,6 @@
 #include "host/host_commands.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
-#include <system_error>
-
+#include "core/io/read_file.h"
 #include "core/json/text.h"
 #include "host/paths.h"
 
@@ -36,20 +32,13 @@ Result<std::string> readOpenableTextFile(const std::string& path) {
     if (!isOpenableFileName(path)) return Error{kUnsupportedType};
     if (!isAbsolutePath(path)) return Error{"ファイルパスが絶対パスではありません。"};
     auto failed = [](const std::string& why) { return Error{"ファイルの読み込みに失敗しました: " + why}; };
-    auto describe = [](int code) {
-        return std::error_code(code, std::generic_category()).message() + " (os error " +
-               std::to_string(code) + ")";
-    };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return failed(describe(errno));
-    std::string text;
-    char chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, got);
-    if (std::ferror(file.get())) return failed(describe(errno ? errno : EIO));
+    // The one reader of document files: a regular file only, never waiting on a pipe, within the
+    // size limit, and not in a wide encoding.
+    auto text = io::readDocumentFile(path);
+    if (!text) return failed(text.error().message);
     // Strict: no repair, and a byte order mark stays part of the text.
-    if (!json::isValidUtf8(text)) return failed("stream did not contain valid UTF-8");
-    return text;
+    if (!json::isValidUtf8(text.value())) return failed("stream did not contain valid UTF-8");
+    return std::move(text).value();
 }
 
 std::optional<Result<json::Value>> dispatchHostCommand(std::string_view name, const json::Value& arguments,

@@ -10,7 +10,7 @@ for need in "$@"; do
   case "$need" in
     build) ;;
     test) packages+=(libgtest-dev libgmock-dev python3 python3-docx) ;;
-    bench) packages+=(libbenchmark-dev) ;;
+    bench) packages+=(libbenchmark-dev hyperfine) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown set '$need'" >&2; exit 2 ;;
   esac

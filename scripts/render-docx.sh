@@ -2,7 +2,8 @@
 # Renders a .docx to PNG pages for looking at the layout: LibreOffice (headless) makes a PDF,
 # pdftoppm turns its pages into OUTDIR/page-N.png.
 # Usage: scripts/render-docx.sh FILE.docx OUTDIR [DPI]
-# Needs: libreoffice-writer (soffice), poppler-utils (pdftoppm), and fonts-noto-cjk for Japanese.
+# Needs: libreoffice-writer (soffice), poppler-utils (pdftoppm), fonts-noto-cjk for Japanese and
+# fonts-liberation2 for Arial's metrics (without it Latin text is set wider than in Word).
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -15,7 +16,7 @@ dpi=${3:-80}
 
 for tool in soffice pdftoppm; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "render-docx: $tool is missing (apt-get install libreoffice-writer-nogui poppler-utils fonts-noto-cjk)" >&2
+    echo "render-docx: $tool is missing (apt-get install libreoffice-writer-nogui poppler-utils fonts-noto-cjk fonts-liberation2)" >&2
     exit 1
   fi
 done

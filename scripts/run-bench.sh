@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 bin=build/release/bench
 corpus_dir=build/release/corpus
 
-for tool in make_corpus bench_load load_rss bench_store; do
+for tool in make_corpus bench_load load_rss bench_store bench_table_paste bench_trace; do
   if [ ! -x "$bin/$tool" ]; then
     echo "run-bench: $bin/$tool is missing; build with: cmake --preset release && cmake --build --preset release" >&2
     exit 1
@@ -39,6 +39,14 @@ echo "== peak memory of a load"
 echo
 echo "== store actions (median and worst of 200 runs each)"
 "$bin/bench_store" "$QUILD_CORPUS"
+echo
+echo "== spreadsheet paste into a new item table"
+"$bin/bench_table_paste" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+if [ -f "$corpus_dir/trace_project.mlproj" ]; then
+  echo
+  echo "== impact analysis, incomplete list and skeleton copy on the trace project"
+  "$bin/bench_trace" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+fi
 if [ -x "$bin/bench_open_group" ]; then
   echo
   echo "== the document layout over a group of 5,000 corpus items (offscreen)"

@@ -10,6 +10,7 @@
 #include "core/load/load_document.h"
 #include "core/model/document_model.h"
 #include "core/project/project.h"
+#include "core/text/file_name.h"
 #include "host/host_commands.h"
 #include "host/paths.h"
 
@@ -35,17 +36,6 @@ FileOpResult nothingDone() { return FileOpResult{}; }
 std::string text(std::string_view a, std::string_view b) {
     std::string out(a);
     out += b;
-    return out;
-}
-
-// A name for a file: no folder separators, nothing Windows refuses in a name (the product's home
-// platform), no control characters.
-std::string asFileName(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-        if (control || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
-    }
     return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/io/atomic_write.h"
 #include "core/io/file_info.h"
+#include "core/io/read_file.h"
 #include "host/paths.h"
 
 #ifdef _WIN32
@@ -39,37 +40,9 @@ Error errnoError(int code) {
 }  // namespace
 
 Result<std::string> SystemFileOps::readTextFile(const std::string& path) {
-#ifdef _WIN32
-    // _wfopen, because the narrow functions take the ANSI code page, not UTF-8.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
-        ::_wfopen(host::pathFromUtf8(path).c_str(), L"rb"), &std::fclose);
-    if (!file) return describe(std::error_code(errno, std::generic_category()));
-    std::string bytes;
-    char chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
-    if (std::ferror(file.get())) return describe(std::error_code(errno ? errno : EIO, std::generic_category()));
-    return bytes;
-#else
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errnoError(errno);
-    std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
-    std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char chunk[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errnoError(errno);
-        }
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    return bytes;
-#endif
+    // The program's one reader of document files: a regular file only, never waiting on a pipe,
+    // within the size limit, not in a wide encoding; the bytes as stored otherwise.
+    return io::readDocumentFile(path);
 }
 
 Status SystemFileOps::writeTextFile(const std::string& path, std::string_view text) {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <cmath>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "core/json/scan.h"
 
@@ -180,6 +180,9 @@ std::optional<std::size_t> unescape(const char* p, const char* end, char* out) {
 
 class Builder {
 public:
+    // Objects with this many keys get an index of their keys for finding repeated ones.
+    static constexpr std::size_t kIndexFrom = 32;
+
     explicit Builder(std::shared_ptr<const TextBuffer> text) : text_(std::move(text)) {}
 
     BuildFailure failure;
@@ -368,7 +371,9 @@ private:
         od::object object;
         if (source.get_object().get(object)) return fail("オブジェクトの形式が正しくありません", source);
         const std::size_t base = memberStack_.size();
-        std::unordered_set<std::string_view> seen;  // only for large objects
+        // Where each key sits, once the object is past a few dozen keys; a short object is
+        // searched directly, which is faster than any index.
+        std::unordered_map<std::string_view, std::size_t> index;
         for (auto entry : object) {
             od::field field;
             if (std::move(entry).get(field)) {
@@ -380,17 +385,16 @@ private:
             Value value;
             if (!build(field.value(), depth + 1, value)) return false;
             // A repeated key keeps its first place and takes the last value, as JavaScript does.
-            std::size_t count = memberStack_.size() - base;
             Member* existing = nullptr;
-            if (count < 16) {
-                for (std::size_t i = base; i < memberStack_.size(); ++i)
+            if (index.empty() && memberStack_.size() - base < kIndexFrom) {
+                for (std::size_t i = base; i < memberStack_.size() && !existing; ++i)
                     if (memberStack_[i].key.str() == key.str()) existing = &memberStack_[i];
             } else {
-                if (seen.empty())
-                    for (std::size_t i = base; i < memberStack_.size(); ++i) seen.insert(memberStack_[i].key.str());
-                if (!seen.insert(key.str()).second)
-                    for (std::size_t i = base; i < memberStack_.size(); ++i)
-                        if (memberStack_[i].key.str() == key.str()) existing = &memberStack_[i];
+                if (index.empty())
+                    for (std::size_t i = base; i < memberStack_.size(); ++i) index.emplace(memberStack_[i].key.str(), i);
+                // The key's text lives in the file buffer or the arena, as long as the parse.
+                auto [place, added] = index.emplace(key.str(), memberStack_.size());
+                if (!added) existing = &memberStack_[place->second];
             }
             if (existing) existing->value = std::move(value);
             else memberStack_.push_back({std::move(key), std::move(value)});

@@ -2,10 +2,9 @@
 
 #include <simdjson.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <system_error>
+
+#include "core/io/read_file.h"
 
 namespace quild::json {
 
@@ -91,40 +90,22 @@ std::string repairUtf8(std::string_view bytes) {
 }
 
 Result<std::shared_ptr<const TextBuffer>> readTextFile(const std::string& path) {
-    auto describe = [](int code) {
-        std::error_code ec(code, std::generic_category());
-        return Error{ec.message() + " (os error " + std::to_string(code) + ")"};
-    };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return describe(errno);
-    // Read straight into the padded buffer: a large file is touched once, not copied around.
-    std::size_t capacity = 0;
-    if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-        long end = std::ftell(file.get());
-        if (end > 0) capacity = static_cast<std::size_t>(end);
-        std::rewind(file.get());
-    }
-    auto buffer = std::make_shared<TextBuffer>(capacity);
-    std::size_t size = 0;
-    for (;;) {
-        if (size == capacity) {
-            int probe = std::fgetc(file.get());
-            if (probe == EOF) break;
-            // The file grew or its size was unknown: move to a larger buffer.
-            std::size_t next = capacity ? capacity * 2 : (1 << 16);
-            auto bigger = std::make_shared<TextBuffer>(next);
-            if (size) std::memcpy(bigger->mutableData(), buffer->data(), size);
+    // Straight into the padded buffer: a large file is touched once, not copied around.
+    class Target : public io::ReadTarget {
+    public:
+        char* room(std::size_t capacity, std::size_t kept) override {
+            auto bigger = std::make_shared<TextBuffer>(capacity);
+            if (kept) std::memcpy(bigger->mutableData(), buffer->data(), kept);
             buffer = std::move(bigger);
-            capacity = next;
-            buffer->mutableData()[size++] = static_cast<char>(probe);
+            return buffer->mutableData();
         }
-        std::size_t got = std::fread(buffer->mutableData() + size, 1, capacity - size, file.get());
-        size += got;
-        if (got == 0) break;
-    }
-    if (std::ferror(file.get())) return describe(errno ? errno : EIO);
-    std::memset(buffer->mutableData() + size, 0, TextBuffer::kPadding);
-    buffer->shrinkTo(size);
+        std::shared_ptr<TextBuffer> buffer;
+    } target;
+    auto size = io::readDocumentFile(path, target);
+    if (!size) return size.error();
+    std::shared_ptr<TextBuffer> buffer = std::move(target.buffer);
+    std::memset(buffer->mutableData() + size.value(), 0, TextBuffer::kPadding);
+    buffer->shrinkTo(size.value());
     if (buffer->text().substr(0, 3) == kBom) buffer->dropPrefix(3);
     if (!isValidUtf8(buffer->text())) return TextBuffer::copyOf(repairUtf8(buffer->text()));
     return std::shared_ptr<const TextBuffer>(std::move(buffer));

@@ -40,7 +40,8 @@ bool isValidUtf8(std::string_view bytes) noexcept;
 // The bytes with every ill-formed sequence replaced by U+FFFD (maximal subparts, as browsers do).
 std::string repairUtf8(std::string_view bytes);
 
-// Reads a whole file as decoded text. The error text names the reason as the system gives it.
+// Reads a whole document file (io::readDocumentFile: a regular file within the size limit, not in a
+// wide encoding) as decoded text. The error text is the reader's reason.
 Result<std::shared_ptr<const TextBuffer>> readTextFile(const std::string& path);
 
 }  // namespace quild::json

@@ -444,11 +444,13 @@ bool operator==(const Value& a, const Value& b) {
         return true;
     }
     case Kind::Object: {
-        auto x = a.members();
-        if (x.size() != b.members().size()) return false;
-        for (const Member& m : x) {
-            const Value* other = b.find(m.key.str());
-            if (!other || !(m.value == *other)) return false;
+        auto x = a.members(), y = b.members();
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            // Keys are unique, and two objects that are equal usually keep them in the same
+            // order: the member at the same place is tried before a search.
+            const Value* other = y[i].key.str() == x[i].key.str() ? &y[i].value : b.find(x[i].key.str());
+            if (!other || !(x[i].value == *other)) return false;
         }
         return true;
     }

@@ -159,6 +159,25 @@ struct Member {
 // wait on memory one node after another.
 void prefetchAhead(std::span<const Value> list, std::size_t position) noexcept;
 
+// Maps an array element by element, `f(element, index)`, into one new array built once (never an
+// edit per element, which would copy the array each time); answers the array itself when no
+// element changed, and a value that is not an array as it is.
+template <class F>
+Value mapItems(const Value& array, F&& f) {
+    auto list = array.items();
+    std::vector<Value> next;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Value mapped = f(list[i], i);
+        if (next.empty() && same(mapped, list[i])) continue;
+        if (next.empty()) {
+            next.reserve(list.size());
+            next.assign(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        next.push_back(std::move(mapped));
+    }
+    return next.empty() ? array : Value::array(std::move(next));
+}
+
 // The value at a path of object keys; null as soon as one step is missing.
 const Value& at(const Value& root, std::initializer_list<std::string_view> path) noexcept;
 

@@ -1,5 +1,7 @@
 #include "core/load/load_document.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "core/catalogue/catalogue.h"
@@ -69,19 +71,21 @@ struct Normalizer {
         return out;
     }
 
+    // A group; its child groups are containers only. They nest one level: whatever a child group
+    // holds under `children` (or any key not named above) is carried as it is.
     Result<Value> group(const Value& stored) {
         auto out = container(stored);
         if (!out) return out;
         const Value& children = out->get("children");
         if (!children.isArray()) return out;  // anything else is carried and ignored
-        auto list = entries(children, "中項目（children）");
+        auto list = entries(children, "中項目（children）", &Normalizer::container);
         if (!list) return list.error();
         return out->set("children", list.value());
     }
 
-    // Groups or child groups: null entries make the structure unreadable; other non-objects are
-    // dropped.
-    Result<Value> entries(const Value& list, const char* what) {
+    // Groups or child groups, each through `normalize`: null entries make the structure
+    // unreadable; other non-objects are dropped.
+    Result<Value> entries(const Value& list, const char* what, Result<Value> (Normalizer::*normalize)(const Value&)) {
         std::vector<Value> out;
         out.reserve(list.size());
         bool changed = false;
@@ -92,7 +96,7 @@ struct Normalizer {
                 changed = true;
                 continue;
             }
-            auto normalized = group(entry);
+            auto normalized = (this->*normalize)(entry);
             if (!normalized) return normalized.error();
             out.push_back(normalized.value());
             changed = changed || !same(out.back(), entry);
@@ -116,26 +120,63 @@ Result<Value> normalizeWithCount(const Value& value, const Value& templ, std::si
     if (groups.isNull()) return doc.set("groups", Value::emptyArray());
     if (!groups.isArray()) return Error{"大項目一覧（groups）が配列ではありません"};
     Normalizer normalizer{templ};
-    auto list = normalizer.entries(groups, "大項目（groups）");
+    auto list = normalizer.entries(groups, "大項目（groups）", &Normalizer::group);
     if (!list) return list.error();
     dropped = normalizer.dropped;
     return doc.set("groups", list.value());
+}
+
+// An id as a message can show it: characters that would break the line or reorder the text are
+// written as \uXXXX, and a long id is cut after kShownCharacters characters with "…". The id
+// itself is carried unchanged beside the message.
+std::string templateIdForMessage(std::string_view id) {
+    constexpr std::size_t kShownCharacters = 64;
+    std::string out;
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < id.size(); ++shown) {
+        if (shown == kShownCharacters) return out + "…";
+        const auto lead = static_cast<unsigned char>(id[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::uint32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+        bool whole = i + length <= id.size() && (length > 1 || lead < 0x80) && lead < 0xF8;
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(id[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        if (!whole) {
+            out += "\uFFFD";  // not UTF-8: only a value built in memory can hold this
+            ++i;
+            continue;
+        }
+        const bool hidden = cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0x200E || cp == 0x200F ||
+                            (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;
+        if (hidden) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(cp));
+            out += escaped;
+        } else {
+            out.append(id.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
 }
 
 std::string versionText(const Value& v) {
     return v.isString() ? std::string(v.str()) : json::compactSortedText(v);
 }
 
-// Gives each falsy rid of one container's items a fresh id.
-Value withRecordIds(const Value& container) {
-    const Value& list = container["items"];
-    Value items = list;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const Value& item = list[i];
-        if (!item.isObject() || item["rid"].truthy()) continue;
-        items = items.setAt(i, item.set("rid", Value(newRecordId())));
-    }
-    return same(items, list) ? container : container.set("items", items);
+// Gives each falsy rid of one container's items a fresh id. The list is built once: files
+// written before record ids existed have no rid on any item.
+Value withRecordIds(const Value& container, RecordIdBatch& ids) {
+    const Value* list = container.find("items");
+    if (!list || !list->isArray()) return container;
+    Value items = json::mapItems(*list, [&](const Value& item, std::size_t) {
+        if (!item.isObject() || item["rid"].truthy()) return item;
+        return item.set("rid", ids.next());
+    });
+    return same(items, *list) ? container : container.set("items", items);
 }
 
 }  // namespace
@@ -189,18 +230,15 @@ Value migrateLegacyDevices(const Value& document) {
 }
 
 Value assignMissingRecordIds(const Value& document) {
+    RecordIdBatch ids;
     const Value& groups = document["groups"];
-    Value nextGroups = groups;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        const Value& group = groups[g];
-        Value next = withRecordIds(group);
+    Value nextGroups = json::mapItems(groups, [&](const Value& group, std::size_t) {
+        Value next = withRecordIds(group, ids);
         const Value& children = group["children"];
-        Value nextChildren = children;
-        for (std::size_t c = 0; c < children.size() && children.isArray(); ++c)
-            nextChildren = nextChildren.setAt(c, withRecordIds(children[c]));
-        if (!same(nextChildren, children)) next = next.set("children", nextChildren);
-        nextGroups = nextGroups.setAt(g, next);
-    }
+        Value nextChildren =
+            json::mapItems(children, [&](const Value& child, std::size_t) { return withRecordIds(child, ids); });
+        return same(nextChildren, children) ? next : next.set("children", nextChildren);
+    });
     return same(nextGroups, groups) ? document : document.set("groups", nextGroups);
 }
 
@@ -210,7 +248,7 @@ Result<LoadedDocument, LoadFailure> loadDocument(const Value& input) {
     const Value* templ = findTemplate(id);
     if (!templ) {
         return LoadFailure{MissingTemplateError{
-            id, "このファイルには追加モジュールが必要です（template_id: " + id + "）。"}};
+            id, "このファイルには追加モジュールが必要です（template_id: " + templateIdForMessage(id) + "）。"}};
     }
     std::size_t dropped = 0;
     auto normalized = normalizeWithCount(value, *templ, dropped);

@@ -3,6 +3,8 @@
 // the constructors of new records. The values stay the single source of truth; these helpers only
 // name the keys.
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,8 +32,23 @@ std::optional<SlotKey> slotForTemplate(std::string_view templateId);
 
 // ---- record ids -----------------------------------------------------------------------------
 
+inline constexpr std::size_t kRecordIdLength = 36;
+
 // A random UUID version 4 in lower-case canonical form, from a cryptographically strong source.
 std::string newRecordId();
+
+// The same ids as string values, made in blocks: one draw of random bytes from the system and one
+// allocation for the text of many ids. Giving each item of a long file its id costs little
+// more than reading the item.
+class RecordIdBatch {
+public:
+    Value next();
+
+private:
+    static constexpr std::size_t kIds = 256;
+    std::shared_ptr<char[]> block_;
+    std::size_t used_ = kIds;
+};
 
 // ---- template look-ups ----------------------------------------------------------------------
 

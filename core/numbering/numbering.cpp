@@ -46,30 +46,12 @@ Value withInteger(const Value& object, std::string_view key, std::int64_t n) {
     return object.set(key, Value(static_cast<long long>(n)));
 }
 
-// Maps an array element by element; answers the array itself when no element changed, so
-// untouched parts of the document stay shared.
-template <class F>
-Value mapArray(const Value& array, F&& f) {
-    auto list = array.items();
-    std::vector<Value> next;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        Value mapped = f(list[i], i);
-        if (next.empty() && same(mapped, list[i])) continue;
-        if (next.empty()) {
-            next.reserve(list.size());
-            next.assign(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        next.push_back(std::move(mapped));
-    }
-    return next.empty() ? array : Value::array(std::move(next));
-}
-
 // Replaces an array member through `f`, keeping the object itself when the array is unchanged.
 template <class F>
 Value mapMember(const Value& object, std::string_view key, F&& f) {
     const Value* list = object.find(key);
     if (!list || !list->isArray()) return object;
-    return object.set(key, mapArray(*list, std::forward<F>(f)));
+    return object.set(key, json::mapItems(*list, std::forward<F>(f)));
 }
 
 bool autoNumbering(const Value& templ, std::string_view flag) {
@@ -535,7 +517,7 @@ Value renumberChildGroups(const Value& group, std::string_view separator) {
 
 Value assignCategoryNumbers(const Value& groups) {
     std::int64_t counter = 0;
-    return mapArray(groups, [&](const Value& group, std::size_t) {
+    return json::mapItems(groups, [&](const Value& group, std::size_t) {
         return withCategoryNumber(group, counter);
     });
 }

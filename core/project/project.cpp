@@ -121,8 +121,11 @@ Value blankProject() {
 }
 
 std::string projectText(const Value& project, const Value& keptSlots) {
-    if (!keptSlots.isObject() || keptSlots.size() == 0 || !project.isObject())
-        return json::fileFormText(project);
+    return json::fileFormText(projectFileValue(project, keptSlots));
+}
+
+Value projectFileValue(const Value& project, const Value& keptSlots) {
+    if (!keptSlots.isObject() || keptSlots.size() == 0 || !project.isObject()) return project;
     // Every slot in slot order: its document, or else the entry kept from the file. A document
     // in a slot wins; the store drops the kept entry when one is put there.
     std::vector<json::Member> members;
@@ -135,7 +138,7 @@ std::string projectText(const Value& project, const Value& keptSlots) {
         else if (kept)
             members.push_back({Value(key), *kept});
     }
-    return json::fileFormText(project.set("documents", Value::object(std::move(members))));
+    return project.set("documents", Value::object(std::move(members)));
 }
 
 Value withoutKeptSlot(const Value& keptSlots, std::string_view slotKey) {

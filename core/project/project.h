@@ -34,6 +34,8 @@ Value blankProject();
 // The file text: the two-space form with a final line feed. The kept entries of slots that could
 // not be read are written back in their slots, in slot order with the documents.
 std::string projectText(const Value& project, const Value& keptSlots = Value());
+// The value projectText writes.
+Value projectFileValue(const Value& project, const Value& keptSlots);
 // The kept entries without the one of `slot`: a document put into that slot takes its place.
 Value withoutKeptSlot(const Value& keptSlots, std::string_view slotKey);
 // Places loaded documents into their slots by template.

@@ -1,33 +1,18 @@
 #include "export/editor/export_file_name.h"
 
 #include "core/project/project.h"
+#include "core/text/file_name.h"
+#include "core/text/white_space.h"
 
 namespace quild {
-
-namespace {
-
-std::string trimmed(std::string_view text) {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    // The ideographic space (U+3000) counts as white space in a title too.
-    constexpr std::string_view kIdeographic = "\xE3\x80\x80";
-    for (;;) {
-        if (!text.empty() && space(text.front())) text.remove_prefix(1);
-        else if (text.substr(0, 3) == kIdeographic) text.remove_prefix(3);
-        else if (!text.empty() && space(text.back())) text.remove_suffix(1);
-        else if (text.size() >= 3 && text.substr(text.size() - 3) == kIdeographic) text.remove_suffix(3);
-        else break;
-    }
-    return std::string(text);
-}
-
-}  // namespace
 
 std::string exportDefaultBaseName(const std::optional<std::string>& filePath, const json::Value& project,
                                   const json::Value* templ) {
     if (filePath) return std::string(withoutDocumentEndings(*filePath));
     if (!project.isNull()) {
-        std::string title = trimmed(json::at(project, {"project_meta", "title"}).str());
-        if (!title.empty()) return title;
+        // A title is free text: "A/B 計画" must not become a folder in the offered path.
+        const std::string_view title = trimWhiteSpace(json::at(project, {"project_meta", "title"}).str());
+        if (!title.empty()) return asFileName(title);
     }
     if (templ && !(*templ)["template_id"].str().empty()) return std::string((*templ)["template_id"].str());
     return "document";

@@ -47,3 +47,19 @@ inline CliRun runCli(const std::vector<std::string>& args) {
 }
 
 inline std::string fixture(const std::string& name) { return std::string(QUILD_TEST_DATA) + "/files/" + name; }
+
+// A fresh folder for the files a test writes, removed again at the end of the test.
+class OutputFolder {
+public:
+    explicit OutputFolder(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() /
+                ("quild-cli-" + name + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~OutputFolder() { std::filesystem::remove_all(path_); }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};

@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "core/catalogue/catalogue.h"
@@ -10,22 +12,6 @@
 using namespace quild;
 
 namespace {
-
-// A fresh folder for the files a test writes, removed again at the end of the test.
-class OutputFolder {
-public:
-    explicit OutputFolder(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() /
-                ("quild-cli-" + name + "-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~OutputFolder() { std::filesystem::remove_all(path_); }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 std::vector<std::string> keysOf(const Value& object) {
     std::vector<std::string> keys;
@@ -82,24 +68,26 @@ TEST(CliLoad, FailuresHaveTheirStatusAndMessage) {
     }
 }
 
-TEST(CliLoad, ProjectFilesOpenWithTheSlotsThatCouldBeRead) {
+TEST(CliLoad, ProjectFilesOpenWithTheSlotsThatCouldBeReadAndKeepTheOthersAsTheyStand) {
     CliRun run = runCli({"load", fixture("project_with_warning.mlproj")});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "[basic_design] 文書形式が不正なためスキップしました（string）\n");
     Value project = json::parse(run.out).value();
-    EXPECT_EQ(run.out, projectText(project));
-    EXPECT_EQ(keysOf(project["documents"]), std::vector<std::string>{"requirements"});
+    EXPECT_EQ(run.out, json::fileFormText(project));
+    // The unreadable slot is written back exactly as read; a key outside the slots is dropped.
+    EXPECT_EQ(keysOf(project["documents"]), (std::vector<std::string>{"requirements", "basic_design"}));
+    EXPECT_EQ(project["documents"]["basic_design"].str(), "未作成");
     EXPECT_EQ(project["project_meta"]["client"].str(), "社内");
     const Value& item = projectSlotDocument(project, "requirements")["groups"][0]["items"][0];
     EXPECT_EQ(item["no"].str(), "1-1");
     EXPECT_EQ(item["acceptance"].str(), "");
 
-    // Its own output reads back unchanged and without warnings.
+    // Its own output reads back unchanged, with the same warning.
     OutputFolder folder("load");
     std::ofstream(folder / "again.mlproj", std::ios::binary) << run.out;
     CliRun again = runCli({"load", folder / "again.mlproj"});
     EXPECT_EQ(again.status, 0);
-    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.err, run.err);
     EXPECT_EQ(again.out, run.out);
 }
 
@@ -196,6 +184,20 @@ TEST(CliExport, RunsTheExporterWithTheLoadedDocument) {
     ASSERT_EQ(runCli({"merge", project, fixture("requirements_a.mld"), fixture("work_procedure.mld")}).status, 0);
     EXPECT_EQ(runCli({"export", project, out, "--slot", "basic_design"}).status, 2);  // empty slot
     EXPECT_EQ(runCli({"export", project, out, "--slot", "requirements"}).status, 0);
+
+    // A figure the exporter cannot include is a warning on standard error; the export succeeds.
+    Value withFigure = json::parse(readAll(fixture("old_version.mld"))).value();
+    Value item = withFigure["groups"][0]["items"][0].set(
+        "figures", Value::array({Value::object({{Value("caption"), Value("壊れた画像")},
+                                                {Value("mime"), Value("image/png")},
+                                                {Value("data"), Value("AAAA")}})}));
+    withFigure = withFigure.set("groups", withFigure["groups"].setAt(
+        0, withFigure["groups"][0].set("items", withFigure["groups"][0]["items"].setAt(0, item))));
+    std::string broken = (dir / "broken_figure.mld").string();
+    std::ofstream(broken, std::ios::binary) << json::fileFormText(withFigure);
+    run = runCli({"export", broken, out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\n警告: 画像データを読み取れない図 1 件は、出力に含まれていません。\n")) << run.err;
 
     ::setenv("FAKE_EXPORTER_MODE", "stderr", 1);
     run = runCli({"export", fixture("old_version.mld"), out});

@@ -42,6 +42,28 @@ TEST(JsonParse, TopLevelScalarsAndRepeatedKeys) {
     EXPECT_EQ(v["a"].int64(), 3);
 }
 
+TEST(JsonParse, RepeatedKeysInObjectsOfAnySize) {
+    // Short objects are searched, long ones indexed: the rule is the same on both sides of the
+    // change-over.
+    for (int n : {3, 31, 32, 33, 200}) {
+        SCOPED_TRACE(n);
+        std::string text = "{";
+        for (int k = 0; k < n; ++k) text += "\"k" + std::to_string(k) + "\": " + std::to_string(k) + ", ";
+        text += "\"k0\": \"first again\", \"k" + std::to_string(n - 1) + "\": \"last again\", ";
+        text += "\"new\": {\"k0\": 1, \"k0\": 2}, \"k0\": \"final\"}";
+        Value v = parse(text).value();
+        auto members = v.members();
+        ASSERT_EQ(members.size(), static_cast<std::size_t>(n) + 1);
+        for (int k = 0; k < n; ++k) EXPECT_EQ(members[k].key.str(), "k" + std::to_string(k));
+        EXPECT_EQ(members[n].key.str(), "new");
+        EXPECT_EQ(v["k0"].str(), "final");
+        EXPECT_EQ(v["k" + std::to_string(n - 1)].str(), "last again");
+        EXPECT_EQ(v["k1"].int64(), 1);
+        EXPECT_EQ(v["new"].size(), 1u);
+        EXPECT_EQ(v["new"]["k0"].int64(), 2);
+    }
+}
+
 TEST(JsonParse, StringsBorrowFromTheTextBuffer) {
     auto buffer = quild::json::TextBuffer::copyOf(R"({"image": "QUJDRA==", "esc": "a\tb"})");
     Value v = parse(buffer).value();

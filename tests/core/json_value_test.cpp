@@ -68,6 +68,8 @@ TEST(JsonValue, EqualityIsDeepAndNumericAcrossKinds) {
     EXPECT_EQ(parsed(R"({"x": 1, "y": 2})"), parsed(R"({"y": 2, "x": 1})"));
     EXPECT_FALSE(parsed("[1]") == parsed("[\"1\"]"));
     EXPECT_FALSE(parsed(R"({"a": null})") == parsed("{}"));
+    EXPECT_EQ(parsed(R"({"x": 1, "y": 2, "z": 3})"), parsed(R"({"x": 1, "z": 3, "y": 2})"));
+    EXPECT_FALSE(parsed(R"({"x": 1, "y": 2})") == parsed(R"({"x": 1, "z": 2})"));
 }
 
 TEST(JsonValue, TruthinessFollowsTheFileFormat) {

@@ -16,6 +16,12 @@ LoadedDocument load(std::string_view text) {
     return r.ok() ? r.value() : LoadedDocument{};
 }
 
+std::string repeated(std::string_view text, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
+}
+
 std::string failure(std::string_view text) {
     auto r = loadDocument(parsed(text));
     EXPECT_FALSE(r.ok()) << text;
@@ -179,4 +185,51 @@ TEST(LoadDocument, AnAlreadyNormalDocumentIsSharedNotCopied) {
     auto again = loadDocument(first.document);
     ASSERT_TRUE(again.ok());
     EXPECT_TRUE(same(again->document, first.document));
+}
+
+TEST(LoadDocument, AChildGroupsOwnKeysPassUnchangedWhateverTheyHold) {
+    // Child groups nest one level: below them nothing is a group, so nothing is normalised,
+    // dropped or refused there.
+    for (const char* held : {R"([null, "text", 3, {"items": "odd"}, {"major_category": "x"}])", "null",
+                             R"({"a": 1})", R"("text")", "[]"}) {
+        SCOPED_TRACE(held);
+        const std::string text = std::string(R"({"template_id": "basic_design", "groups": [{"children": [
+            {"major_category": "child", "children": )") + held + R"(, "own": [null]}]}]})";
+        LoadedDocument loaded = load(text);
+        const Value& child = loaded.document["groups"][0]["children"][0];
+        const Value original = parsed(text);
+        const Value& stored = original["groups"][0]["children"][0];
+        EXPECT_EQ(child["children"], stored["children"]);
+        EXPECT_EQ(child["own"], stored["own"]);
+        EXPECT_EQ(child["major_category"].str(), "child");
+        EXPECT_TRUE(child["items"].isArray());
+        EXPECT_TRUE(loaded.warnings.empty()) << loaded.warnings[0];
+    }
+}
+
+TEST(LoadDocument, AMissingTemplateIdIsShownEscapedAndCut) {
+    const std::string huge(1 << 20, 'x');
+    struct Case {
+        std::string idJson;  // as written in the file
+        std::string id;      // as carried in the refusal
+        std::string shown;   // as the message shows it
+    } cases[] = {
+        {"vendor_addon", "vendor_addon", "vendor_addon"},
+        {"a\\u0000b", std::string("a\0b", 3), "a\\u0000b"},
+        {"line\\nbreak\\ttab", "line\nbreak\ttab", "line\\u000Abreak\\u0009tab"},
+        {"rtl\\u202Eevil", "rtl\u202Eevil", "rtl\\u202Eevil"},
+        {"追加モジュール", "追加モジュール", "追加モジュール"},
+        {huge, huge, std::string(64, 'x') + "…"},
+        // Cut by characters, never inside one.
+        {repeated("あ", 70), repeated("あ", 70), repeated("あ", 64) + "…"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.idJson.substr(0, 40));
+        auto r = loadDocument(parsed(R"({"template_id": ")" + c.idJson + R"("})"));
+        ASSERT_FALSE(r.ok());
+        auto* missing = std::get_if<MissingTemplateError>(&r.error());
+        ASSERT_NE(missing, nullptr);
+        EXPECT_EQ(missing->templateId, c.id);
+        EXPECT_EQ(missing->message, "このファイルには追加モジュールが必要です（template_id: " + c.shown + "）。");
+    }
 }

@@ -19,17 +19,22 @@ std::vector<std::string> keys(const Value& object) {
     return out;
 }
 
+// Version 4 in lower-case canonical form.
+void expectCanonicalRid(const std::string& id) {
+    ASSERT_EQ(id.size(), 36u) << id;
+    EXPECT_EQ(id[14], '4') << id;
+    EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos) << id;
+    for (std::size_t k : {8u, 13u, 18u, 23u}) EXPECT_EQ(id[k], '-') << id;
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef-"), std::string::npos) << id;
+}
+
 }  // namespace
 
 TEST(RecordId, CanonicalVersion4AndUnique) {
     std::set<std::string> seen;
     for (int i = 0; i < 2000; ++i) {
         std::string id = newRecordId();
-        ASSERT_EQ(id.size(), 36u);
-        EXPECT_EQ(id[14], '4');
-        EXPECT_NE(std::string("89ab").find(id[19]), std::string::npos) << id;
-        for (std::size_t k : {8u, 13u, 18u, 23u}) EXPECT_EQ(id[k], '-');
-        EXPECT_EQ(id.find_first_not_of("0123456789abcdef-"), std::string::npos) << id;
+        expectCanonicalRid(id);
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 2000u);
@@ -106,4 +111,20 @@ TEST(Constructors, BlankDocumentPerTemplate) {
     EXPECT_EQ(blankDocument(templ("requirements_doc"))["table_no_format"].str(), "category-seq");
     EXPECT_FALSE(blankDocument(templ("work_procedure")).has("table_no_format"));
     EXPECT_EQ(blankDocument(templ("work_procedure"))["doc_meta"].size(), 6u);
+}
+
+TEST(RecordId, BatchesGiveTheSameFormAndNeverRepeat) {
+    // More than one block of the batch, from two batches at once.
+    RecordIdBatch first, second;
+    std::set<std::string> seen;
+    for (int i = 0; i < 1000; ++i) {
+        for (RecordIdBatch* batch : {&first, &second}) {
+            Value id = batch->next();
+            ASSERT_TRUE(id.isString());
+            std::string text(id.str());
+            expectCanonicalRid(text);
+            seen.insert(text);
+        }
+    }
+    EXPECT_EQ(seen.size(), 2000u);
 }

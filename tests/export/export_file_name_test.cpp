@@ -11,6 +11,7 @@ TEST(ExportFileName, OfferedNames) {
     const Value* basic = findTemplate("basic_design");
     Value titled = json::parse(R"({"project_meta": {"title": "　計画 "}})").value();
     Value untitled = json::parse(R"({"project_meta": {"title": "  "}})").value();
+    Value slashed = json::parse(R"({"project_meta": {"title": "A/B\\C 計画"}})").value();
     struct Case {
         std::optional<std::string> path;
         Value project;
@@ -27,6 +28,8 @@ TEST(ExportFileName, OfferedNames) {
         {"/w/a.json.mld", Value(), std::nullopt, work, "/w/a.docx"},
         {"/w/X.PROJ.JSON", untitled, std::nullopt, work, "/w/X.docx"},
         {std::nullopt, Value(), std::nullopt, nullptr, "document.docx"},
+        // The title is no folder.
+        {std::nullopt, slashed, SlotKey::Requirements, nullptr, "A_B_C 計画_要件定義.docx"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(exportDefaultFileName(c.path, c.project, c.slot, c.templ), c.name) << c.name;

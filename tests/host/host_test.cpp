@@ -5,6 +5,8 @@
 #include <fstream>
 #include <map>
 
+#include <sys/stat.h>
+
 #include "core/json/parse.h"
 #include "host/export_word.h"
 #include "host/host_commands.h"
@@ -94,6 +96,9 @@ TEST(HostCommands, ReadOpenableTextFile) {
     writeFile(scratch.dir / "bom.mld", "\xEF\xBB\xBF{}");
     writeFile(scratch.dir / "sjis.JSON", "\x82\xA0");
     writeFile(scratch.dir / "empty.mlproj", "");
+    writeFile(scratch.dir / "utf16.mld", std::string("\xFF\xFE{\0}\0", 6));
+    fs::create_directories(scratch.dir / "folder.mld");
+    ASSERT_EQ(::mkfifo((scratch.dir / "pipe.mld").c_str(), 0600), 0);
     std::string dir = scratch.dir.string();
     struct Case {
         std::string path;
@@ -105,6 +110,11 @@ TEST(HostCommands, ReadOpenableTextFile) {
         {std::string("/a\0b.mld", 8), false, "対応していないファイル種別です（.mld / .mlproj / .json）。"},
         {dir + "/missing.mld", false, "ファイルの読み込みに失敗しました: No such file or directory (os error 2)"},
         {dir + "/sjis.JSON", false, "ファイルの読み込みに失敗しました: stream did not contain valid UTF-8"},
+        {dir + "/utf16.mld", false,
+         "ファイルの読み込みに失敗しました: UTF-8 のテキストではありません（UTF-16 LE で保存されているようです）。"
+         "UTF-8 で保存し直してください"},
+        {dir + "/folder.mld", false, "ファイルの読み込みに失敗しました: ファイルではなくフォルダーです"},
+        {dir + "/pipe.mld", false, "ファイルの読み込みに失敗しました: ファイルではなく名前付きパイプです"},  // never waits
         {dir + "/bom.mld", true, "\xEF\xBB\xBF{}"},  // the mark stays
         {dir + "/empty.mlproj", true, ""},
     };

@@ -47,7 +47,7 @@ TEST_F(SystemFiles, ReadingFailuresNameTheSystemError) {
     fs::create_directories(dir / "folder.mld");
     auto folder = files.readTextFile(dir / "folder.mld");
     ASSERT_FALSE(folder.ok());
-    EXPECT_NE(folder.error().message.find("(os error"), std::string::npos);
+    EXPECT_EQ(folder.error().message, "ファイルではなくフォルダーです");
 }
 
 TEST_F(SystemFiles, WritingReplacesTheContentAndLeavesNoTemporaryFile) {
