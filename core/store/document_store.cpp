@@ -233,25 +233,18 @@ std::vector<std::string> DocumentStore::loadProjectParsed(const Value& parsed, s
 
 // ---- history -----------------------------------------------------------------------------------
 
-void DocumentStore::undo() {
-    if (undo_.empty()) return;
-    Step step = std::move(undo_.back());
-    undo_.pop_back();
-    DocumentState next = state();
-    next.workspace = step.before;
-    next.selection = step.selectionBefore;
-    redo_.push_back(std::move(step));
-    commit(std::move(next), {}, Kind::History);
-}
+void DocumentStore::undo() { travel(undo_, redo_, false); }
 
-void DocumentStore::redo() {
-    if (redo_.empty()) return;
-    Step step = std::move(redo_.back());
-    redo_.pop_back();
+void DocumentStore::redo() { travel(redo_, undo_, true); }
+
+void DocumentStore::travel(std::deque<Step>& from, std::deque<Step>& to, bool forward) {
+    if (from.empty()) return;
+    Step step = std::move(from.back());
+    from.pop_back();
     DocumentState next = state();
-    next.workspace = step.after;
-    next.selection = step.selectionAfter;
-    undo_.push_back(std::move(step));
+    next.workspace = forward ? step.after : step.before;
+    next.selection = forward ? step.selectionAfter : step.selectionBefore;
+    to.push_back(std::move(step));
     commit(std::move(next), {}, Kind::History);
 }
 

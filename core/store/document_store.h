@@ -213,6 +213,9 @@ private:
     // state stays the same).
     void commit(DocumentState next, const Gesture& gesture, Kind kind = Kind::Edit);
     void record(const DocumentState& next, const std::string& mergeKey);
+    // The last step of `from` taken over to `to`, its workspace and selection from after it
+    // (forward) or from before it installed.
+    void travel(std::deque<Step>& from, std::deque<Step>& to, bool forward);
     // A document operation's result committed into the current document under `rule`.
     void commitDocument(const Value& result, Rule rule, Selection selection, const Gesture& gesture);
     bool canEdit() const { return state().hasDocument() && state().templ(); }
@@ -220,7 +223,7 @@ private:
 
     UiStore& ui_;
     std::deque<Step> undo_;   // oldest first
-    std::vector<Step> redo_;  // the next redo last
+    std::deque<Step> redo_;   // the next redo last
     // Whether the last step may take in a commit with its merge key: not once anything but such a
     // commit happened (an undo, a redo, a save, another edit).
     bool mergeOpen_ = false;
