@@ -12,6 +12,7 @@
 #include "shell/views/dialog_host.h"
 #include "shell/views/document_body_placeholder.h"
 #include "shell/views/header_bar.h"
+#include "shell/views/overlay.h"
 #include "shell/views/shell_style.h"
 #include "shell/views/unsaved_dialog.h"
 #include "shell/views/welcome_screen.h"
@@ -137,8 +138,8 @@ bool RootView::shortcutsBlocked() const { return context_.ui.state().dialog.has_
 
 // Editable text keeps its own undo; the keys it does not take itself (Ctrl+Y) must not reach the
 // document's history either. An open context menu names a place that undo could take away.
-bool RootView::historyBlocked() const {
-    if (context_.ui.state().contextMenu) return true;
+bool RootView::historyBlocked() {
+    if (context_.ui.state().contextMenu || OverlayStack::of(this).top()) return true;
     const QWidget* focus = QApplication::focusWidget();
     if (const auto* line = qobject_cast<const QLineEdit*>(focus)) return !line->isReadOnly();
     if (const auto* text = qobject_cast<const QPlainTextEdit*>(focus)) return !text->isReadOnly();

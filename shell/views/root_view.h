@@ -56,8 +56,9 @@ private:
     // While a dialog or the unsaved-changes question owns the keyboard, the window's shortcuts
     // are off.
     bool shortcutsBlocked() const;
-    // Undo and redo keys are also off while a text field or the context menu has the keyboard.
-    bool historyBlocked() const;
+    // Undo and redo keys are also off while any overlay, the context menu or a text field has the
+    // keyboard.
+    bool historyBlocked();
 
     ShellContext context_;
     std::unique_ptr<FileLifecycle> lifecycle_;
