@@ -77,11 +77,8 @@ private:
         int y = 0;
         int h = 0;
     };
-    struct BarKey {
-        ChildIdx ci;
-        std::size_t ii;
-        auto operator<=>(const BarKey&) const = default;
-    };
+    // A bar is keyed by the address of the item it shows.
+    using BarKey = Address;
 
     struct Binding {
         BarKey key;
@@ -96,13 +93,15 @@ private:
     void relayout();
     void placeWidgets();
     void bindBar(ItemBar* bar, const BarKey& key);
+    // The item a bar row shows.
+    BarKey barKey(const Row& row) const;
     ItemBar* takeBar();
     void paintViewport();
     void scrollToOpenCard();
     void stopFollowing();
     std::optional<int> openCardScrollTarget() const;
     const Row* openRow() const;
-    const json::Value* childOf(const json::Value& group, ChildIdx ci) const;
+    const json::Value* childOf(const json::Value& group, std::optional<std::size_t> ci) const;
     std::optional<BarKey> focusedBar() const;
     bool barHasKeyboardFocus() const;
 

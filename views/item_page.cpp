@@ -11,6 +11,7 @@
 #include "core/model/document_model.h"
 #include "core/outline/document_outline.h"
 #include "core/review/review_rules.h"
+#include "core/table/table_edits.h"
 #include "appearance/mark_styles.h"
 #include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
@@ -114,28 +115,29 @@ ItemPage::ItemPage(PageServices services, QWidget* parent) : QFrame(parent), ser
 }
 
 bool ItemPage::show(const DocumentState& state, const PagePlace& place, const appearance::AppearanceState& look) {
-    const auto groups = documentGroups(state.document);
-    if (place.gi >= groups.size()) return false;
-    const json::Value& group = groups[place.gi];
+    const Address& at = place.at;
+    const auto groups = documentGroups(state.document());
+    if (at.gi >= groups.size() || !at.ii) return false;
+    const json::Value& group = groups[at.gi];
     const json::Value* child = nullptr;
-    if (place.ci) {
+    if (at.ci) {
         const auto children = groupChildren(group);
-        if (*place.ci >= children.size()) return false;
-        child = &children[*place.ci];
+        if (*at.ci >= children.size()) return false;
+        child = &children[*at.ci];
     }
     const auto items = groupItems(child ? *child : group);
-    if (place.ii >= items.size()) return false;
-    const json::Value& item = items[place.ii];
-    const json::Value& overrides = state.document["label_overrides"];
+    if (*at.ii >= items.size()) return false;
+    const json::Value& item = items[*at.ii];
+    const json::Value& overrides = state.document()["label_overrides"];
     // The number depends on the containers' numbering formats, so the group is compared too.
     if (shown_ && shown_->place == place && same(shown_->item, item) && same(shown_->group, group) &&
-        same(shown_->overrides, overrides) && shown_->templ == state.templ && shown_->look == look)
+        same(shown_->overrides, overrides) && shown_->templ == state.templ() && shown_->look == look)
         return false;
     if (!shown_ || !(shown_->look == look)) {
         colors_ = viewLook(look);
         setStyleSheet(pageStyleSheet(look));
     }
-    shown_ = Shown{place, item, group, overrides, state.templ, look};
+    shown_ = Shown{place, item, group, overrides, state.templ(), look};
     rebuild(state, item);
     return true;
 }
@@ -158,7 +160,7 @@ void ItemPage::rebuild(const DocumentState& state, const json::Value& item) {
 }
 
 QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item) {
-    const json::Value& templ = *state.templ;
+    const json::Value& templ = *state.templ();
     const appearance::ColorSet& c = colors_.page;
     auto* head = new QFrame(content_);
     head->setObjectName(QStringLiteral("pageHead"));
@@ -168,7 +170,7 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
 
     // Subject: mark, caption "label ・ number", title.
     const json::Value& group = shown_->group;
-    const json::Value* child = shown_->place.ci ? &groupChildren(group)[*shown_->place.ci] : nullptr;
+    const json::Value* child = shown_->place.at.ci ? &groupChildren(group)[*shown_->place.at.ci] : nullptr;
     auto* subject = new QHBoxLayout();
     subject->setSpacing(size::space3);
     const MarkClass mark = itemBarMark(item, templ);
@@ -178,7 +180,7 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
     auto* lines = new QVBoxLayout();
     lines->setSpacing(0);
     QLabel* caption = plainLabel(
-        qs(itemTitleLabel(state.document, templ)) + QStringLiteral(" ・ ") + qs(itemNoDisplay(group, child, item)),
+        qs(itemTitleLabel(state.document(), templ)) + QStringLiteral(" ・ ") + qs(itemNoDisplay(group, child, item)),
         "subjectCaption", head);
     WrappedText* title = text(qs(itemTitle(item, templ)), appearance::color(c, ColorToken::Text), head, titleFont);
     title->setObjectName(QStringLiteral("subjectTitle"));
@@ -198,7 +200,7 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
     const auto split = splitItemFields(templ);
     std::vector<std::pair<QString, QString>> pairs;
     for (const std::string& key : split.metaFields)
-        pairs.emplace_back(qs(itemFieldLabel(state.document, templ, key)), qs(fieldText(item, key)));
+        pairs.emplace_back(qs(itemFieldLabel(state.document(), templ, key)), qs(fieldText(item, key)));
     const QString summary = qs(attachmentSummary(item));
     if (pairs.empty() && summary.isEmpty()) return head;
     pairs.emplace_back(QStringLiteral("添付"), summary);
@@ -225,7 +227,7 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
 }
 
 QWidget* ItemPage::buildBody(const DocumentState& state, const json::Value& item) {
-    const json::Value& templ = *state.templ;
+    const json::Value& templ = *state.templ();
     const appearance::ColorSet& c = colors_.page;
     auto* body = new QWidget(content_);
     body->setObjectName(QStringLiteral("pageBody"));
@@ -236,7 +238,7 @@ QWidget* ItemPage::buildBody(const DocumentState& state, const json::Value& item
     for (const std::string& key : splitItemFields(templ).bodyFields) {
         auto* block = new QVBoxLayout();
         block->setSpacing(size::space1);
-        block->addWidget(plainLabel(qs(itemFieldLabel(state.document, templ, key)), "fieldLabel", body));
+        block->addWidget(plainLabel(qs(itemFieldLabel(state.document(), templ, key)), "fieldLabel", body));
         const QString value = qs(fieldText(item, key));
         QFont font = appearance::japaneseFont(size::fsBody);
         if (value.isEmpty()) font.setItalic(true);
@@ -262,10 +264,8 @@ QWidget* ItemPage::tableBlock(const json::Value& table, std::size_t ti) {
     return attachmentBlock(
         {"表", table["table_no"].str(), table["table_name"].str(), QStringLiteral("表名"), QStringLiteral("表を削除"),
          "表「" + std::string(table["table_name"].str()) + "」を削除しますか？"},
-        [&documents, place, ti, table](const QString& name) {
-            documents.updateTable(place.gi, place.ii, ti, table.set("table_name", name.toStdString()));
-        },
-        [&documents, place, ti] { documents.removeTable(place.gi, place.ii, ti); }, tableGrid(table, nullptr));
+        [&documents, at = place.at, ti](const QString& name) { renameTable(documents, at, ti, name.toStdString()); },
+        [&documents, at = place.at, ti] { documents.removeTable(at, ti); }, tableGrid(table, nullptr));
 }
 
 QWidget* ItemPage::figureBlock(const json::Value& figure, std::size_t fi) {
@@ -276,10 +276,11 @@ QWidget* ItemPage::figureBlock(const json::Value& figure, std::size_t fi) {
     return attachmentBlock(
         {"図", figure["figure_no"].str(), caption, QStringLiteral("図名"), QStringLiteral("図を削除"),
          "図「" + name + "」を削除しますか？"},
-        [&documents, place, fi, figure](const QString& text) {
-            documents.updateFigure(place.gi, place.ii, fi, figure.set("caption", text.toStdString()));
+        [&documents, at = place.at, fi, figure](const QString& text) {
+            documents.updateFigure(at, fi, figure.set("caption", text.toStdString()),
+                                   {.mergeKey = captionMergeKey(Attachment::Figure, at, fi)});
         },
-        [&documents, place, fi] { documents.removeFigure(place.gi, place.ii, fi); },
+        [&documents, at = place.at, fi] { documents.removeFigure(at, fi); },
         new FigureImage(figure, &colors_.page));
 }
 
@@ -322,9 +323,8 @@ QWidget* ItemPage::buildActions() {
     edit->setIcon(shell::views::icon("square-pen", appearance::color(colors_.page, ColorToken::OnAccent), 14));
     asViewButton(edit);
     UiStore& ui = services_.ui;
-    QObject::connect(edit, &QPushButton::clicked, edit, [&ui, place] {
-        ui.openDialog(DialogRequest{DialogKind::ItemEdit, place.gi, std::nullopt, place.ii});
-    });
+    QObject::connect(edit, &QPushButton::clicked, edit,
+                     [&ui, at = place.at] { ui.openDialog(DialogRequest{DialogKind::ItemEdit, at}); });
     row->addWidget(edit);
     row->addStretch(1);
 

@@ -11,7 +11,6 @@
 
 #include "core/store/document_store.h"
 #include "shell/native_ops.h"
-#include "views/selection_actions.h"
 #include "views/view_support.h"
 
 class QPushButton;
@@ -26,9 +25,7 @@ struct PageServices {
 
 // Which item the page shows and where it stands in its segment.
 struct PagePlace {
-    std::size_t gi = 0;
-    ChildIdx ci;
-    std::size_t ii = 0;
+    Address at;  // the item's address
     bool hasPrevious = false;
     bool hasNext = false;
     bool operator==(const PagePlace&) const = default;
