@@ -140,9 +140,10 @@ int main(int argc, char** argv) {
     QTableView* view = page.tableGrids()[0]->view();
     const QModelIndex cell = view->model()->index(500, 5);
     view->setFocus();
-    view->setCurrentIndex(cell);
-    view->edit(cell);
-    auto* editor = view->findChild<QPlainTextEdit*>(QStringLiteral("cellEditor"));
+    view->setCurrentIndex(cell);  // opens the cell's editor, as a click does
+    QPlainTextEdit* editor = nullptr;
+    for (auto* e : view->findChildren<QPlainTextEdit*>(QStringLiteral("cellEditor")))
+        if (e->isVisible()) editor = e;
     if (!editor) fail("no cell editor");
     std::vector<double> keys;
     for (int i = 0; i < runs * 4; ++i) {

@@ -15,7 +15,12 @@
 namespace quild::views::testing {
 namespace {
 
+// Qt writes no GIF: a 1 × 1 one as bytes.
+const QByteArray kGif1x1 = QByteArray::fromHex(
+    "47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b");
+
 QByteArray encoded(int width, int height, const char* format) {
+    if (qstrcmp(format, "GIF") == 0) return kGif1x1;
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(QColor(40, 120, 200));
     QByteArray bytes;
@@ -25,14 +30,23 @@ QByteArray encoded(int width, int height, const char* format) {
     return bytes;
 }
 
+quint32 crc32(const QByteArray& bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 QByteArray pngChunk(const char* type, const QByteArray& data) {
     QByteArray chunk(4, '\0');
     qToBigEndian<quint32>(quint32(data.size()), chunk.data());
     const QByteArray body = QByteArray(type, 4) + data;
     chunk += body;
-    // The reader stops at the header size; the checksum is not what these tests are about.
-    chunk += QByteArray(4, '\0');
-    return chunk;
+    QByteArray crc(4, '\0');
+    qToBigEndian<quint32>(crc32(body), crc.data());
+    return chunk + crc;
 }
 
 // A PNG that declares 20,000 × 20,000 pixels: decoding it whole would take 1.6 GB.
@@ -64,7 +78,7 @@ TEST(FigureImport, ImagesAreScaledToTheLongerSideAndStoredAsJpegOrPng) {
         {"JPEG", "image/jpeg", {4000, 3000}, "image/jpeg", {1600, 1200}},
         {"PNG", "image/png", {1200, 800}, "image/png", {1200, 800}},
         {"PNG", "image/png", {3201, 1}, "image/png", {1600, 1}},
-        {"GIF", "image/gif", {40, 30}, "image/png", {40, 30}},
+        {"GIF", "image/gif", {1, 1}, "image/png", {1, 1}},
         {"BMP", "image/bmp", {1601, 1601}, "image/png", {1600, 1600}},
         // What the file name says decides the stored type, not what the bytes are.
         {"PNG", "image/jpeg", {20, 10}, "image/jpeg", {20, 10}},

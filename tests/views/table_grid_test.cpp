@@ -44,12 +44,17 @@ struct GridUnderTest {
         for (const json::Value& c : tableColumns(table())) out << qs(c["label"].str());
         return out;
     }
+    // Making a cell current opens its editor, as a click or a Tab would.
     QPlainTextEdit* openEditor(int row, int column) {
         QTableView* view = grid()->view();
         view->setFocus();
         view->setCurrentIndex(view->model()->index(row, column));
-        view->edit(view->model()->index(row, column));
-        return view->findChild<QPlainTextEdit*>(QStringLiteral("cellEditor"));
+        return openedEditor();
+    }
+    QPlainTextEdit* openedEditor() const {
+        for (auto* e : grid()->view()->findChildren<QPlainTextEdit*>(QStringLiteral("cellEditor")))
+            if (e->isVisible()) return e;
+        return nullptr;
     }
     QPushButton* pageButton(const QString& text) const {
         for (auto* b : ui.page()->findChildren<QPushButton*>())
@@ -72,7 +77,7 @@ TEST(TableGrid, TypingInACellIsOneStepAndKeepsTheEditor) {
     EXPECT_EQ(cellText(t.table(), 1, 1), "b2xy");
     EXPECT_EQ(t.ui.page()->builds(), builds);
     EXPECT_EQ(t.grid(), grid);
-    EXPECT_EQ(grid->view()->findChild<QPlainTextEdit*>(QStringLiteral("cellEditor")), editor);
+    EXPECT_EQ(t.openedEditor(), editor);
     EXPECT_EQ(editor->textCursor().position(), 4);
     // Shift+Enter breaks the line; Enter ends the editing.
     QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
