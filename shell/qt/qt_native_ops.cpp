@@ -114,7 +114,7 @@ std::optional<std::vector<std::string>> QtNativeOps::clipboardTypes() {
 Result<std::string> QtNativeOps::clipboardData(const std::string& type) {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data) return Error{"クリップボードを読めませんでした。"};
-    const QString format = qt(type);
+    const QString format = qs(type);
     if (data->hasFormat(format)) {
         const QByteArray bytes = data->data(format);
         return std::string(bytes.constData(), std::size_t(bytes.size()));
