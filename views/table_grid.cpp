@@ -406,9 +406,12 @@ HeadingCell::HeadingCell(TableGrid& grid, QWidget* parent) : QFrame(parent), gri
     setAcceptDrops(true);
     setCursor(Qt::OpenHandCursor);
     const appearance::ColorSet& c = grid.colors();
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(2, 2, 4, 2);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(2, 2, 4, 2);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout();
     row->setSpacing(0);
+    column->addLayout(row);
     auto* grip = new QLabel(this);
     grip->setObjectName(QStringLiteral("headingGrip"));
     grip->setPixmap(shell::views::iconPixmap("grip-vertical", appearance::color(c, ColorToken::TextFaint), kButtonIcon,
@@ -424,14 +427,15 @@ HeadingCell::HeadingCell(TableGrid& grid, QWidget* parent) : QFrame(parent), gri
     label_->setCursor(Qt::IBeamCursor);
     row->addWidget(label_, 1);
 
-    // The column buttons stand over the label's right end while they show, so showing them moves
-    // nothing.
+    // The column buttons have a line of their own under the label, kept while they are hidden, so
+    // showing them moves nothing and covers nothing a click may be meant for.
     auto* tools = new QWidget(this);
     tools->setObjectName(QStringLiteral("headingTools"));
     tools->setAttribute(Qt::WA_StyledBackground);
     auto* toolRow = new QHBoxLayout(tools);
-    toolRow->setContentsMargins(2, 0, 0, 0);
+    toolRow->setContentsMargins(0, 0, 0, 0);
     toolRow->setSpacing(1);
+    toolRow->addStretch(1);
     auto button = [&](const QString& title, const QString& accessible, const char* icon, ColorToken color) {
         QToolButton* b = iconToolButton(title, kButtonIcon, tools);
         b->setAccessibleName(accessible);
@@ -445,6 +449,10 @@ HeadingCell::HeadingCell(TableGrid& grid, QWidget* parent) : QFrame(parent), gri
     align_ = button(QStringLiteral("文字揃え"), QStringLiteral("文字揃え"), "align-left", ColorToken::TextMuted);
     remove_ = button(QStringLiteral("列を削除"), QStringLiteral("列を削除"), "trash-2", ColorToken::Danger);
     remove_->setProperty("danger", true);
+    QSizePolicy kept = tools->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    tools->setSizePolicy(kept);
+    column->addWidget(tools);
     QObject::connect(left_, &QToolButton::clicked, this, [this] {
         grid_.edit(moveColumn(grid_.table(), std::size_t(column_), std::size_t(column_ - 1)));
     });
@@ -460,7 +468,7 @@ HeadingCell::HeadingCell(TableGrid& grid, QWidget* parent) : QFrame(parent), gri
 
 QLineEdit* HeadingCell::labelEditor() const { return label_; }
 
-bool HeadingCell::buttonsShown() const { return left_->parentWidget()->isVisible(); }
+bool HeadingCell::buttonsShown() const { return left_->parentWidget()->isVisibleTo(this); }
 
 void HeadingCell::setColumn(int column, const json::Value& table) {
     column_ = column;
@@ -484,13 +492,7 @@ void HeadingCell::updateButtons() {
     QWidget* tools = left_->parentWidget();
     const QWidget* focus = QApplication::focusWidget();
     const bool show = hovered_ || (focus && isAncestorOf(focus));
-    if (show == tools->isVisible()) return;
-    if (show) {
-        tools->adjustSize();
-        tools->move(width() - tools->width() - 2, (height() - tools->height()) / 2);
-        tools->raise();
-    }
-    tools->setVisible(show);
+    if (show != tools->isVisible()) tools->setVisible(show);
 }
 
 void HeadingCell::setMarked(bool marked) {
