@@ -634,7 +634,7 @@ TableGrid::TableGrid(const json::Value& table, Callbacks callbacks, const appear
     tools->addStretch(1);
     column->addLayout(tools);
 
-    connect(qApp, &QApplication::focusChanged, this, [this] {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] {
         for (HeadingCell* h : headings_) h->updateButtons();
     });
     syncHeadings();
@@ -642,7 +642,11 @@ TableGrid::TableGrid(const json::Value& table, Callbacks callbacks, const appear
     layoutColumns(true);
 }
 
-TableGrid::~TableGrid() = default;
+TableGrid::~TableGrid() {
+    // The headings go with the children, after this: a focus change on the way must not reach them.
+    disconnect(focusWatch_);
+    headings_.clear();
+}
 
 QTableView* TableGrid::view() const { return view_; }
 
@@ -689,8 +693,10 @@ QString TableGrid::shapeText() const { return shape_->text() + verdict_->text();
 void TableGrid::syncHeadings() {
     const std::size_t count = model_->tableColumns();
     while (headings_.size() > count) {
-        delete headings_.back();
+        // Out of the list first: deleting it may move the focus, which visits the list.
+        HeadingCell* gone = headings_.back();
         headings_.pop_back();
+        delete gone;
     }
     while (headings_.size() < count) {
         auto* cell = new HeadingCell(*this, headingRow_);

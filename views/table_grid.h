@@ -127,6 +127,7 @@ private:
     QWidget* headingRow_ = nullptr;
     GridView* view_ = nullptr;
     std::vector<HeadingCell*> headings_;
+    QMetaObject::Connection focusWatch_;
     QPushButton* addRow_ = nullptr;
     QPushButton* addColumn_ = nullptr;
     QLabel* shape_ = nullptr;
