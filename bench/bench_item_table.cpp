@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
     page.show(documents.state(), place, look);
     page.resize(900, page.heightForWidth(900));
     page.QWidget::show();
-    auto subscription = documents.subscribe([&](const DocumentState& state, const DocumentState&) { page.show(state, place, look); });
+    auto subscription = documents.subscribe(
+        [&](const DocumentState&, const DocumentState& after) { page.show(after, place, look); });
     QTableView* view = page.tableGrids()[0]->view();
     const QModelIndex cell = view->model()->index(500, 5);
     view->setFocus();
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
     }
     const json::Value table = documentGroups(documents.state().document())[0]["items"][0]["tables"][0];
     if (cellText(table, 500, 5).size() != std::string("値501-5").size() + std::size_t(runs) * 4)
-        fail("the typed text did not reach the document");
+        fail(("the typed text did not reach the document: " + cellText(table, 500, 5)).c_str());
     if (page.builds() != 1) fail("the page was built again while typing");
     report("keystroke in a cell", "16 ms", summarise(keys), keys.size());
 
