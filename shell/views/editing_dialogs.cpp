@@ -1,7 +1,9 @@
 #include "shell/views/editing_dialogs.h"
 
+#include "dialogs/document_info_dialog.h"
 #include "dialogs/group_dialog.h"
 #include "dialogs/item_dialog.h"
+#include "dialogs/label_settings_dialog.h"
 #include "dialogs/move_item_dialog.h"
 #include "shell/views/dialog_host.h"
 
@@ -21,6 +23,12 @@ void registerEditingDialogs(DialogHost& host) {
     });
     host.registerDialog(DialogKind::ItemMove, [](const DialogRequest& request, ShellContext& ctx, QWidget* over) {
         return dialogs::MoveItemDialog::create(over, ctx.documents, ctx.ui, request);
+    });
+    host.registerDialog(DialogKind::DocInfo, [](const DialogRequest&, ShellContext& ctx, QWidget* over) {
+        return dialogs::DocumentInfoDialog::create(over, ctx.documents, ctx.ui);
+    });
+    host.registerDialog(DialogKind::Labels, [](const DialogRequest&, ShellContext& ctx, QWidget* over) {
+        return dialogs::LabelSettingsDialog::create(over, ctx.documents, ctx.ui);
     });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The editing dialogs of the document: group and child group (add, edit), item details and item
-// move. Registered with the dialog host once, when the window is built.
+// The editing dialogs of the document: group and child group (add, edit), item details, item
+// move, document information and label settings. Registered with the dialog host once, when the window is built.
 namespace quild::shell::views {
 
 class DialogHost;
