@@ -95,6 +95,20 @@ QLabel#tableCell {
 #pageActions { background: transparent; border: none; border-top: var(--hairline) solid var(--border-soft); }
 )QSS";
 
+constexpr const char* kMenuRules = R"QSS(
+QMenu#contextMenu {
+    background-color: var(--bg-elevated); border: var(--hairline) solid var(--border-strong);
+    padding: 4px; font-size: var(--fs-sm);
+}
+QMenu#contextMenu::item {
+    background-color: transparent; border-radius: var(--radius-sm);
+    padding: 6px 16px 6px 8px; margin: 0;
+}
+QMenu#contextMenu::item:selected { background-color: var(--hover); }
+QMenu#contextMenu::icon { padding-left: 8px; }
+QMenu#contextMenu::separator { height: 1px; background-color: var(--border-soft); margin: 4px 6px; }
+)QSS";
+
 QString hex(const Rgba& c) {
     return appearance::toQColor(c).name(QColor::HexArgb);
 }
@@ -147,6 +161,10 @@ QString pageStyleSheet(const appearance::AppearanceState& state) {
     // In the paper look every control of the page takes the paper palette, not just the page's own rules.
     const QString base = paper ? appearance::styleSheet(colors, true) : QString();
     return base + appearance::substituteVariables(rules, vars);
+}
+
+QString menuStyleSheet(const appearance::AppearanceState& state) {
+    return appearance::substituteVariables(QString::fromUtf8(kMenuRules), variables(appearance::viewColors(state)));
 }
 
 }  // namespace quild::views

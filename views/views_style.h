@@ -11,5 +11,8 @@ namespace quild::views {
 
 QString layoutStyleSheet(const appearance::AppearanceState& state);
 QString pageStyleSheet(const appearance::AppearanceState& state);
+// The context menu's popup: an elevated panel, a hover wash on the entry under the pointer or
+// the keyboard. The entries' text colour comes from the menu's palette (the danger entry's own).
+QString menuStyleSheet(const appearance::AppearanceState& state);
 
 }  // namespace quild::views
