@@ -14,7 +14,7 @@
 #include <QTextEdit>
 
 #include "core/navigation/key_navigation.h"
-#include "dialogs/modal_frame.h"
+#include "shell/views/overlay.h"
 #include "views/context_menu.h"
 #include "views/document_column.h"
 #include "views/item_bar.h"
@@ -45,8 +45,8 @@ bool takesKeys(const QWidget* w) {
         return true;
     if (const auto* label = qobject_cast<const QLabel*>(w))
         return label->textInteractionFlags().testAnyFlags(Qt::TextEditable | Qt::LinksAccessibleByKeyboard);
-    // The dialog overlay.
-    return qobject_cast<const dialogs::ModalFrame*>(w) != nullptr;
+    // A dialog or the unsaved-changes question.
+    return qobject_cast<const shell::views::Overlay*>(w) != nullptr;
 }
 
 }  // namespace

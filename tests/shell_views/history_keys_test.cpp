@@ -11,7 +11,6 @@
 #include "dialogs/group_dialog.h"
 #include "dialogs/item_dialog.h"
 #include "shell/views/dialog_host.h"
-#include "shell/views/editing_dialogs.h"
 #include "shell_fixture.h"
 
 namespace quild::shell::views::testing {
@@ -31,7 +30,6 @@ void commitText(QWidget* control, const QString& text) {
 class HistoryKeys : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerEditingDialogs(shell.root->dialogHost());
         auto parsed = json::parse(kTracker);
         ASSERT_TRUE(parsed.ok());
         ASSERT_TRUE(shell.documents.loadParsed(parsed.value(), std::nullopt).ok());
