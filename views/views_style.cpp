@@ -95,17 +95,14 @@ QLabel#tableCell {
 #pageActions { background: transparent; border: none; border-top: var(--hairline) solid var(--border-soft); }
 )QSS";
 
+// Only the panel and the separators: the entries are drawn by the platform style from the menu's
+// palette, so that one entry (削除) can take the danger colour.
 constexpr const char* kMenuRules = R"QSS(
 QMenu#contextMenu {
     background-color: var(--bg-elevated); border: var(--hairline) solid var(--border-strong);
     padding: 4px; font-size: var(--fs-sm);
+    selection-background-color: var(--accent-wash-2); selection-color: var(--text);
 }
-QMenu#contextMenu::item {
-    background-color: transparent; border-radius: var(--radius-sm);
-    padding: 6px 16px 6px 8px; margin: 0;
-}
-QMenu#contextMenu::item:selected { background-color: var(--hover); }
-QMenu#contextMenu::icon { padding-left: 8px; }
 QMenu#contextMenu::separator { height: 1px; background-color: var(--border-soft); margin: 4px 6px; }
 )QSS";
 
