@@ -40,6 +40,26 @@ bool holdsFocus(const QWidget* w) {
     return w->window()->focusWidget() == w;
 }
 
+// A control Tab stops at: it takes the focus by Tab and can have it now.
+bool tabStop(const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled() && !w->focusProxy();
+}
+
+// `w` and the controls inside it that Tab stops at, in their focus-chain order.
+void appendTabStops(QWidget* w, std::vector<QWidget*>& out) {
+    if (tabStop(w)) out.push_back(w);
+    for (QWidget* x = w->nextInFocusChain(); x && x != w; x = x->nextInFocusChain())
+        if (w->isAncestorOf(x) && tabStop(x)) out.push_back(x);
+}
+
+// The first control outside `area` that Tab (or Shift+Tab) reaches from it.
+QWidget* outsideNeighbour(QWidget* area, bool next) {
+    for (QWidget* x = next ? area->nextInFocusChain() : area->previousInFocusChain(); x && x != area;
+         x = next ? x->nextInFocusChain() : x->previousInFocusChain())
+        if (!area->isAncestorOf(x) && tabStop(x)) return x;
+    return nullptr;
+}
+
 QPushButton* addButton(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QStringLiteral("addItemButton"));
@@ -53,6 +73,9 @@ DocumentColumn::DocumentColumn(PageServices services, QWidget* parent)
     : QAbstractScrollArea(parent), services_(services) {
     setObjectName(QStringLiteral("documentColumn"));
     setFrameShape(QFrame::NoFrame);
+    // A click on an empty part gives the column the keyboard (for walking the items); Tab passes
+    // it by for its controls.
+    setFocusPolicy(Qt::ClickFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setObjectName(QStringLiteral("columnViewport"));
     viewport()->setAutoFillBackground(false);
@@ -586,6 +609,80 @@ bool DocumentColumn::eventFilter(QObject* watched, QEvent* event) {
         });
     }
     return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+std::vector<DocumentColumn::TabStop> DocumentColumn::tabStops() const {
+    std::vector<TabStop> stops;
+    std::vector<QWidget*> controls;
+    auto addControls = [&](QWidget* w) {
+        controls.clear();
+        appendTabStops(w, controls);
+        for (QWidget* c : controls) stops.push_back({c, 0});
+    };
+    addControls(breadcrumb_);
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        const Row& row = rows_[r];
+        if (row.kind == RowKind::Bar) {
+            const auto it = assigned_.find(barKey(row));
+            stops.push_back({it == assigned_.end() ? nullptr : it->second, r});
+        } else if (row.widget) {
+            addControls(row.widget);
+        }
+    }
+    return stops;
+}
+
+void DocumentColumn::bringIntoView(int top, int height) {
+    QScrollBar* bar = verticalScrollBar();
+    const int value = bar->value();
+    const int visibleTop = value + kOpenCardClearance;
+    const int visibleBottom = value + viewport()->height();
+    int next = value;
+    if (top < visibleTop || height > visibleBottom - visibleTop)
+        next = top - kOpenCardClearance;
+    else if (top + height > visibleBottom)
+        next = top + height - viewport()->height();
+    if (next == value) return;
+    stopFollowing();
+    bar->setValue(std::clamp(next, bar->minimum(), bar->maximum()));
+}
+
+void DocumentColumn::focusStop(const TabStop& stop, Qt::FocusReason reason) {
+    if (stop.widget) {
+        // The pinned breadcrumb is always in view.
+        if (!breadcrumb_->isAncestorOf(stop.widget)) {
+            const QPoint at = stop.widget->mapTo(viewport(), QPoint(0, 0));
+            bringIntoView(at.y() + verticalScrollBar()->value(), stop.widget->height());
+        }
+        stop.widget->setFocus(reason);
+        return;
+    }
+    // A bar out of view gets its widget once its row is scrolled in.
+    const Row& row = rows_[stop.barRow];
+    const BarKey key = barKey(row);
+    bringIntoView(row.y, row.h);
+    placeWidgets();
+    if (const auto it = assigned_.find(key); it != assigned_.end()) it->second->setFocus(reason);
+}
+
+bool DocumentColumn::focusNextPrevChild(bool next) {
+    QWidget* focus = window()->focusWidget();
+    if (rows_.empty() || !focus || !viewport()->isAncestorOf(focus))
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    const std::vector<TabStop> stops = tabStops();
+    const auto at = std::find_if(stops.begin(), stops.end(), [focus](const TabStop& s) { return s.widget == focus; });
+    if (at == stops.end()) return QAbstractScrollArea::focusNextPrevChild(next);
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    const std::ptrdiff_t index = (at - stops.begin()) + (next ? 1 : -1);
+    if (index < 0 || index >= std::ptrdiff_t(stops.size())) {
+        if (QWidget* outside = outsideNeighbour(this, next)) {
+            outside->setFocus(reason);
+            return true;
+        }
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    }
+    focusStop(stops[std::size_t(index)], reason);
+    return true;
 }
 
 void DocumentColumn::paintViewport() {

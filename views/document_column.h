@@ -66,6 +66,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab walk the column's controls in the order they stand, top to bottom, also
+    // onto bars scrolled out of view (which have no widget until they come into view), and
+    // bring the control that takes the focus into view.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     enum class RowKind { GroupHeading, NewItem, SubHeading, ListHeader, Bar, OpenCard, AddButton };
@@ -103,6 +107,15 @@ private:
     const Row* openRow() const;
     const json::Value* childOf(const json::Value& group, std::optional<std::size_t> ci) const;
     std::optional<BarKey> focusedBar() const;
+    // Where Tab stops in the column, in visual order: a control, or a bar row without a widget.
+    struct TabStop {
+        QWidget* widget = nullptr;
+        std::size_t barRow = 0;
+    };
+    std::vector<TabStop> tabStops() const;
+    // Scrolls the least that shows the content span [top, top + height) below the pinned bar.
+    void bringIntoView(int top, int height);
+    void focusStop(const TabStop& stop, Qt::FocusReason reason);
     bool barHasKeyboardFocus() const;
 
     PageServices services_;

@@ -184,6 +184,11 @@ protected:
             rail_->activate(currentIndex().row());
             return;
         }
+        if (opensMenu(*event)) {
+            event->accept();
+            menuOnCurrentRow();
+            return;
+        }
         QListView::keyPressEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -193,11 +198,24 @@ protected:
     }
     void contextMenuEvent(QContextMenuEvent* event) override {
         event->accept();
+        if (event->reason() == QContextMenuEvent::Keyboard) {
+            menuOnCurrentRow();
+            return;
+        }
         const QModelIndex index = indexAt(event->pos());
         if (index.isValid()) rail_->requestMenu(index.row(), windowPosition(viewport(), event->pos()));
     }
 
 private:
+    // From the keyboard the menu opens on the focused row, just below its text.
+    void menuOnCurrentRow() {
+        const QModelIndex index = currentIndex();
+        if (!index.isValid()) return;
+        scrollTo(index);
+        const QRect row = visualRect(index);
+        rail_->requestMenu(index.row(), windowPosition(viewport(), QPoint(row.left() + kGroupIndent, row.bottom())));
+    }
+
     void setKeyboardFocus(bool on) {
         if (property("keyboardFocus").toBool() == on) return;
         setProperty("keyboardFocus", on);

@@ -118,6 +118,17 @@ QPlainTextEdit#pasteText { background-color: var(--bg-elevated); color: var(--te
 #pageActions { background: transparent; border: none; border-top: var(--hairline) solid var(--border-soft); }
 )QSS";
 
+// Only the panel and the separators: the entries are drawn by the platform style from the menu's
+// palette, so that one entry (削除) can take the danger colour.
+constexpr const char* kMenuRules = R"QSS(
+QMenu#contextMenu {
+    background-color: var(--bg-elevated); border: var(--hairline) solid var(--border-strong);
+    padding: 4px; font-size: var(--fs-sm);
+    selection-background-color: var(--accent-wash-2); selection-color: var(--text);
+}
+QMenu#contextMenu::separator { height: 1px; background-color: var(--border-soft); margin: 4px 6px; }
+)QSS";
+
 QString hex(const Rgba& c) {
     return appearance::toQColor(c).name(QColor::HexArgb);
 }
@@ -170,6 +181,10 @@ QString pageStyleSheet(const appearance::AppearanceState& state) {
     // In the paper look every control of the page takes the paper palette, not just the page's own rules.
     const QString base = paper ? appearance::styleSheet(colors, true) : QString();
     return base + appearance::substituteVariables(rules, vars);
+}
+
+QString menuStyleSheet(const appearance::AppearanceState& state) {
+    return appearance::substituteVariables(QString::fromUtf8(kMenuRules), variables(appearance::viewColors(state)));
 }
 
 }  // namespace quild::views

@@ -11,5 +11,8 @@ namespace quild::views {
 
 QString layoutStyleSheet(const appearance::AppearanceState& state);
 QString pageStyleSheet(const appearance::AppearanceState& state);
+// The context menu's popup: an elevated panel with a hover wash on the entry under the pointer or
+// the keyboard. The entries' colours come from the menu's palette (the danger entry's its own).
+QString menuStyleSheet(const appearance::AppearanceState& state);
 
 }  // namespace quild::views

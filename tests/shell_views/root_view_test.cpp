@@ -186,7 +186,8 @@ TEST(ShellDialogs, OnlyKnownKindsShowADialog) {
         {"help", DialogKind::Help, QStringLiteral("ヘルプ / バージョン情報")},
         {"theme settings", DialogKind::ThemeSettings, QStringLiteral("表示設定（テーマ）")},
         {"a group, from the editor's dialogs", DialogKind::GroupAdd, QStringLiteral("グループ追加")},
-        {"document information, not here", DialogKind::DocInfo, {}},
+        {"document information", DialogKind::DocInfo, QStringLiteral("文書情報")},
+        {"label settings", DialogKind::Labels, QStringLiteral("ラベル設定（列見出しの上書き）")},
         {"a kind the shell does not know", static_cast<DialogKind>(99), {}},
     };
     for (const Case& c : cases) {
@@ -227,8 +228,7 @@ TEST(ShellDialogs, ARequestNothingShowsIsWithdrawnAndTheShortcutsWorkAgain) {
         {"F1 opens the help", QKeySequence(Qt::Key_F1),
          [](const ShellUnderTest& s) { return s.ui.state().dialog && s.ui.state().dialog->kind == DialogKind::Help; }},
     };
-    const DialogKind kinds[] = {DialogKind::DocInfo, DialogKind::Labels, DialogKind::ProjectAddDoc,
-                                DialogKind::ProjectDupDoc, static_cast<DialogKind>(99)};
+    const DialogKind kinds[] = {DialogKind::ProjectAddDoc, DialogKind::ProjectDupDoc, static_cast<DialogKind>(99)};
     for (const DialogKind kind : kinds) {
         for (const Shortcut& shortcut : shortcuts) {
             SCOPED_TRACE(std::string(dialogKindName(kind)) + ": " + shortcut.name);
