@@ -149,7 +149,10 @@ void DocumentStore::commit(DocumentState next, const Gesture& gesture, Kind kind
     }
     next.undoSteps = undo_.size();
     next.redoSteps = redo_.size();
-    const UiState nextUi = gesture.ui.appliedTo(ui_.state());
+    UiEffect effect = gesture.ui;
+    // A menu opened on the document that is being replaced names places that are no longer there.
+    if (kind == Kind::Fresh) effect.closeContextMenu = true;
+    const UiState nextUi = effect.appliedTo(ui_.state());
     const bool documentChanged = !sameState(next, state());
     const bool uiChanged = nextUi != ui_.state();
     // Both stores are in their new state before anyone hears of either.

@@ -288,7 +288,7 @@ TEST_F(History, TheDirtyMarkIsWhetherTheWorkspaceIsTheSavedOne) {
     EXPECT_EQ(store.state().filePath, "elsewhere.mld");
 }
 
-TEST_F(History, LoadNewAndCloseStartAFreshHistory) {
+TEST_F(History, LoadNewAndCloseStartAFreshHistoryAndDropTheMenu) {
     const std::function<void()> starts[] = {
         [&] { load(); },
         [&] { store.newDocument(*findTemplate("work_procedure")); },
@@ -302,7 +302,9 @@ TEST_F(History, LoadNewAndCloseStartAFreshHistory) {
         store.addGroup();
         store.undo();
         ASSERT_TRUE(store.state().canUndo() && store.state().canRedo());
+        ui.openContextMenu({10, 20, Address::item(0, own, 2)});
         start();
+        EXPECT_FALSE(ui.state().contextMenu) << "a menu on the replaced document stays open";
         EXPECT_FALSE(store.state().canUndo());
         EXPECT_FALSE(store.state().canRedo());
         EXPECT_FALSE(store.state().dirty());
