@@ -647,6 +647,12 @@ void DocumentColumn::bringIntoView(int top, int height) {
     bar->setValue(std::clamp(next, bar->minimum(), bar->maximum()));
 }
 
+void DocumentColumn::reveal(const QWidget* within, const QRect& area) {
+    if (!viewport()->isAncestorOf(within)) return;
+    const QPoint at = within->mapTo(viewport(), area.topLeft());
+    bringIntoView(at.y() + verticalScrollBar()->value(), area.height());
+}
+
 void DocumentColumn::focusStop(const TabStop& stop, Qt::FocusReason reason) {
     if (stop.widget) {
         // The pinned breadcrumb is always in view.

@@ -55,6 +55,9 @@ public:
     // The viewport y of the open card's top once scrolling has settled; none without one.
     std::optional<int> openCardTop() const;
     int scrollTarget() const { return scrollTarget_; }
+    // Scrolls the least that brings a part of a widget in the column into view (a table cell
+    // reached by the keyboard inside the open card).
+    void reveal(const QWidget* within, const QRect& area);
 
     static constexpr int kBreadcrumbHeight = Breadcrumb::kRowHeight;
     // An item scrolled to the top starts this far down; the pinned breadcrumb covers all of it.

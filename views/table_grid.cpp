@@ -26,6 +26,7 @@
 #include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
 #include "views/view_support.h"
+#include "views/document_column.h"
 
 namespace quild::views {
 
@@ -212,6 +213,9 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
         QTableView::currentChanged(current, previous);
         viewport()->update();
+        // Only where the user walks the grid: a commit re-setting the current cell moves nothing.
+        const QWidget* focus = QApplication::focusWidget();
+        if (current.isValid() && focus && (focus == this || isAncestorOf(focus))) bringIntoView(visualRect(current));
     }
     void focusInEvent(QFocusEvent* event) override {
         QTableView::focusInEvent(event);
@@ -223,6 +227,22 @@ protected:
     }
 
 private:
+    // The grid never scrolls itself: a cell reached by Tab or the arrow keys is brought into view
+    // by the frame (sideways) and by the document column the page sits in (down).
+    void bringIntoView(const QRect& cell) {
+        const QRect around = cell.adjusted(-size::space2, -size::space2, size::space2, size::space2);
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* column = qobject_cast<DocumentColumn*>(w)) {
+                column->reveal(viewport(), around);
+                return;
+            }
+            auto* area = qobject_cast<QScrollArea*>(w);
+            if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
+            const QPoint centre = viewport()->mapTo(area->widget(), cell.center());
+            area->ensureVisible(centre.x(), centre.y(), around.width() / 2, around.height() / 2);
+        }
+    }
+
     void setHovered(int row) {
         if (row == hovered_) return;
         hovered_ = row;

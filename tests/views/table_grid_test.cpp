@@ -112,6 +112,30 @@ TEST(TableGrid, TypingInACellIsOneStepAndKeepsTheEditor) {
     EXPECT_EQ(grid->model()->index(1, 1).data().toString(), QStringLiteral("b2"));
 }
 
+TEST(TableGrid, ACellReachedByTheKeyboardIsScrolledIntoView) {
+    std::string rows;
+    for (int r = 0; r < 80; ++r) rows += (r ? ", " : "") + std::string(R"(["r)") + std::to_string(r) + R"(", "x"])";
+    GridUnderTest t(documentText("requirements_doc", R"([{"major_category": "機能", "group_meta": {},
+        "items": [{"title": "長い表", "tables": [{"table_no": "", "table_name": "長",
+            "columns": [{"label": "A", "width_cm": 3, "align": "w"}, {"label": "B", "width_cm": 3, "align": "w"}],
+            "rows": [)" + rows + "]}]}]}]"));
+    ASSERT_NE(t.grid(), nullptr);
+    QTableView* view = t.grid()->view();
+    auto inView = [&](int row) {
+        const QRect cell = view->visualRect(view->model()->index(row, 1));
+        const QRect inColumn(view->viewport()->mapTo(t.ui.column().viewport(), cell.topLeft()), cell.size());
+        return t.ui.column().viewport()->rect().contains(inColumn);
+    };
+    ASSERT_NE(t.openEditor(0, 1), nullptr);
+    ASSERT_FALSE(inView(79));
+    view->setCurrentIndex(view->model()->index(79, 1));  // where Tab from the row above lands
+    t.ui.settle();
+    EXPECT_TRUE(inView(79));
+    view->setCurrentIndex(view->model()->index(0, 1));
+    t.ui.settle();
+    EXPECT_TRUE(inView(0));
+}
+
 TEST(TableGrid, HeadingButtonsAndTheirDisabledRules) {
     GridUnderTest t;
     auto headings = t.grid()->headings();
