@@ -149,4 +149,8 @@ QString pageStyleSheet(const appearance::AppearanceState& state) {
     return base + appearance::substituteVariables(rules, vars);
 }
 
+QString viewRules(const appearance::AppearanceState& state, const char* rules) {
+    return appearance::substituteVariables(QString::fromUtf8(rules), variables(appearance::viewColors(state)));
+}
+
 }  // namespace quild::views

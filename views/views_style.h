@@ -11,5 +11,8 @@ namespace quild::views {
 
 QString layoutStyleSheet(const appearance::AppearanceState& state);
 QString pageStyleSheet(const appearance::AppearanceState& state);
+// `rules` with each var(--name) replaced by the view colours and sizes of `state`: for the views
+// above the document views, which keep rules of their own in the same terms.
+QString viewRules(const appearance::AppearanceState& state, const char* rules);
 
 }  // namespace quild::views
