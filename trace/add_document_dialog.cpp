@@ -16,8 +16,6 @@ namespace quild::trace {
 
 namespace {
 
-constexpr int kMinContentWidth = 400;
-
 // The slot's label, marked when the project file holds an unreadable entry there.
 QString missingSlotText(const DocumentState& state, SlotKey slot) {
     const QString label = qs(slotLabel(slot));
@@ -39,10 +37,7 @@ AddDocumentDialog::AddDocumentDialog(QWidget* host, shell::views::ShellContext& 
       lifecycle_(lifecycle) {
     setObjectName(QStringLiteral("addDocumentDialog"));
     QWidget* content = body();
-    content->setMinimumWidth(kMinContentWidth);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(appearance::size::space2);
+    QVBoxLayout* column = slotDialogColumn(content);
 
     const DocumentState& state = context_.documents.state();
     std::vector<SlotChoice> missing;
@@ -53,7 +48,7 @@ AddDocumentDialog::AddDocumentDialog(QWidget* host, shell::views::ShellContext& 
             QStringLiteral("要件定義・基本設計・詳細設計・課題管理表のすべてが揃っています。"), content));
     } else {
         column->addWidget(dialogs::sectionSeparator(QStringLiteral("空のテンプレートから追加"), content));
-        column->addWidget(slotButtonGrid(missing, "file-plus", [this](SlotKey slot) { addEmpty(slot); }, slotButtons_,
+        column->addWidget(slotButtonGrid(missing, 2, "file-plus", [this](SlotKey slot) { addEmpty(slot); }, slotButtons_,
                                          content));
     }
 

@@ -102,7 +102,8 @@ void ProjectTab::setColors(const appearance::ColorSet* colors) {
 QSize ProjectTab::sizeHint() const {
     const int caption = QFontMetrics(captionFont()).horizontalAdvance(text());
     const int badge = badge_ ? QFontMetrics(badgeFont()).horizontalAdvance(badgeText()) : 0;
-    return {caption + badge + 2 * kTabPad, DocumentTabs::kHeight - size::hairline};
+    // A pixel each for the rounding of the two advances.
+    return {caption + badge + 2 + 2 * kTabPad, DocumentTabs::kHeight - size::hairline};
 }
 
 // A narrow window may squeeze a tab down to its caption; the badge is then cut with an ellipsis.
@@ -140,8 +141,10 @@ void ProjectTab::paintEvent(QPaintEvent*) {
     p.setFont(badge);
     p.setPen(appearance::color(c, badge_->complete() ? ColorToken::Success : ColorToken::TextMuted));
     const int badgeRoom = room - captionWidth;
-    p.drawText(QRect(left + captionWidth, 0, badgeRoom, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(badge).elidedText(badgeText(), Qt::ElideRight, badgeRoom));
+    const QFontMetrics metrics(badge);
+    const QString shown =
+        metrics.horizontalAdvance(badgeText()) <= badgeRoom ? badgeText() : metrics.elidedText(badgeText(), Qt::ElideRight, badgeRoom);
+    p.drawText(QRect(left + captionWidth, 0, std::max(badgeRoom, 0) + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
 void ProjectTab::focusInEvent(QFocusEvent* event) {

@@ -12,12 +12,6 @@
 
 namespace quild::trace {
 
-namespace {
-
-constexpr int kMinContentWidth = 400;
-
-}  // namespace
-
 DuplicateDocumentDialog* DuplicateDocumentDialog::create(QWidget* host, shell::views::ShellContext& context) {
     if (openProject(context.documents.state()).isNull()) return nullptr;
     return new DuplicateDocumentDialog(host, context);
@@ -28,10 +22,7 @@ DuplicateDocumentDialog::DuplicateDocumentDialog(QWidget* host, shell::views::Sh
       context_(context) {
     setObjectName(QStringLiteral("duplicateDocumentDialog"));
     QWidget* content = body();
-    content->setMinimumWidth(kMinContentWidth);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(appearance::size::space2);
+    QVBoxLayout* column = slotDialogColumn(content);
     connect(this, &ModalFrame::closeRequested, this, [this] { context_.ui.closeDialog(); });
 
     const DocumentState& state = context_.documents.state();
@@ -54,7 +45,7 @@ DuplicateDocumentDialog::DuplicateDocumentDialog(QWidget* host, shell::views::Sh
     column->addWidget(dialogs::sectionSeparator(
         QStringLiteral("「") + qs(slotLabel(*source_)) + QStringLiteral("」の骨子を複製 → 作成先を選択"), content));
     column->addWidget(
-        slotButtonGrid(targets, "arrow-right", [this](SlotKey target) { copyTo(target); }, targetButtons_, content));
+        slotButtonGrid(targets, 1, "arrow-right", [this](SlotKey target) { copyTo(target); }, targetButtons_, content));
     column->addWidget(dialogs::hintLabel(
         QStringLiteral("グループ・中項目・小項目の構成と各項目の見出し（タイトル）だけを複製します（本文・表・図は空）。 "
                        "下流方向（要件→基本→詳細）への複製では、各項目に複製元へのリンク（追跡性）を自動設定します。"),

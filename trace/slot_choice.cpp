@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "core/catalogue/catalogue.h"
 #include "appearance/qt_theme.h"
@@ -9,7 +10,15 @@
 
 namespace quild::trace {
 
-QWidget* slotButtonGrid(const std::vector<SlotChoice>& choices, const char* icon,
+QVBoxLayout* slotDialogColumn(QWidget* body) {
+    body->setMinimumWidth(400);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(appearance::size::space2);
+    return column;
+}
+
+QWidget* slotButtonGrid(const std::vector<SlotChoice>& choices, int columns, const char* icon,
                         const std::function<void(SlotKey)>& pick, std::vector<QPushButton*>& buttons,
                         QWidget* parent) {
     auto* grid = new QWidget(parent);
@@ -26,12 +35,11 @@ QWidget* slotButtonGrid(const std::vector<SlotChoice>& choices, const char* icon
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const SlotKey slot = choices[i].slot;
         QObject::connect(button, &QPushButton::clicked, grid, [pick, slot] { pick(slot); });
-        layout->addWidget(button, int(i / 2), int(i % 2));
+        layout->addWidget(button, int(i) / columns, int(i) % columns);
         buttons.push_back(button);
     }
-    // Two equal columns, so that a single button keeps the width of one.
-    layout->setColumnStretch(0, 1);
-    layout->setColumnStretch(1, 1);
+    // Equal columns, so that a single button keeps the width of one.
+    for (int c = 0; c < columns; ++c) layout->setColumnStretch(c, 1);
     return grid;
 }
 

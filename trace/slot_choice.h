@@ -1,6 +1,6 @@
 #pragma once
-// What the two slot dialogs share: the grid of slot buttons and the template a new document of a
-// slot is made with.
+// What the two slot dialogs share: their content column, the grid of slot buttons and the template
+// a new document of a slot is made with.
 #include <QString>
 #include <functional>
 #include <string>
@@ -11,6 +11,7 @@
 #include "shell/native_ops.h"
 
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace quild::trace {
@@ -20,9 +21,12 @@ struct SlotChoice {
     QString text;
 };
 
-// Two buttons a row, each with `icon` before its text; a click calls `pick` with the button's
+// The column the dialog's content goes into, in `body` (the frame's body), at least 400 px wide.
+QVBoxLayout* slotDialogColumn(QWidget* body);
+
+// `columns` buttons a row, each with `icon` before its text; a click calls `pick` with the button's
 // slot. The buttons are appended to `buttons` in the choices' order.
-QWidget* slotButtonGrid(const std::vector<SlotChoice>& choices, const char* icon,
+QWidget* slotButtonGrid(const std::vector<SlotChoice>& choices, int columns, const char* icon,
                         const std::function<void(SlotKey)>& pick, std::vector<QPushButton*>& buttons,
                         QWidget* parent);
 
