@@ -30,12 +30,6 @@ constexpr int kRowGap = 6;
 constexpr int kRowStride = views::bar::height + kRowGap;
 constexpr int kBottomPad = size::space10;
 
-std::vector<IncompleteEntry> entriesOf(const json::Value& document) {
-    if (document.isNull()) return {};
-    const json::Value* templ = findTemplate(document["template_id"].str());
-    return templ ? incompleteEntries(document, *templ) : std::vector<IncompleteEntry>{};
-}
-
 views::BarContent rowContent(const IncompleteEntry& entry) {
     views::BarContent c;
     c.mark = entry.mk;
@@ -101,23 +95,31 @@ IncompleteListView::~IncompleteListView() {
     appearance_.reset();
 }
 
-const std::vector<IncompleteEntry>& IncompleteListView::entries(SlotKey slot) const {
-    static const std::vector<IncompleteEntry> none;
+const IncompleteListView::Section* IncompleteListView::section(SlotKey slot) const {
     for (const Section& s : sections_)
-        if (s.slot == slot) return s.entries;
-    return none;
+        if (s.slot == slot) return &s;
+    return nullptr;
+}
+
+std::size_t IncompleteListView::entryCount(SlotKey slot) const {
+    const Section* s = section(slot);
+    return s ? s->places.size() : 0;
+}
+
+IncompleteEntry IncompleteListView::entry(SlotKey slot, std::size_t index) const {
+    const Section* s = section(slot);
+    if (!s || !s->templ || index >= s->places.size()) return {};
+    return incompleteEntryAt(s->document, *s->templ, s->places[index]);
 }
 
 QLabel* IncompleteListView::countLabel(SlotKey slot) const {
-    for (const Section& s : sections_)
-        if (s.slot == slot) return s.count;
-    return nullptr;
+    const Section* s = section(slot);
+    return s ? s->count : nullptr;
 }
 
 QLabel* IncompleteListView::allOkLabel(SlotKey slot) const {
-    for (const Section& s : sections_)
-        if (s.slot == slot) return s.allOk;
-    return nullptr;
+    const Section* s = section(slot);
+    return s ? s->allOk : nullptr;
 }
 
 std::vector<views::ItemBar*> IncompleteListView::visibleRows() const {
@@ -128,7 +130,7 @@ std::vector<views::ItemBar*> IncompleteListView::visibleRows() const {
 
 views::ItemBar* IncompleteListView::revealRow(SlotKey slot, std::size_t index) {
     for (std::size_t i = 0; i < sections_.size(); ++i) {
-        if (sections_[i].slot != slot || index >= sections_[i].entries.size()) continue;
+        if (sections_[i].slot != slot || index >= sections_[i].places.size()) continue;
         scrollToRow({i, index});
         auto found = assigned_.find({i, index});
         return found == assigned_.end() ? nullptr : found->second;
@@ -146,11 +148,13 @@ void IncompleteListView::showDocuments(const DocumentState& state) {
         if (s.built && same(document, s.document)) continue;
         s.built = true;
         s.document = document;
-        s.entries = entriesOf(document);
-        const bool complete = !document.isNull() && s.entries.empty();
+        // A template missing from the catalogue has no review field: nothing is left to review.
+        s.templ = document.isNull() ? nullptr : findTemplate(document["template_id"].str());
+        s.places = s.templ ? incompletePlaces(document, *s.templ) : std::vector<IncompletePlace>{};
+        const bool complete = !document.isNull() && s.places.empty();
         s.count->setText(document.isNull() ? QStringLiteral("未追加")
                          : complete        ? QStringLiteral("未完了なし（全件OK）")
-                                           : QStringLiteral("未完了 %1 件").arg(s.entries.size()));
+                                           : QStringLiteral("未完了 %1 件").arg(s.places.size()));
         if (s.count->property("complete").toBool() != complete) {
             s.count->setProperty("complete", complete);
             s.count->style()->unpolish(s.count);
@@ -192,10 +196,10 @@ void IncompleteListView::relayout() {
         s.top = y;
         s.rowsTop = y + kHeadingHeight;
         y = s.rowsTop;
-        if (!s.document.isNull() && s.entries.empty())
+        if (!s.document.isNull() && s.places.empty())
             y += kAllOkHeight;
-        else if (!s.entries.empty())
-            y += int(s.entries.size()) * kRowStride - kRowGap;
+        else if (!s.places.empty())
+            y += int(s.places.size()) * kRowStride - kRowGap;
     }
     contentHeight_ = y + kBottomPad;
     QScrollBar* bar = verticalScrollBar();
@@ -222,7 +226,8 @@ views::ItemBar* IncompleteListView::takeBar() {
 }
 
 void IncompleteListView::bindBar(views::ItemBar* bar, const RowKey& key) {
-    bar->setContent(rowContent(sections_[key.section].entries[key.index]));
+    const Section& s = sections_[key.section];
+    bar->setContent(rowContent(incompleteEntryAt(s.document, *s.templ, s.places[key.index])));
     bound_[bar] = key;
     assigned_[key] = bar;
 }
@@ -238,9 +243,9 @@ void IncompleteListView::placeWidgets() {
         const Section& s = sections_[i];
         s.heading->setGeometry(box.left(), s.top - scroll, box.width(), kHeadingHeight);
         s.allOk->setGeometry(box.left(), s.rowsTop - scroll, box.width(), kAllOkHeight);
-        if (s.entries.empty()) continue;
+        if (s.places.empty()) continue;
         const int from = std::max(0, (scroll - s.rowsTop) / kRowStride);
-        const int to = std::min(int(s.entries.size()) - 1, (scroll + height - s.rowsTop) / kRowStride);
+        const int to = std::min(int(s.places.size()) - 1, (scroll + height - s.rowsTop) / kRowStride);
         for (int j = from; j <= to; ++j) wanted.push_back({i, std::size_t(j)});
     }
 
@@ -282,20 +287,21 @@ void IncompleteListView::placeWidgets() {
 
 void IncompleteListView::openRow(const RowKey& key) {
     const Section& s = sections_[key.section];
-    // A copy: the list goes away as the store hears of it.
-    const IncompleteEntry entry = s.entries[key.index];
-    goToEntry(context_.documents, context_.ui, s.slot, entry);
+    // Copies: the list goes away as the store hears of it.
+    const SlotKey slot = s.slot;
+    const IncompletePlace place = s.places[key.index];
+    goToEntry(context_.documents, context_.ui, slot, place);
 }
 
 std::optional<IncompleteListView::RowKey> IncompleteListView::neighbour(const RowKey& key, int delta) const {
     if (delta > 0) {
-        if (key.index + 1 < sections_[key.section].entries.size()) return RowKey{key.section, key.index + 1};
+        if (key.index + 1 < sections_[key.section].places.size()) return RowKey{key.section, key.index + 1};
         for (std::size_t i = key.section + 1; i < sections_.size(); ++i)
-            if (!sections_[i].entries.empty()) return RowKey{i, 0};
+            if (!sections_[i].places.empty()) return RowKey{i, 0};
     } else {
         if (key.index > 0) return RowKey{key.section, key.index - 1};
         for (std::size_t i = key.section; i-- > 0;)
-            if (!sections_[i].entries.empty()) return RowKey{i, sections_[i].entries.size() - 1};
+            if (!sections_[i].places.empty()) return RowKey{i, sections_[i].places.size() - 1};
     }
     return std::nullopt;
 }

@@ -33,7 +33,9 @@ public:
     ~IncompleteListView() override;
 
     // ---- what is shown (for tests and the benchmark)
-    const std::vector<IncompleteEntry>& entries(SlotKey slot) const;
+    std::size_t entryCount(SlotKey slot) const;
+    // The entry a row shows (made when asked, as the rows make theirs).
+    IncompleteEntry entry(SlotKey slot, std::size_t index) const;
     // "未追加", "未完了なし（全件OK）" or "未完了 N 件".
     QLabel* countLabel(SlotKey slot) const;
     // "全項目レビュー OK", shown only for a design document without entries.
@@ -54,8 +56,10 @@ private:
     struct Section {
         SlotKey slot;
         json::Value document;  // the document the entries were taken from; null: no document
+        const json::Value* templ = nullptr;
         bool built = false;
-        std::vector<IncompleteEntry> entries;
+        // Where the entries' items stand; each row makes its entry when it shows it.
+        std::vector<IncompletePlace> places;
         int top = 0;         // the heading's y
         int rowsTop = 0;     // the first row's (or the paragraph's) y
         QWidget* heading = nullptr;
@@ -71,6 +75,7 @@ private:
 
     void showDocuments(const DocumentState& state);
     void showLook(const appearance::AppearanceState& look);
+    const Section* section(SlotKey slot) const;
     void relayout();
     void placeWidgets();
     views::ItemBar* takeBar();

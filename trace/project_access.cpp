@@ -33,9 +33,9 @@ void putSlotDocument(DocumentStore& documents, SlotKey slot, const Value& docume
     documents.addProjectSlot(slot, document);
 }
 
-void goToEntry(DocumentStore& documents, UiStore& ui, SlotKey slot, const IncompleteEntry& entry) {
+void goToEntry(DocumentStore& documents, UiStore& ui, SlotKey slot, const IncompletePlace& place) {
     ui.setIncompleteViewOpen(false);
-    documents.navigateToRecord(slot, entry.gi, entry.ci, entry.ii);
+    documents.navigateToRecord(slot, place.gi, place.ci, place.ii);
 }
 
 void openProjectDialog(UiStore& ui, DialogKind kind) {

@@ -27,8 +27,8 @@ void showSlot(DocumentStore& documents, UiStore& ui, SlotKey slot);
 void openIncompleteList(UiStore& ui);
 // Puts `document` into `slot` and makes it the active document: one step of the project.
 void putSlotDocument(DocumentStore& documents, SlotKey slot, const Value& document);
-// Closes the incomplete list and opens the entry's item in the slot's document.
-void goToEntry(DocumentStore& documents, UiStore& ui, SlotKey slot, const IncompleteEntry& entry);
+// Closes the incomplete list and opens the item at `place` in the slot's document.
+void goToEntry(DocumentStore& documents, UiStore& ui, SlotKey slot, const IncompletePlace& place);
 void openProjectDialog(UiStore& ui, DialogKind kind);
 
 }  // namespace quild::trace

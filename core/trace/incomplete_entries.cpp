@@ -1,6 +1,7 @@
 #include "core/trace/incomplete_entries.h"
 
 #include "core/model/document_model.h"
+#include "core/operations/operations.h"
 #include "core/trace/record_index.h"
 
 namespace quild {
@@ -35,6 +36,28 @@ std::size_t incompleteCount(const Value& document, const Value& templ) {
         if (!item[*reviewKey].hasText("OK")) ++count;
     });
     return count;
+}
+
+std::vector<IncompletePlace> incompletePlaces(const Value& document, const Value& templ) {
+    std::vector<IncompletePlace> places;
+    const std::optional<std::string> reviewKey = reviewFieldKey(templ);
+    if (!reviewKey) return places;
+    walkDocumentItems(document, [&](const Value& item, std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) {
+        if (!item[*reviewKey].hasText("OK")) places.push_back({gi, ci, ii});
+    });
+    return places;
+}
+
+IncompleteEntry incompleteEntryAt(const Value& document, const Value& templ, const IncompletePlace& place) {
+    IncompleteEntry entry{place.gi, place.ci, place.ii, {}, {}, {}, MarkClass::None};
+    const Value* item = itemAt(document, place.gi, place.ci, place.ii);
+    const std::optional<std::string> reviewKey = reviewFieldKey(templ);
+    if (!item) return entry;
+    entry.no = fieldText(*item, "no");
+    if (const std::optional<std::string> titleKey = splitItemFields(templ).titleKey) entry.title = fieldText(*item, *titleKey);
+    if (reviewKey) entry.status = fieldText(*item, *reviewKey);
+    entry.mk = incompleteMark(entry.status);
+    return entry;
 }
 
 }  // namespace quild

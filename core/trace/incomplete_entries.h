@@ -35,4 +35,20 @@ std::vector<IncompleteEntry> incompleteEntries(const Value& document, const Valu
 // incompleteEntries(document, templ).size(), without making the entries.
 std::size_t incompleteCount(const Value& document, const Value& templ);
 
+// ---- a few rows at a time
+
+// Where an entry's item stands.
+struct IncompletePlace {
+    std::size_t gi = 0;
+    std::optional<std::size_t> ci;
+    std::size_t ii = 0;
+    bool operator==(const IncompletePlace&) const = default;
+};
+
+// The places of incompleteEntries's items, in its order, without making the entries: a list that
+// shows a few rows at a time makes only the entries it shows (incompleteEntryAt).
+std::vector<IncompletePlace> incompletePlaces(const Value& document, const Value& templ);
+// The entry incompleteEntries makes for the item at `place`; empty texts when no item is there.
+IncompleteEntry incompleteEntryAt(const Value& document, const Value& templ, const IncompletePlace& place);
+
 }  // namespace quild

@@ -131,7 +131,8 @@ TEST(IncompleteList, LongListsMakeWidgetsOnlyForTheRowsInView) {
     ui.click(ui.tabs().incompleteTab());
     IncompleteListView* list = ui.incompleteList();
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->entries(SlotKey::Requirements).size(), 3000u);
+    EXPECT_EQ(list->entryCount(SlotKey::Requirements), 3000u);
+    EXPECT_EQ(list->entry(SlotKey::Requirements, 2999).title, "要件2999");
     EXPECT_LT(list->visibleRows().size(), 20u);
 
     views::ItemBar* far = list->revealRow(SlotKey::Requirements, 2500);
