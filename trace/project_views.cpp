@@ -9,6 +9,7 @@
 namespace quild::trace {
 
 using shell::views::BodyKind;
+using shell::views::Overlay;
 using shell::views::ShellContext;
 
 void installProjectViews(shell::views::RootView& root, shell::views::RootView::BodyFactory bodies) {
@@ -19,11 +20,11 @@ void installProjectViews(shell::views::RootView& root, shell::views::RootView::B
     root.setDocumentTabs(new DocumentTabs(root.context(), &root));
     shell::FileLifecycle& lifecycle = root.lifecycle();
     root.dialogHost().registerDialog(
-        DialogKind::ProjectAddDoc, [&lifecycle](const DialogRequest&, ShellContext& context, QWidget* over) {
+        DialogKind::ProjectAddDoc, [&lifecycle](const DialogRequest&, ShellContext& context, QWidget* over) -> Overlay* {
             return AddDocumentDialog::create(over, context, lifecycle);
         });
     root.dialogHost().registerDialog(DialogKind::ProjectDupDoc,
-                                     [](const DialogRequest&, ShellContext& context, QWidget* over) {
+                                     [](const DialogRequest&, ShellContext& context, QWidget* over) -> Overlay* {
                                          return DuplicateDocumentDialog::create(over, context);
                                      });
 }
