@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "core/trace/project_documents.h"
+#include "core/trace/trace_edits.h"
 #include "appearance/qt_text.h"
 #include "dialogs/field_widget.h"
 #include "trace/project_access.h"
@@ -63,14 +64,9 @@ void DuplicateDocumentDialog::copyTo(SlotKey target) {
     if (slotTaken(state, target) &&
         !native.askYesNo("「" + std::string(slotLabel(target)) + "」は既にあります。複製で上書きしますか？"))
         return;
-    const json::Value& source = slotDocument(state, *source_);
-    if (source.isNull()) return;
-    Result<SkeletonCopy> copy = buildSkeletonCopy(source, *source_, *templ, target);
-    if (!copy) {
-        native.showMessage(shell::MessageKind::Error, "複製できませんでした: " + copy.error().message);
-        return;
-    }
-    putSlotDocument(context_.documents, target, copy.value().document);
+    // One undo step; the store closes this dialog as the copy becomes the active document.
+    const Result<SkeletonCopy> copy = addSkeletonCopy(context_.documents, *source_, *templ, target);
+    if (!copy) native.showMessage(shell::MessageKind::Error, "複製できませんでした: " + copy.error().message);
 }
 
 }  // namespace quild::trace

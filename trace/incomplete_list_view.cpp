@@ -150,7 +150,7 @@ void IncompleteListView::showDocuments(const DocumentState& state) {
         s.document = document;
         // A template missing from the catalogue has no review field: nothing is left to review.
         s.templ = document.isNull() ? nullptr : findTemplate(document["template_id"].str());
-        s.places = s.templ ? incompletePlaces(document, *s.templ) : std::vector<IncompletePlace>{};
+        s.places = s.templ ? incompletePlaces(document, *s.templ) : std::vector<Address>{};
         const bool complete = !document.isNull() && s.places.empty();
         s.count->setText(document.isNull() ? QStringLiteral("未追加")
                          : complete        ? QStringLiteral("未完了なし（全件OK）")
@@ -289,8 +289,8 @@ void IncompleteListView::openRow(const RowKey& key) {
     const Section& s = sections_[key.section];
     // Copies: the list goes away as the store hears of it.
     const SlotKey slot = s.slot;
-    const IncompletePlace place = s.places[key.index];
-    goToEntry(context_.documents, context_.ui, slot, place);
+    const Address at = s.places[key.index];
+    goToEntry(context_.documents, slot, at);
 }
 
 std::optional<IncompleteListView::RowKey> IncompleteListView::neighbour(const RowKey& key, int delta) const {

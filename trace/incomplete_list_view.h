@@ -59,7 +59,7 @@ private:
         const json::Value* templ = nullptr;
         bool built = false;
         // Where the entries' items stand; each row makes its entry when it shows it.
-        std::vector<IncompletePlace> places;
+        std::vector<Address> places;
         int top = 0;         // the heading's y
         int rowsTop = 0;     // the first row's (or the paragraph's) y
         QWidget* heading = nullptr;

@@ -5,24 +5,28 @@
 namespace quild::trace {
 
 const Value& openProject(const DocumentState& state) {
-    return state.project;
+    return state.project();
 }
 
 std::optional<SlotKey> activeSlot(const DocumentState& state) {
-    return state.activeDocKey;
+    return state.activeDocKey();
 }
 
 const Value& slotDocument(const DocumentState& state, SlotKey slot) {
-    return projectSlotDocument(state.project, slotKeyName(slot));
+    return projectSlotDocument(state.project(), slotKeyName(slot));
 }
 
 bool slotTaken(const DocumentState& state, SlotKey slot) {
-    return !slotDocument(state, slot).isNull() || state.keptSlots.has(slotKeyName(slot));
+    return !slotDocument(state, slot).isNull() || state.keptSlots().has(slotKeyName(slot));
 }
 
 void showSlot(DocumentStore& documents, UiStore& ui, SlotKey slot) {
-    ui.setIncompleteViewOpen(false);
-    documents.selectActiveDoc(slot);
+    // The active slot's tab only closes the list; another slot is shown with the list closed in
+    // the same commit, so no observer sees the list over the new slot.
+    if (activeSlot(documents.state()) == slot)
+        ui.setIncompleteViewOpen(false);
+    else
+        documents.selectActiveDoc(slot, {.ui = {.closeIncompleteView = true}});
 }
 
 void openIncompleteList(UiStore& ui) {
@@ -33,13 +37,12 @@ void putSlotDocument(DocumentStore& documents, SlotKey slot, const Value& docume
     documents.addProjectSlot(slot, document);
 }
 
-void goToEntry(DocumentStore& documents, UiStore& ui, SlotKey slot, const IncompletePlace& place) {
-    ui.setIncompleteViewOpen(false);
-    documents.navigateToRecord(slot, place.gi, place.ci, place.ii);
+void goToEntry(DocumentStore& documents, SlotKey slot, const Address& at) {
+    documents.navigateToRecord(slot, at);
 }
 
 void openProjectDialog(UiStore& ui, DialogKind kind) {
-    ui.openDialog(DialogRequest{kind, {}, {}, {}});
+    ui.openDialog(DialogRequest{kind});
 }
 
 }  // namespace quild::trace

@@ -7,7 +7,7 @@
 #include "core/model/document_model.h"
 #include "core/store/document_store.h"
 #include "core/store/ui_store.h"
-#include "core/trace/incomplete_entries.h"
+#include "core/model/address.h"
 
 namespace quild::trace {
 
@@ -25,10 +25,10 @@ bool slotTaken(const DocumentState& state, SlotKey slot);
 // A document tab: closes the incomplete list, then shows the slot's document.
 void showSlot(DocumentStore& documents, UiStore& ui, SlotKey slot);
 void openIncompleteList(UiStore& ui);
-// Puts `document` into `slot` and makes it the active document: one step of the project.
+// Puts `document` into `slot` and makes it the active document: one undo step.
 void putSlotDocument(DocumentStore& documents, SlotKey slot, const Value& document);
-// Closes the incomplete list and opens the item at `place` in the slot's document.
-void goToEntry(DocumentStore& documents, UiStore& ui, SlotKey slot, const IncompletePlace& place);
+// Closes the incomplete list and opens the item at `at` in the slot's document, in one commit.
+void goToEntry(DocumentStore& documents, SlotKey slot, const Address& at);
 void openProjectDialog(UiStore& ui, DialogKind kind);
 
 }  // namespace quild::trace

@@ -12,17 +12,24 @@ MarkClass incompleteMark(std::string_view status) {
     return MarkClass::None;
 }
 
+namespace {
+
+IncompleteEntry entryOf(const Value& item, const Address& at, const std::optional<std::string>& titleKey,
+                        const std::string& reviewKey) {
+    std::string status = fieldText(item, reviewKey);
+    const MarkClass mk = incompleteMark(status);
+    return {at, fieldText(item, "no"), titleKey ? fieldText(item, *titleKey) : std::string(), std::move(status), mk};
+}
+
+}  // namespace
+
 std::vector<IncompleteEntry> incompleteEntries(const Value& document, const Value& templ) {
     std::vector<IncompleteEntry> entries;
     const std::optional<std::string> reviewKey = reviewFieldKey(templ);
     if (!reviewKey) return entries;
     const std::optional<std::string> titleKey = splitItemFields(templ).titleKey;
-    walkDocumentItems(document, [&](const Value& item, std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) {
-        std::string status = fieldText(item, *reviewKey);
-        if (status == "OK") return;
-        const MarkClass mk = incompleteMark(status);
-        entries.push_back({gi, ci, ii, fieldText(item, "no"), titleKey ? fieldText(item, *titleKey) : std::string(),
-                           std::move(status), mk});
+    walkDocumentItems(document, [&](const Value& item, const Address& at) {
+        if (!item[*reviewKey].hasText("OK")) entries.push_back(entryOf(item, at, titleKey, *reviewKey));
     });
     return entries;
 }
@@ -31,33 +38,28 @@ std::size_t incompleteCount(const Value& document, const Value& templ) {
     const std::optional<std::string> reviewKey = reviewFieldKey(templ);
     if (!reviewKey) return 0;
     std::size_t count = 0;
-    walkDocumentItems(document, [&](const Value& item, std::size_t, std::optional<std::size_t>, std::size_t) {
+    walkDocumentItems(document, [&](const Value& item, const Address&) {
         // The value itself when it is text; any other kind is never "OK".
         if (!item[*reviewKey].hasText("OK")) ++count;
     });
     return count;
 }
 
-std::vector<IncompletePlace> incompletePlaces(const Value& document, const Value& templ) {
-    std::vector<IncompletePlace> places;
+std::vector<Address> incompletePlaces(const Value& document, const Value& templ) {
+    std::vector<Address> places;
     const std::optional<std::string> reviewKey = reviewFieldKey(templ);
     if (!reviewKey) return places;
-    walkDocumentItems(document, [&](const Value& item, std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) {
-        if (!item[*reviewKey].hasText("OK")) places.push_back({gi, ci, ii});
+    walkDocumentItems(document, [&](const Value& item, const Address& at) {
+        if (!item[*reviewKey].hasText("OK")) places.push_back(at);
     });
     return places;
 }
 
-IncompleteEntry incompleteEntryAt(const Value& document, const Value& templ, const IncompletePlace& place) {
-    IncompleteEntry entry{place.gi, place.ci, place.ii, {}, {}, {}, MarkClass::None};
-    const Value* item = itemAt(document, place.gi, place.ci, place.ii);
+IncompleteEntry incompleteEntryAt(const Value& document, const Value& templ, const Address& at) {
+    const Value* item = itemAt(document, at);
     const std::optional<std::string> reviewKey = reviewFieldKey(templ);
-    if (!item) return entry;
-    entry.no = fieldText(*item, "no");
-    if (const std::optional<std::string> titleKey = splitItemFields(templ).titleKey) entry.title = fieldText(*item, *titleKey);
-    if (reviewKey) entry.status = fieldText(*item, *reviewKey);
-    entry.mk = incompleteMark(entry.status);
-    return entry;
+    if (!item || !reviewKey) return {at, {}, {}, {}, MarkClass::None};
+    return entryOf(*item, at, splitItemFields(templ).titleKey, *reviewKey);
 }
 
 }  // namespace quild

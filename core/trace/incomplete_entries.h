@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json/value.h"
+#include "core/model/address.h"
 #include "core/review/review_rules.h"
 
 namespace quild {
@@ -15,9 +16,7 @@ namespace quild {
 using json::Value;
 
 struct IncompleteEntry {
-    std::size_t gi = 0;
-    std::optional<std::size_t> ci;  // none: a direct item of the group
-    std::size_t ii = 0;
+    Address at;  // the item's address
     std::string no;
     std::string title;   // empty when the template has no title key
     std::string status;  // the review value as text
@@ -37,18 +36,10 @@ std::size_t incompleteCount(const Value& document, const Value& templ);
 
 // ---- a few rows at a time
 
-// Where an entry's item stands.
-struct IncompletePlace {
-    std::size_t gi = 0;
-    std::optional<std::size_t> ci;
-    std::size_t ii = 0;
-    bool operator==(const IncompletePlace&) const = default;
-};
-
-// The places of incompleteEntries's items, in its order, without making the entries: a list that
-// shows a few rows at a time makes only the entries it shows (incompleteEntryAt).
-std::vector<IncompletePlace> incompletePlaces(const Value& document, const Value& templ);
-// The entry incompleteEntries makes for the item at `place`; empty texts when no item is there.
-IncompleteEntry incompleteEntryAt(const Value& document, const Value& templ, const IncompletePlace& place);
+// The addresses of incompleteEntries's items, in its order, without making the entries: a list
+// that shows a few rows at a time makes only the entries it shows (incompleteEntryAt).
+std::vector<Address> incompletePlaces(const Value& document, const Value& templ);
+// The entry incompleteEntries makes for the item at `at`; empty texts when no item is there.
+IncompleteEntry incompleteEntryAt(const Value& document, const Value& templ, const Address& at);
 
 }  // namespace quild

@@ -52,8 +52,8 @@ TEST(DocumentTabs, BadgesShowReviewProgressOfDesignDocumentsWithItems) {
     EXPECT_FALSE(tabs.tab(SlotKey::IssueTracker)->badge());
 
     // An edit of the active document counts again.
-    json::Value item = ui.documents.state().document["groups"][0]["items"][0].set("review", "保留");
-    ui.documents.updateItem(0, 0, item);
+    json::Value item = ui.documents.state().document()["groups"][0]["items"][0].set("review", "保留");
+    ui.documents.updateItem(Address::item(0, std::nullopt, 0), item);
     ui.settle();
     EXPECT_EQ(complete->badgeText(), QStringLiteral(" (1/2)"));
     EXPECT_FALSE(complete->badge()->complete());
@@ -88,7 +88,7 @@ TEST(DocumentTabs, ClickingATabClosesTheIncompleteListThenShowsTheSlot) {
     EXPECT_EQ(ui.incompleteList(), nullptr);
     EXPECT_EQ(ui.activeSlot(), SlotKey::IssueTracker);
     EXPECT_FALSE(tabs.duplicateButton()->isVisible());
-    EXPECT_FALSE(ui.documents.state().dirty);
+    EXPECT_FALSE(ui.documents.state().dirty());
 }
 
 TEST(DocumentTabs, CtrlTabStepsThroughTheFilledSlotsRoundTheStrip) {
@@ -106,7 +106,7 @@ TEST(DocumentTabs, CtrlTabStepsThroughTheFilledSlotsRoundTheStrip) {
     EXPECT_EQ(press(Qt::ControlModifier | Qt::ShiftModifier), SlotKey::IssueTracker);
 
     // Not while a dialog holds the window.
-    ui.ui.openDialog({DialogKind::Help, {}, {}, {}});
+    ui.ui.openDialog({DialogKind::Help});
     ui.settle();
     const std::optional<SlotKey> before = ui.activeSlot();
     QTest::keyClick(ui.root->dialogHost().current(), Qt::Key_Tab, Qt::ControlModifier);

@@ -92,12 +92,12 @@ TEST(IncompleteList, RowOfAnotherSlotSwitchesToItsDocumentSelectsTheItemAndHides
     EXPECT_EQ(ui.incompleteList(), nullptr);
     EXPECT_FALSE(ui.ui.state().incompleteViewOpen);
     EXPECT_EQ(ui.activeSlot(), SlotKey::BasicDesign);
-    EXPECT_EQ(ui.selection(), (Selection{0, 0, 0}));
+    EXPECT_EQ(ui.selection(), Selection(Address::item(0, 0, 0)));
     EXPECT_TRUE(ui.tabs().tab(SlotKey::BasicDesign)->isActive());
     ASSERT_NE(ui.layout(), nullptr);
     ASSERT_NE(ui.column().openCard(), nullptr);
     EXPECT_EQ(ui.column().openCard()->bar()->content().title, QStringLiteral("入力チェック"));
-    EXPECT_FALSE(ui.documents.state().dirty);
+    EXPECT_FALSE(ui.documents.state().dirty());
 }
 
 TEST(IncompleteList, RebuildsWhenTheProjectChanges) {
@@ -106,10 +106,10 @@ TEST(IncompleteList, RebuildsWhenTheProjectChanges) {
     ui.click(ui.tabs().incompleteTab());
     IncompleteListView* list = ui.incompleteList();
     // The link editor's kind of change: a slot that is not active.
-    ui.documents.setRecordLinks(SlotKey::BasicDesign, 0, 0, 0, {"x"});
+    ui.documents.setRecordLinks(SlotKey::BasicDesign, Address::item(0, 0, 0), {"x"});
     const json::Value basic = ui.slotDocument(SlotKey::BasicDesign);
     const json::Value item = basic["groups"][0]["children"][0]["items"][0].set("review", "OK");
-    ui.documents.replaceSlotDoc(SlotKey::BasicDesign, replaceItemAt(basic, 0, 0, 0, item));
+    ui.documents.replaceSlotDoc(SlotKey::BasicDesign, replaceItemAt(basic, Address::item(0, 0, 0), item));
     ui.settle();
     ASSERT_EQ(ui.incompleteList(), list);
     EXPECT_EQ(list->countLabel(SlotKey::BasicDesign)->text(), QStringLiteral("未完了なし（全件OK）"));

@@ -61,9 +61,9 @@ public:
     }
     using LayoutUnderTest::click;
 
-    std::optional<SlotKey> activeSlot() const { return documents.state().activeDocKey; }
-    const json::Value& project() const { return documents.state().project; }
-    const json::Value& slotDocument(SlotKey slot) const { return documents.state().project["documents"][slotKeyName(slot)]; }
+    std::optional<SlotKey> activeSlot() const { return documents.state().activeDocKey(); }
+    const json::Value& project() const { return documents.state().project(); }
+    const json::Value& slotDocument(SlotKey slot) const { return documents.state().project()["documents"][slotKeyName(slot)]; }
 };
 
 }  // namespace quild::trace::testing

@@ -42,7 +42,7 @@ TEST(AddDocumentDialog, OffersTheMissingSlotsAndAddsAnEmptyDocumentThatBecomesAc
     ui.click(dialog->slotButtons()[2]);
     EXPECT_EQ(ui.activeSlot(), SlotKey::IssueTracker);
     EXPECT_EQ(ui.slotDocument(SlotKey::IssueTracker)["template_id"].str(), "issue_tracker_simple");
-    EXPECT_TRUE(ui.documents.state().dirty);
+    EXPECT_TRUE(ui.documents.state().dirty());
     EXPECT_FALSE(ui.ui.state().dialog);
     EXPECT_TRUE(ui.tabs().tab(SlotKey::IssueTracker)->isVisible());
 }
@@ -63,7 +63,7 @@ TEST(AddDocumentDialog, WithAllFourSlotsFilledOffersOnlyTheImport) {
 TEST(AddDocumentDialog, ASlotKeptUnreadAsksBeforeAnEmptyDocumentTakesIt) {
     ProjectUnderTest ui;
     ui.loadProject(kBasic + R"(, "requirements": {"template_id": "vendor_addon", "groups": []})");
-    ASSERT_TRUE(ui.documents.state().keptSlots.has("requirements"));
+    ASSERT_TRUE(ui.documents.state().keptSlots().has("requirements"));
     ui.click(ui.tabs().addButton());
     auto* dialog = ui.dialog<AddDocumentDialog>();
     ASSERT_NE(dialog, nullptr);
@@ -81,7 +81,7 @@ TEST(AddDocumentDialog, ASlotKeptUnreadAsksBeforeAnEmptyDocumentTakesIt) {
     ui.native.yesNoAnswers = {true};
     ui.click(dialog->slotButtons().front());
     EXPECT_EQ(ui.activeSlot(), SlotKey::Requirements);
-    EXPECT_FALSE(ui.documents.state().keptSlots.has("requirements"));
+    EXPECT_FALSE(ui.documents.state().keptSlots().has("requirements"));
 }
 
 TEST(AddDocumentDialog, ImportTellsItsWarningsOrFailureAndClosesInEveryCase) {
@@ -135,7 +135,7 @@ TEST(DuplicateDocumentDialog, OffersTheOtherDesignSlotsWithOverwriteAndLinkMarks
     // From the issue tracker there is nothing to copy.
     ui.ui.closeDialog();
     ui.click(ui.tabs().tab(SlotKey::IssueTracker));
-    ui.ui.openDialog({DialogKind::ProjectDupDoc, {}, {}, {}});
+    ui.ui.openDialog({DialogKind::ProjectDupDoc});
     ui.settle();
     ASSERT_NE(ui.dialog<DuplicateDocumentDialog>(), nullptr);
     EXPECT_TRUE(ui.dialog<DuplicateDocumentDialog>()->targetButtons().empty());
@@ -156,7 +156,7 @@ TEST(DuplicateDocumentDialog, CopyOverATakenSlotAsksFirstAndADeclineChangesNothi
     ASSERT_EQ(ui.native.questions.size(), 1u);
     EXPECT_EQ(ui.native.questions[0], "「基本設計」は既にあります。複製で上書きしますか？");
     EXPECT_TRUE(same(ui.project(), before));
-    EXPECT_FALSE(ui.documents.state().dirty);
+    EXPECT_FALSE(ui.documents.state().dirty());
     EXPECT_EQ(ui.activeSlot(), SlotKey::Requirements);
     EXPECT_EQ(ui.dialog<DuplicateDocumentDialog>(), dialog);
 
@@ -164,7 +164,7 @@ TEST(DuplicateDocumentDialog, CopyOverATakenSlotAsksFirstAndADeclineChangesNothi
     ui.click(dialog->targetButtons()[0]);
     EXPECT_FALSE(ui.ui.state().dialog);
     EXPECT_EQ(ui.activeSlot(), SlotKey::BasicDesign);
-    EXPECT_TRUE(ui.documents.state().dirty);
+    EXPECT_TRUE(ui.documents.state().dirty());
     const json::Value& source = ui.slotDocument(SlotKey::Requirements)["groups"][0]["items"];
     const json::Value& copied = ui.slotDocument(SlotKey::BasicDesign)["groups"][0]["items"];
     ASSERT_EQ(copied.size(), 2u);
