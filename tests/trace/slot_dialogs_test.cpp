@@ -116,6 +116,38 @@ TEST(AddDocumentDialog, ImportTellsItsWarningsOrFailureAndClosesInEveryCase) {
     EXPECT_TRUE(ui.native.allAnswersTaken());
 }
 
+// Adding a document, empty or imported, is one step that the header's undo takes back: the slot is
+// as it was and the tabs follow.
+TEST(AddDocumentDialog, UndoOfAnAddedOrImportedDocumentGivesTheSlotBack) {
+    ProjectUnderTest ui;
+    ui.loadProject(kBasic);
+    QToolButton* undo = ui.button(shell::views::HeaderAction::Undo);
+    ASSERT_FALSE(undo->isEnabled());
+
+    ui.click(ui.tabs().addButton());
+    ui.click(ui.dialog<AddDocumentDialog>()->slotButtons()[0]);
+    ASSERT_EQ(ui.activeSlot(), SlotKey::Requirements);
+    EXPECT_EQ(ui.documents.state().undoSteps, 1u);
+    ui.click(undo);
+    EXPECT_TRUE(ui.slotDocument(SlotKey::Requirements).isNull());
+    EXPECT_EQ(ui.activeSlot(), SlotKey::BasicDesign);
+    EXPECT_FALSE(ui.tabs().tab(SlotKey::Requirements)->isVisible());
+    EXPECT_FALSE(ui.documents.state().dirty());
+
+    const json::Value basic = ui.slotDocument(SlotKey::BasicDesign);
+    ui.dir.put("basic.mld", documentText("basic_design", R"([{"major_category": "新", "items": []}])"));
+    ui.native.openAnswers = {ui.dir / "basic.mld"};
+    ui.native.yesNoAnswers = {true};
+    ui.click(ui.tabs().addButton());
+    ui.click(ui.dialog<AddDocumentDialog>()->importButton());
+    ASSERT_EQ(ui.slotDocument(SlotKey::BasicDesign)["groups"][0]["major_category"].str(), "新");
+    EXPECT_EQ(ui.documents.state().undoSteps, 1u);
+    ui.click(undo);
+    EXPECT_TRUE(same(ui.slotDocument(SlotKey::BasicDesign), basic));
+    EXPECT_FALSE(ui.documents.state().dirty());
+    EXPECT_TRUE(ui.native.allAnswersTaken());
+}
+
 TEST(DuplicateDocumentDialog, OffersTheOtherDesignSlotsWithOverwriteAndLinkMarks) {
     ProjectUnderTest ui;
     ui.loadProject(kRequirements + "," + kBasic + "," + kIssues);
@@ -184,6 +216,26 @@ TEST(DuplicateDocumentDialog, CopyIntoAnEmptySlotAsksNothing) {
     EXPECT_EQ(ui.activeSlot(), SlotKey::DetailDesign);
     EXPECT_EQ(ui.slotDocument(SlotKey::DetailDesign)["groups"][0]["items"].size(), 2u);
     EXPECT_TRUE(ui.tabs().tab(SlotKey::DetailDesign)->isActive());
+}
+
+TEST(DuplicateDocumentDialog, UndoOfASkeletonCopyRestoresTheSlotAsItWas) {
+    ProjectUnderTest ui;
+    ui.loadProject(kRequirements + "," + kBasic);
+    ui.documents.select(Address::item(0, std::nullopt, 1));
+    const json::Value basic = ui.slotDocument(SlotKey::BasicDesign);
+    ui.click(ui.tabs().duplicateButton());
+    ui.native.yesNoAnswers = {true};
+    ui.click(ui.dialog<DuplicateDocumentDialog>()->targetButtons()[0]);
+    ASSERT_EQ(ui.activeSlot(), SlotKey::BasicDesign);
+    ASSERT_FALSE(same(ui.slotDocument(SlotKey::BasicDesign), basic));
+    EXPECT_EQ(ui.documents.state().undoSteps, 1u);
+
+    ui.click(ui.button(shell::views::HeaderAction::Undo));
+    EXPECT_TRUE(same(ui.slotDocument(SlotKey::BasicDesign), basic));
+    EXPECT_EQ(ui.activeSlot(), SlotKey::Requirements);
+    EXPECT_EQ(ui.selection(), Selection(Address::item(0, std::nullopt, 1)));
+    EXPECT_TRUE(ui.tabs().tab(SlotKey::Requirements)->isActive());
+    EXPECT_FALSE(ui.documents.state().dirty());
 }
 
 }  // namespace
