@@ -1,6 +1,8 @@
 // The add and duplicate dialogs: what they offer, what a choice puts into the project, the
 // questions before a taken slot is replaced, and the import through the file lifecycle.
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/catalogue/catalogue.h"
 #include "core/model/document_model.h"
@@ -236,6 +238,21 @@ TEST(DuplicateDocumentDialog, UndoOfASkeletonCopyRestoresTheSlotAsItWas) {
     EXPECT_EQ(ui.selection(), Selection(Address::item(0, std::nullopt, 1)));
     EXPECT_TRUE(ui.tabs().tab(SlotKey::Requirements)->isActive());
     EXPECT_FALSE(ui.documents.state().dirty());
+}
+
+// The hint wraps to one more line once a scroll bar narrows it: the frame keeps room for that, so
+// the bar never comes on over a dialog that fits the window.
+TEST(DuplicateDocumentDialog, ItsWrappedHintFitsWithoutAScrollBar) {
+    ProjectUnderTest ui;
+    ui.loadProject(kRequirements + "," + kBasic + "," + kDetail);
+    ui.click(ui.tabs().tab(SlotKey::BasicDesign));
+    ui.click(ui.tabs().duplicateButton());
+    auto* dialog = ui.dialog<DuplicateDocumentDialog>();
+    ASSERT_NE(dialog, nullptr);
+    auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("modalScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_LE(scroll->widget()->height(), scroll->viewport()->height());
 }
 
 }  // namespace
