@@ -1,7 +1,8 @@
 #pragma once
 // The dialogs of the editor, registered with the shell's dialog host when the window is built:
 // help, display settings, group and child group (add, edit), item details, item move, document
-// information and label settings.
+// information and label settings. The project's add and duplicate dialogs come with the project
+// views (trace/project_views.h), which also need the window's file lifecycle.
 namespace quild::shell::views {
 class DialogHost;
 }

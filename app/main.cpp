@@ -36,6 +36,7 @@
 #include "shell/unsaved_decision.h"
 #include "shell/views/main_window.h"
 #include "shell/views/root_view.h"
+#include "trace/project_views.h"
 #include "views/document_bodies.h"
 
 namespace {
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
         shell::QtNativeOps native(window);
         auto* root = new shell::views::RootView(
             {documents, ui, appearanceStore, native, decision, shell::hostCommandsOf(hostContext)}, &window);
-        root->setBodyFactory(views::documentBodies());
+        trace::installProjectViews(*root, views::documentBodies());
         app::registerDialogs(root->dialogHost());
         window.setRootView(root);
         window.show();

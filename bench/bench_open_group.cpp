@@ -26,16 +26,12 @@
 #include "views/document_bodies.h"
 #include "views/document_column.h"
 #include "views/document_layout.h"
+#include "offscreen_timing.h"
 
 using namespace quild;
+using namespace quild::bench;
 
 namespace {
-
-class MemoryPreferences : public appearance::PreferenceStorage {
-public:
-    std::optional<std::string> read(std::string_view) override { return std::nullopt; }
-    void write(std::string_view, std::string_view) override {}
-};
 
 // A requirements document: a small first group, then one group of `count` items with text in
 // every field, as a long requirements list would have.
@@ -81,37 +77,6 @@ std::optional<json::Value> corpusDocument(const std::string& path, int count) {
     const json::Value big = groups[1 % groups.size()].set("items", json::Value::array(std::move(items)))
                                 .set("children", json::Value::emptyArray());
     return document.set("groups", json::Value::array({small, big}));
-}
-
-struct Timing {
-    double median, p99, worst;
-};
-
-Timing summarise(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back()};
-}
-
-// A single slow frame on a shared machine says little; the 99th percentile tells whether they recur.
-void report(const char* name, const char* target, Timing t, std::size_t runs) {
-    std::printf("%-28s median %7.3f ms   p99 %7.3f ms   worst %7.3f ms   (%zu runs, target %s)\n", name, t.median,
-                t.p99, t.worst, runs, target);
-}
-
-// Notes when a widget has painted.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-};
-
-// Runs the event loop until the watched widget has painted once more.
-void untilPainted(PaintWatch& watch) {
-    watch.painted = false;
-    for (int spins = 0; !watch.painted && spins < 1000; ++spins) QCoreApplication::processEvents();
 }
 
 }  // namespace
@@ -168,28 +133,8 @@ int main(int argc, char** argv) {
     }
     report("select group until painted", "<= 150 ms", summarise(open), open.size());
 
-    // Scrolling: one wheel step (three bars) per frame from the top to the end.
-    QScrollBar* bar = column->verticalScrollBar();
-    std::vector<double> frames;
-    for (int value = 0; value <= bar->maximum(); value += 120) {
-        QElapsedTimer timer;
-        timer.start();
-        bar->setValue(value);
-        untilPainted(watch);
-        frames.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    report("scroll one step per frame", "< 16 ms", summarise(frames), frames.size());
-
-    // Jumps across the group, as when dragging the scroll bar.
-    std::vector<double> jumps;
-    for (int i = 0; i < 100; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        bar->setValue(int(qint64(bar->maximum()) * ((i * 37) % 100) / 100));
-        untilPainted(watch);
-        jumps.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    report("scroll bar jump per frame", "< 16 ms", summarise(jumps), jumps.size());
+    // Scrolling: one wheel step (three bars) per frame from the top to the end, then jumps.
+    reportScrolling(column->verticalScrollBar(), watch, 120, std::size_t(-1));
 
     // Opening items far down the group: the page is built and the card scrolled into place.
     std::vector<double> pages;

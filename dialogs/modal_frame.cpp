@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -74,6 +75,8 @@ ModalFrame::ModalFrame(QWidget* host, ModalFrameOptions options)
     pageColumn->setContentsMargins(kInset, ap::size::space4, kInset, ap::size::space4);
     p.body = new QWidget(p.page);
     pageColumn->addWidget(p.body);
+    // The room kept for a scroll bar (see arrangeBox) stays below the body.
+    pageColumn->addStretch();
     p.scroll->setWidget(p.page);
     column->addWidget(p.scroll);
     watchLayoutOf(p.page);
@@ -106,11 +109,17 @@ QSize ModalFrame::arrangeBox(QSize area) {
     Parts& p = *parts_;
     const int frameEdge = 2 * ap::size::hairline;
     const int boxWidth = fittedWidth(p.options.wide ? kWideWidth : kNarrowWidth);
-    const int pageWidth = boxWidth - frameEdge;
+    // The box's own border (its style's contents margins) narrows the page too.
+    box()->ensurePolished();
+    const QMargins border = box()->contentsMargins();
+    const int pageWidth = boxWidth - frameEdge - border.left() - border.right();
 
     p.page->ensurePolished();
     p.body->ensurePolished();
-    const int natural = p.page->hasHeightForWidth() ? p.page->heightForWidth(pageWidth)
+    // Wrapped text is measured as if the scroll bar took its width: a body that fits then fits with
+    // the bar or without it, so the bar never stays on over a body that only fits without it.
+    const int barWidth = p.scroll->verticalScrollBar()->sizeHint().width();
+    const int natural = p.page->hasHeightForWidth() ? p.page->heightForWidth(pageWidth - barWidth)
                                                     : p.page->sizeHint().height();
     const int headerHeight = p.header->sizeHint().height();
     const int footerHeight = p.footer->sizeHint().height();

@@ -57,3 +57,8 @@ if [ -x "$bin/bench_item_table" ]; then
   echo "== the item page with a 1,000-row table, typing in it, importing a photograph (offscreen)"
   QT_QPA_PLATFORM=offscreen "$bin/bench_item_table"
 fi
+if [ -x "$bin/bench_project_views" ]; then
+  echo
+  echo "== the incomplete list and the document tabs over three 20,000-item design documents (offscreen)"
+  QT_QPA_PLATFORM=offscreen "$bin/bench_project_views" 20000
+fi

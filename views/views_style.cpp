@@ -183,8 +183,12 @@ QString pageStyleSheet(const appearance::AppearanceState& state) {
     return base + appearance::substituteVariables(rules, vars);
 }
 
+QString viewRules(const appearance::AppearanceState& state, const char* rules) {
+    return appearance::substituteVariables(QString::fromUtf8(rules), variables(appearance::viewColors(state)));
+}
+
 QString menuStyleSheet(const appearance::AppearanceState& state) {
-    return appearance::substituteVariables(QString::fromUtf8(kMenuRules), variables(appearance::viewColors(state)));
+    return viewRules(state, kMenuRules);
 }
 
 }  // namespace quild::views

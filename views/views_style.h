@@ -11,6 +11,9 @@ namespace quild::views {
 
 QString layoutStyleSheet(const appearance::AppearanceState& state);
 QString pageStyleSheet(const appearance::AppearanceState& state);
+// `rules` with each var(--name) replaced by the view colours and sizes of `state`: for the views
+// above the document views, which keep rules of their own in the same terms.
+QString viewRules(const appearance::AppearanceState& state, const char* rules);
 // The context menu's popup: an elevated panel with a hover wash on the entry under the pointer or
 // the keyboard. The entries' colours come from the menu's palette (the danger entry's its own).
 QString menuStyleSheet(const appearance::AppearanceState& state);

@@ -253,13 +253,15 @@ void DocumentStore::travel(std::deque<Step>& from, std::deque<Step>& to, bool fo
 
 // ---- project -----------------------------------------------------------------------------------
 
-void DocumentStore::selectActiveDoc(SlotKey slot) {
+void DocumentStore::selectActiveDoc(SlotKey slot, const Gesture& gesture) {
     const DocumentState& s = state();
     if (!s.hasProject() || s.activeDocKey() == slot || slotDocument(s.project(), slot).isNull()) return;
     DocumentState next = s;
     next.workspace = s.workspace.withActiveSlot(slot);
     next.selection = firstGroupOf(next.document());
-    commit(std::move(next), {.ui = {.closeDialog = true, .closeContextMenu = true}});
+    Gesture switching = gesture;
+    switching.ui.closeDialog = switching.ui.closeContextMenu = true;
+    commit(std::move(next), switching);
 }
 
 void DocumentStore::setRecordLinks(SlotKey slot, const Address& at, const std::vector<std::string>& rids,

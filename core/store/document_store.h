@@ -143,7 +143,8 @@ public:
     void redo();
 
     // ---- project
-    void selectActiveDoc(SlotKey slot);
+    // Nothing when the slot is already active or empty (the gesture's view effect included).
+    void selectActiveDoc(SlotKey slot, const Gesture& gesture = {});
     void setRecordLinks(SlotKey slot, const Address& item, const std::vector<std::string>& rids,
                         const Gesture& gesture = {});
     // The selection is installed as passed, even when it names nothing that exists.

@@ -1,6 +1,7 @@
 #include "core/trace/incomplete_entries.h"
 
 #include "core/model/document_model.h"
+#include "core/operations/operations.h"
 #include "core/trace/record_index.h"
 
 namespace quild {
@@ -11,17 +12,24 @@ MarkClass incompleteMark(std::string_view status) {
     return MarkClass::None;
 }
 
+namespace {
+
+IncompleteEntry entryOf(const Value& item, const Address& at, const std::optional<std::string>& titleKey,
+                        const std::string& reviewKey) {
+    std::string status = fieldText(item, reviewKey);
+    const MarkClass mk = incompleteMark(status);
+    return {at, fieldText(item, "no"), titleKey ? fieldText(item, *titleKey) : std::string(), std::move(status), mk};
+}
+
+}  // namespace
+
 std::vector<IncompleteEntry> incompleteEntries(const Value& document, const Value& templ) {
     std::vector<IncompleteEntry> entries;
     const std::optional<std::string> reviewKey = reviewFieldKey(templ);
     if (!reviewKey) return entries;
     const std::optional<std::string> titleKey = splitItemFields(templ).titleKey;
     walkDocumentItems(document, [&](const Value& item, const Address& at) {
-        std::string status = fieldText(item, *reviewKey);
-        if (status == "OK") return;
-        const MarkClass mk = incompleteMark(status);
-        entries.push_back({at, fieldText(item, "no"), titleKey ? fieldText(item, *titleKey) : std::string(),
-                           std::move(status), mk});
+        if (!item[*reviewKey].hasText("OK")) entries.push_back(entryOf(item, at, titleKey, *reviewKey));
     });
     return entries;
 }
@@ -35,6 +43,23 @@ std::size_t incompleteCount(const Value& document, const Value& templ) {
         if (!item[*reviewKey].hasText("OK")) ++count;
     });
     return count;
+}
+
+std::vector<Address> incompletePlaces(const Value& document, const Value& templ) {
+    std::vector<Address> places;
+    const std::optional<std::string> reviewKey = reviewFieldKey(templ);
+    if (!reviewKey) return places;
+    walkDocumentItems(document, [&](const Value& item, const Address& at) {
+        if (!item[*reviewKey].hasText("OK")) places.push_back(at);
+    });
+    return places;
+}
+
+IncompleteEntry incompleteEntryAt(const Value& document, const Value& templ, const Address& at) {
+    const Value* item = itemAt(document, at);
+    const std::optional<std::string> reviewKey = reviewFieldKey(templ);
+    if (!item || !reviewKey) return {at, {}, {}, {}, MarkClass::None};
+    return entryOf(*item, at, splitItemFields(templ).titleKey, *reviewKey);
 }
 
 }  // namespace quild

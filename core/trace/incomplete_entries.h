@@ -34,4 +34,12 @@ std::vector<IncompleteEntry> incompleteEntries(const Value& document, const Valu
 // incompleteEntries(document, templ).size(), without making the entries.
 std::size_t incompleteCount(const Value& document, const Value& templ);
 
+// ---- a few rows at a time
+
+// The addresses of incompleteEntries's items, in its order, without making the entries: a list
+// that shows a few rows at a time makes only the entries it shows (incompleteEntryAt).
+std::vector<Address> incompletePlaces(const Value& document, const Value& templ);
+// The entry incompleteEntries makes for the item at `at`; empty texts when no item is there.
+IncompleteEntry incompleteEntryAt(const Value& document, const Value& templ, const Address& at);
+
 }  // namespace quild

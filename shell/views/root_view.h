@@ -41,6 +41,8 @@ public:
     // "Word出力".
     void exportCurrentDocument();
 
+    // The stores and services the views above the shell are built with.
+    ShellContext& context() { return context_; }
     FileLifecycle& lifecycle() { return *lifecycle_; }
     DialogHost& dialogHost() { return *dialogHost_; }
     HeaderBar* header() const { return header_; }

@@ -198,6 +198,12 @@ TEST(IncompleteEntries, EveryItemNotReviewedOkWithItsMark) {
     };
     EXPECT_EQ(entries, expected);
     EXPECT_EQ(incompleteCount(doc, *findTemplate("requirements_doc")), expected.size());
+
+    // The same entries one at a time, from their places.
+    const auto places = incompletePlaces(doc, *findTemplate("requirements_doc"));
+    ASSERT_EQ(places.size(), expected.size());
+    for (std::size_t i = 0; i < places.size(); ++i)
+        EXPECT_EQ(incompleteEntryAt(doc, *findTemplate("requirements_doc"), places[i]), expected[i]) << i;
 }
 
 TEST(IncompleteEntries, TitleKeysAndTemplatesWithoutReview) {
@@ -211,6 +217,7 @@ TEST(IncompleteEntries, TitleKeysAndTemplatesWithoutReview) {
         {"major_category":"A","items":[{"rid":"1","title":"課題","result":"対応中"}]}]})");
     EXPECT_TRUE(incompleteEntries(tracker, *findTemplate("issue_tracker_simple")).empty());
     EXPECT_EQ(incompleteCount(tracker, *findTemplate("issue_tracker_simple")), 0u);
+    EXPECT_TRUE(incompletePlaces(tracker, *findTemplate("issue_tracker_simple")).empty());
     EXPECT_TRUE(incompleteEntries(loaded(R"({"template_id":"detail_design","groups":[]})"),
                                   *findTemplate("detail_design"))
                     .empty());

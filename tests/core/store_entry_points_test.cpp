@@ -105,3 +105,56 @@ TEST_F(EntryPoints, NothingToDoIsNoStepAndNoNotification) {
     EXPECT_EQ(raiseImpactIssue(store, "r1", "b1", "件名"), ImpactIssueAction::Exists);
     EXPECT_FALSE(store.state().canUndo());
 }
+
+// A document put into a slot, empty from its template or a skeleton copy over a filled slot, is one
+// step: undo gives the slot back as it was (its very document, or nothing), with the slot that was
+// active and its selection.
+TEST(SlotDocuments, EachIsOneStepThatUndoGivesTheSlotBackAsItWas) {
+    constexpr const char* kFilled = R"({"schema": "orvikquild.project", "documents": {
+        "requirements": {"template_id": "requirements_doc", "groups": [{"major_category": "R", "items": [
+            {"rid": "r1", "title": "打刻"}, {"rid": "r2", "title": "集計"}]}]},
+        "basic_design": {"template_id": "basic_design", "groups": [{"major_category": "B", "items": [
+            {"rid": "b1", "item_name": "画面", "content": "本文", "links": ["r1"]}]}]}}})";
+    struct Case {
+        const char* name;
+        SlotKey slot;
+        std::function<void(DocumentStore&)> act;
+    };
+    const Case cases[] = {
+        {"an empty document", SlotKey::DetailDesign,
+         [](DocumentStore& s) { s.addProjectSlot(SlotKey::DetailDesign, blankDocument(*findTemplate("detail_design"))); }},
+        {"a skeleton copy over a filled slot", SlotKey::BasicDesign,
+         [](DocumentStore& s) {
+             ASSERT_TRUE(addSkeletonCopy(s, SlotKey::Requirements, *findTemplate("basic_design"), SlotKey::BasicDesign).ok());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiStore ui;
+        DocumentStore store{ui};
+        store.loadProjectParsed(parsed(kFilled), "p.mlproj");
+        store.selectActiveDoc(SlotKey::BasicDesign);
+        store.select(Address::item(0, std::nullopt, 0));
+        const DocumentState before = store.state();
+        int notifications = 0;
+        Subscription sub = store.subscribe([&](const DocumentState&, const DocumentState&) { ++notifications; });
+
+        c.act(store);
+        EXPECT_EQ(notifications, 1);
+        EXPECT_EQ(store.state().undoSteps, 1u);
+        EXPECT_EQ(store.state().activeDocKey(), c.slot);
+        const Value slotBefore = projectSlotDocument(before.project(), slotKeyName(c.slot));
+        ASSERT_FALSE(same(projectSlotDocument(store.state().project(), slotKeyName(c.slot)), slotBefore));
+        const DocumentState after = store.state();
+
+        store.undo();
+        EXPECT_TRUE(same(projectSlotDocument(store.state().project(), slotKeyName(c.slot)), slotBefore));
+        EXPECT_TRUE(same(store.state().workspace, before.workspace));
+        EXPECT_EQ(store.state().activeDocKey(), SlotKey::BasicDesign);
+        EXPECT_EQ(store.state().selection, before.selection);
+        EXPECT_FALSE(store.state().dirty());
+        store.redo();
+        EXPECT_TRUE(same(store.state().workspace, after.workspace));
+        EXPECT_EQ(store.state().selection, after.selection);
+    }
+}

@@ -1,0 +1,156 @@
+// The project views over a project of three design documents of 20,000 items each (100 groups of
+// 200), half of whose items are not reviewed OK: 30,000 entries in the incomplete list. Offscreen
+// in a real window of 1100 x 720, timed until painted: opening the incomplete list, scrolling it,
+// and switching the document tab between two of the 20,000-item documents.
+//
+// Usage: bench_project_views [ITEMS_PER_DOCUMENT]   (default 20000)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/catalogue/catalogue.h"
+#include "core/model/document_model.h"
+#include "core/project/project.h"
+#include "shell/qt/qt_native_ops.h"
+#include "shell/views/root_view.h"
+#include "trace/document_tabs.h"
+#include "trace/incomplete_list_view.h"
+#include "trace/project_views.h"
+#include "views/document_bodies.h"
+#include "views/document_column.h"
+#include "views/document_layout.h"
+#include "offscreen_timing.h"
+
+using namespace quild;
+using namespace quild::bench;
+
+namespace {
+
+constexpr int kGroupSize = 200;
+
+// `count` items in groups of 200 under the slot's template; every second item is reviewed OK, the
+// others are empty, on hold or rejected in turn.
+json::Value designDocument(SlotKey slot, int count) {
+    const json::Value& templ = *findTemplate(slotDefaultTemplate(slot));
+    const std::string titleKey = slot == SlotKey::Requirements ? "title" : "item_name";
+    const char* open[] = {"", "保留", slot == SlotKey::Requirements ? "却下" : "NG"};
+    std::vector<json::Value> groups;
+    for (int g = 0; g * kGroupSize < count; ++g) {
+        std::vector<json::Value> items;
+        for (int i = g * kGroupSize; i < std::min(count, (g + 1) * kGroupSize); ++i)
+            items.push_back(blankItem(templ)
+                                .set(titleKey, std::string(slotLabel(slot)) + " 項目 " + std::to_string(i) +
+                                                   " 勤怠データを月次で集計して帳票に出力する")
+                                .set("content", "部署単位で月次勤怠表を出力できること。")
+                                .set("review", i % 2 ? open[(i / 2) % 3] : "OK"));
+        groups.push_back(blankGroup(templ)
+                             .set("major_category", "機能 " + std::to_string(g))
+                             .set("no_format", "category-seq")
+                             .set("items", json::Value::array(std::move(items))));
+    }
+    return blankDocument(templ).set("groups", json::Value::array(std::move(groups)));
+}
+
+json::Value bigProject(int count) {
+    json::Value documents = json::Value::emptyObject();
+    for (SlotKey slot : {SlotKey::Requirements, SlotKey::BasicDesign, SlotKey::DetailDesign})
+        documents = documents.set(slotKeyName(slot), designDocument(slot, count));
+    return blankProject().set("documents", documents);
+}
+
+// Times `change` until the widget named `name` has painted, `runs` times, with `reset` before each.
+template <class Reset, class Change>
+std::vector<double> timed(QWidget& root, const char* name, int runs, Reset reset, Change change) {
+    std::vector<double> ms;
+    for (int run = 0; run < runs; ++run) {
+        reset();
+        QCoreApplication::processEvents();
+        PaintWatch watch;
+        QElapsedTimer timer;
+        timer.start();
+        change();
+        // The view may be made by the change itself.
+        QWidget* target = root.findChild<QWidget*>(QString::fromLatin1(name));
+        if (!target) return {};
+        target->installEventFilter(&watch);
+        untilPainted(watch);
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        target->removeEventFilter(&watch);
+    }
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
+
+    UiStore ui;
+    DocumentStore documents(ui);
+    MemoryPreferences preferences;
+    appearance::AppearanceStore look(preferences);
+    shell::UnsavedDecision decision;
+    QWidget window;
+    shell::QtNativeOps native(window);
+    auto* root = new shell::views::RootView(
+        {documents, ui, look, native, decision,
+         [](std::string_view, const json::Value&) -> Result<json::Value> { return Error{"no host"}; }},
+        &window);
+    trace::installProjectViews(*root, views::documentBodies());
+    root->resize(1100, 720);
+    window.resize(1100, 720);
+    window.show();
+    QCoreApplication::processEvents();
+
+    documents.loadProjectParsed(bigProject(count), std::nullopt);
+    QCoreApplication::processEvents();
+    trace::DocumentTabs* tabs = root->findChild<trace::DocumentTabs*>();
+    if (!tabs || !documents.state().hasProject()) {
+        std::fprintf(stderr, "bench_project_views: no project tabs\n");
+        return 1;
+    }
+    ui.setIncompleteViewOpen(true);
+    QCoreApplication::processEvents();
+    auto* list = dynamic_cast<trace::IncompleteListView*>(root->body());
+    if (!list) {
+        std::fprintf(stderr, "bench_project_views: no incomplete list\n");
+        return 1;
+    }
+    std::size_t entries = 0;
+    for (SlotKey slot : designSlots()) entries += list->entryCount(slot);
+    std::printf("3 design documents of %d items, %zu incomplete entries, window 1100 x 720, offscreen\n", count,
+                entries);
+
+    // The list is made afresh each time it opens: the document layout first, then the list.
+    const auto open = timed(
+        *root, "incompleteViewport", 15, [&] { ui.setIncompleteViewOpen(false); },
+        [&] { tabs->incompleteTab()->click(); });
+    report("open the incomplete list", "<= 150 ms", summarise(open), open.size());
+
+    list = dynamic_cast<trace::IncompleteListView*>(root->body());
+    PaintWatch watch;
+    list->viewport()->installEventFilter(&watch);
+    // Three rows a frame, as a wheel step scrolls them.
+    reportScrolling(list->verticalScrollBar(), watch, 138, 3000);
+    list->viewport()->removeEventFilter(&watch);
+
+    // Back to the documents, then tab to tab between requirements and basic design.
+    tabs->tab(SlotKey::Requirements)->click();
+    QCoreApplication::processEvents();
+    std::vector<double> switches;
+    for (int run = 0; run < 15; ++run) {
+        const SlotKey to = run % 2 ? SlotKey::Requirements : SlotKey::BasicDesign;
+        const auto one = timed(
+            *root, "columnViewport", 1, [] {}, [&] { tabs->tab(to)->click(); });
+        if (one.empty()) return 1;
+        switches.push_back(one.front());
+    }
+    report("switch document tab", "<= 100 ms", summarise(switches), switches.size());
+    return 0;
+}
