@@ -3,6 +3,7 @@
 // style sheet: one sheet for the layout (rail, column, headings, add buttons) and one for the item
 // page subtree, which in the paper look also carries the whole application sheet in the paper
 // palette.
+#include <QHash>
 #include <QString>
 
 #include "appearance/appearance_store.h"
@@ -11,5 +12,9 @@ namespace quild::views {
 
 QString layoutStyleSheet(const appearance::AppearanceState& state);
 QString pageStyleSheet(const appearance::AppearanceState& state);
+
+// The var(--name) values of a token set (colours, radii, font sizes), for the views above that
+// generate rules of their own.
+QHash<QString, QString> styleVariables(const appearance::ColorSet& colors);
 
 }  // namespace quild::views
