@@ -26,16 +26,15 @@
 #include "views/document_bodies.h"
 #include "views/document_column.h"
 #include "views/document_layout.h"
+#include "view_timing.h"
 
 using namespace quild;
+using quild::bench::PaintWatch;
+using quild::bench::report;
+using quild::bench::summarise;
+using quild::bench::untilPainted;
 
 namespace {
-
-class MemoryPreferences : public appearance::PreferenceStorage {
-public:
-    std::optional<std::string> read(std::string_view) override { return std::nullopt; }
-    void write(std::string_view, std::string_view) override {}
-};
 
 // A requirements document: a small first group, then one group of `count` items with text in
 // every field, as a long requirements list would have.
@@ -83,37 +82,6 @@ std::optional<json::Value> corpusDocument(const std::string& path, int count) {
     return document.set("groups", json::Value::array({small, big}));
 }
 
-struct Timing {
-    double median, p99, worst;
-};
-
-Timing summarise(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back()};
-}
-
-// A single slow frame on a shared machine says little; the 99th percentile tells whether they recur.
-void report(const char* name, const char* target, Timing t, std::size_t runs) {
-    std::printf("%-28s median %7.3f ms   p99 %7.3f ms   worst %7.3f ms   (%zu runs, target %s)\n", name, t.median,
-                t.p99, t.worst, runs, target);
-}
-
-// Notes when a widget has painted.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) painted = true;
-        return false;
-    }
-};
-
-// Runs the event loop until the watched widget has painted once more.
-void untilPainted(PaintWatch& watch) {
-    watch.painted = false;
-    for (int spins = 0; !watch.painted && spins < 1000; ++spins) QCoreApplication::processEvents();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +93,7 @@ int main(int argc, char** argv) {
 
     UiStore ui;
     DocumentStore documents(ui);
-    MemoryPreferences preferences;
+    bench::MemoryPreferences preferences;
     appearance::AppearanceStore look(preferences);
     shell::UnsavedDecision decision;
     QWidget window;
