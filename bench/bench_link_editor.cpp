@@ -9,7 +9,6 @@
 //   scattered: record j links to requirement j and to one requirement anywhere (a long curve for
 //              every other link: thousands cross every screen).
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <cstdint>
@@ -32,8 +31,6 @@
 
 using namespace quild;
 using quild::bench::PaintWatch;
-using quild::bench::report;
-using quild::bench::summarise;
 using quild::bench::untilPainted;
 
 namespace {
@@ -92,84 +89,70 @@ void run(int count, bool scattered) {
                 scattered ? "scattered" : "local");
 
     PaintWatch watch;
-    std::vector<double> open;
+    bench::Series open;
     trace::LinkCanvas* canvas = nullptr;
     for (int i = 0; i < 15; ++i) {
         ui.setLinkEditorOpen(false);
         QCoreApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        ui.setLinkEditorOpen(true);
-        auto* view = dynamic_cast<trace::LinkEditorView*>(root->body());
-        if (!view) {
-            std::fprintf(stderr, "bench_link_editor: no link editor\n");
-            std::exit(1);
-        }
-        canvas = view->canvas();
-        canvas->viewport()->installEventFilter(&watch);
-        untilPainted(watch);
-        open.push_back(double(timer.nsecsElapsed()) / 1e6);
+        open.time([&] {
+            ui.setLinkEditorOpen(true);
+            auto* view = dynamic_cast<trace::LinkEditorView*>(root->body());
+            if (!view) {
+                std::fprintf(stderr, "bench_link_editor: no link editor\n");
+                std::exit(1);
+            }
+            canvas = view->canvas();
+            canvas->viewport()->installEventFilter(&watch);
+            untilPainted(watch);
+        });
     }
-    report("open link editor until painted", "<= 200 ms", summarise(open), open.size());
+    open.report("open link editor until painted", "<= 200 ms");
 
     QScrollBar* bar = canvas->verticalScrollBar();
-    std::vector<double> frames;
+    bench::Series frames;
     std::size_t mostCurves = 0;
     for (int value = 0; value <= bar->maximum(); value += 4 * 36) {
-        QElapsedTimer timer;
-        timer.start();
-        bar->setValue(value);
-        untilPainted(watch);
-        frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        frames.time([&] {
+            bar->setValue(value);
+            untilPainted(watch);
+        });
         mostCurves = std::max(mostCurves, canvas->paintedLinks());
     }
-    report("scroll 4 rows per frame", "< 16 ms", summarise(frames), frames.size());
-
-    std::vector<double> jumps;
-    for (int i = 0; i < 100; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        bar->setValue(int(qint64(bar->maximum()) * ((i * 37) % 100) / 100));
-        untilPainted(watch);
-        jumps.push_back(double(timer.nsecsElapsed()) / 1e6);
-        mostCurves = std::max(mostCurves, canvas->paintedLinks());
-    }
-    report("scroll bar jump per frame", "< 16 ms", summarise(jumps), jumps.size());
+    frames.report("scroll 4 rows per frame", "< 16 ms");
+    bench::timeScrollBarJumps(bar, watch).report("scroll bar jump per frame", "< 16 ms");
     std::printf("%-32s %zu of %d\n", "most curves painted in a frame", mostCurves, 2 * count);
 
     // The pointer sweeping across the gap: hit-testing every curve near it, repainting on a change.
-    std::vector<double> moves;
+    bench::Series moves;
     for (int i = 0; i < 300; ++i) {
         const QPointF at(trace::LinkCanvas::kMargin + 300 + (i % 150), 40 + (i * 7) % 600);
         QMouseEvent move(QEvent::MouseMove, at, canvas->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
-        QElapsedTimer timer;
-        timer.start();
-        QCoreApplication::sendEvent(canvas->viewport(), &move);
-        QCoreApplication::processEvents();
-        moves.push_back(double(timer.nsecsElapsed()) / 1e6);
+        moves.time([&] {
+            QCoreApplication::sendEvent(canvas->viewport(), &move);
+            QCoreApplication::processEvents();
+        });
     }
-    report("pointer move over the curves", "< 16 ms", summarise(moves), moves.size());
+    moves.report("pointer move over the curves", "< 16 ms");
 
-    std::vector<double> impact;
+    bench::Series impact;
     for (int i = 0; i < 15; ++i) {
         ui.setImpactViewOpen(false);
         ui.setLinkEditorOpen(false);
         QCoreApplication::processEvents();
-        QElapsedTimer timer;
-        timer.start();
-        ui.setImpactViewOpen(true);
-        auto* view = dynamic_cast<trace::ImpactView*>(root->body());
-        if (!view) {
-            std::fprintf(stderr, "bench_link_editor: no impact view\n");
-            std::exit(1);
-        }
-        PaintWatch rowsPainted;
-        view->rows()->viewport()->installEventFilter(&rowsPainted);
-        untilPainted(rowsPainted);
-        impact.push_back(double(timer.nsecsElapsed()) / 1e6);
+        impact.time([&] {
+            ui.setImpactViewOpen(true);
+            auto* view = dynamic_cast<trace::ImpactView*>(root->body());
+            if (!view) {
+                std::fprintf(stderr, "bench_link_editor: no impact view\n");
+                std::exit(1);
+            }
+            PaintWatch rowsPainted;
+            view->rows()->viewport()->installEventFilter(&rowsPainted);
+            untilPainted(rowsPainted);
+        });
     }
-    report("open impact view until painted", "-", summarise(impact), impact.size());
+    impact.report("open impact view until painted", "-");
 }
 
 }  // namespace

@@ -149,15 +149,7 @@ int main(int argc, char** argv) {
     report("scroll one step per frame", "< 16 ms", summarise(frames), frames.size());
 
     // Jumps across the group, as when dragging the scroll bar.
-    std::vector<double> jumps;
-    for (int i = 0; i < 100; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        bar->setValue(int(qint64(bar->maximum()) * ((i * 37) % 100) / 100));
-        untilPainted(watch);
-        jumps.push_back(double(timer.nsecsElapsed()) / 1e6);
-    }
-    report("scroll bar jump per frame", "< 16 ms", summarise(jumps), jumps.size());
+    bench::timeScrollBarJumps(bar, watch).report("scroll bar jump per frame", "< 16 ms");
 
     // Opening items far down the group: the page is built and the card scrolled into place.
     std::vector<double> pages;

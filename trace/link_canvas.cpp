@@ -9,6 +9,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "appearance/qt_text.h"
 #include "appearance/qt_theme.h"
@@ -27,16 +28,19 @@ constexpr double kHitReach = geo::kHoverStrokeWidth / 2 + 1;
 constexpr int kTextPadding = 12;
 constexpr int kAutoScrollEdge = 28;
 constexpr int kAutoScrollMs = 30;
+// A curve piece closer than this to its chord is drawn as a line.
+constexpr double kStraightTolerance = 0.25;
+// Smoothed 2.5 px strokes cost about a microsecond per pixel of length. Beyond this much length in
+// view (some fifty curves running the full height of the window) the pieces crowd the gap between
+// the columns: they are drawn thin and unsmoothed, the curved ones as polylines of this many
+// segments.
+constexpr double kFullStrokeLength = 30000;
+constexpr int kDenseSegments = 12;
 
 QPainterPath curvePath(const geo::Cubic& c) {
     QPainterPath path(QPointF(c.p0.x, c.p0.y));
     path.cubicTo(QPointF(c.c1.x, c.c1.y), QPointF(c.c2.x, c.c2.y), QPointF(c.p1.x, c.p1.y));
     return path;
-}
-
-void addCurve(QPainterPath& path, const geo::Cubic& c) {
-    path.moveTo(c.p0.x, c.p0.y);
-    path.cubicTo(QPointF(c.c1.x, c.c1.y), QPointF(c.c2.x, c.c2.y), QPointF(c.p1.x, c.p1.y));
 }
 
 }  // namespace
@@ -143,22 +147,46 @@ void LinkCanvas::paintEvent(QPaintEvent*) {
         }
     }
 
-    // Curves: the piece of each that crosses the viewport, one path for all but the hovered one.
-    p.setRenderHint(QPainter::Antialiasing);
+    // Curves: the piece of each that crosses the viewport. Each is drawn on its own (one path of
+    // thousands of crossing pieces would make every scanline sort thousands of edges), and a piece
+    // that is straight to a fraction of a pixel, as the visible part of a link spanning many rows
+    // is, as a line. When the pieces are so many and so long that they crowd the gap between the
+    // columns, they are drawn as thin lines and polylines, on the painter's fast path.
     const double band = geo::kHoverStrokeWidth;
-    QPainterPath lines;
-    paintedLinks_ = 0;
+    std::vector<QLineF> straight;
+    std::vector<geo::Cubic> curved;
+    double length = 0;
     for (std::size_t k = 0; k < columns_.links.size(); ++k) {
         if (hovered_ == k) continue;
         const geo::Cubic curve = geo::linkCurve(columns_.links[k].upstream, columns_.links[k].downstream);
         const auto span = geo::spanWithin(curve, top - band, bottom + band);
         if (!span) continue;
-        addCurve(lines, curve.piece(span->t0, span->t1));
-        ++paintedLinks_;
+        const geo::Cubic piece = curve.piece(span->t0, span->t1);
+        length += std::hypot(piece.p1.x - piece.p0.x, piece.p1.y - piece.p0.y);
+        if (geo::nearlyStraight(piece, kStraightTolerance))
+            straight.emplace_back(piece.p0.x, piece.p0.y, piece.p1.x, piece.p1.y);
+        else
+            curved.push_back(piece);
     }
+    paintedLinks_ = straight.size() + curved.size();
+    const bool dense = length > kFullStrokeLength;
+    p.setRenderHint(QPainter::Antialiasing, !dense);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(accent, geo::kStrokeWidth, Qt::SolidLine, Qt::RoundCap));
-    p.drawPath(lines);
+    p.setPen(dense ? QPen(accent, 1) : QPen(accent, geo::kStrokeWidth, Qt::SolidLine, Qt::RoundCap));
+    if (!straight.empty()) p.drawLines(straight.data(), static_cast<int>(straight.size()));
+    for (const geo::Cubic& piece : curved) {
+        if (!dense) {
+            p.drawPath(curvePath(piece));
+            continue;
+        }
+        QPointF points[kDenseSegments + 1];
+        for (int i = 0; i <= kDenseSegments; ++i) {
+            const geo::Point at = piece.at(double(i) / kDenseSegments);
+            points[i] = QPointF(at.x, at.y);
+        }
+        p.drawPolyline(points, kDenseSegments + 1);
+    }
+    p.setRenderHint(QPainter::Antialiasing);
     if (hovered_ && *hovered_ < columns_.links.size()) {
         const RowLink& link = columns_.links[*hovered_];
         p.setPen(QPen(accent, geo::kHoverStrokeWidth, Qt::SolidLine, Qt::RoundCap));

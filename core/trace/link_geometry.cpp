@@ -91,6 +91,12 @@ std::optional<Span> spanWithin(const Cubic& curve, double top, double bottom) {
     return Span{std::min(a, b), std::max(a, b)};
 }
 
+bool nearlyStraight(const Cubic& curve, double tolerance) {
+    // The curve lies in the hull of its four points: close control points keep all of it close.
+    return segmentDistance(curve.c1, curve.p0, curve.p1) <= tolerance &&
+           segmentDistance(curve.c2, curve.p0, curve.p1) <= tolerance;
+}
+
 double distanceTo(const Cubic& curve, Point p, double reach) {
     const auto span = spanWithin(curve, p.y - reach, p.y + reach);
     if (!span) return std::numeric_limits<double>::infinity();

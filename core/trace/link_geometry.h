@@ -58,6 +58,10 @@ struct Span {
 };
 std::optional<Span> spanWithin(const Cubic& curve, double top, double bottom);
 
+// Whether the curve stays within `tolerance` of the straight line between its ends (its control
+// points do): the visible piece of a link spanning many rows is, and is drawn as a line.
+bool nearlyStraight(const Cubic& curve, double tolerance);
+
 // The distance from the point to the curve, looked at only near the point's height: infinity when
 // the curve does not come within `reach` of it vertically.
 double distanceTo(const Cubic& curve, Point p, double reach);
