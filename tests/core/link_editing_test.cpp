@@ -113,6 +113,13 @@ TEST(LinkGeometry, ThePieceInABandOfHeightsIsExactlyTheCurveInsideIt) {
         }
     }
     EXPECT_FALSE(geo::spanWithin(geo::linkCurve(0, 1), 200, 400).has_value());
+
+    // In view, a link across thousands of rows is a line; a link between near rows is a curve.
+    const geo::Cubic longLink = geo::linkCurve(0, 4999);
+    const auto middle = geo::spanWithin(longLink, 90000, 90600);
+    EXPECT_TRUE(geo::nearlyStraight(longLink.piece(middle->t0, middle->t1), 0.25));
+    EXPECT_FALSE(geo::nearlyStraight(geo::linkCurve(0, 3), 0.25));
+    EXPECT_TRUE(geo::nearlyStraight(geo::linkCurve(2, 2), 0.25));
 }
 
 TEST(LinkGeometry, TheDistanceIsMeasuredToTheStrokeNotToTheAreaBelowIt) {
