@@ -22,6 +22,7 @@
 #include <shellapi.h>
 #endif
 
+#include "app/editor_dialogs.h"
 #include "core/store/document_store.h"
 #include "core/store/ui_store.h"
 #include "host/host_commands.h"
@@ -33,8 +34,6 @@
 #include "shell/file_lifecycle.h"
 #include "shell/qt/qt_native_ops.h"
 #include "shell/unsaved_decision.h"
-#include "shell/views/dialog_host.h"
-#include "shell/views/editing_dialogs.h"
 #include "shell/views/main_window.h"
 #include "shell/views/root_view.h"
 #include "trace/trace_bodies.h"
@@ -171,7 +170,7 @@ int main(int argc, char** argv) {
         auto* root = new shell::views::RootView(
             {documents, ui, appearanceStore, native, decision, shell::hostCommandsOf(hostContext)}, &window);
         root->setBodyFactory(quild::trace::traceBodies());
-        shell::views::registerEditingDialogs(root->dialogHost());
+        app::registerDialogs(root->dialogHost());
         window.setRootView(root);
         window.show();
         root->start();

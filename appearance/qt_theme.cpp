@@ -14,6 +14,8 @@
 
 #include <cmath>
 
+#include "appearance/qt_text.h"
+
 namespace quild::appearance {
 
 namespace {
@@ -40,7 +42,7 @@ QHash<QString, QString>& carriedAliases() {
 QStringList families(const std::vector<std::string_view>& list) {
     QStringList out;
     for (std::string_view f : list) {
-        const QString name = QString::fromUtf8(f.data(), qsizetype(f.size()));
+        const QString name = qs(f);
         out << carriedAliases().value(name, name);
     }
     return out;
@@ -403,5 +405,12 @@ void applyAppearance(QApplication& app, const AppearanceState& state) {
 }
 
 const ColorSet& activeColors() { return active(); }
+
+QEasingCurve motionEasing() {
+    QEasingCurve ease(QEasingCurve::BezierSpline);
+    ease.addCubicBezierSegment(QPointF(motion::easeX1, motion::easeY1), QPointF(motion::easeX2, motion::easeY2),
+                               QPointF(1, 1));
+    return ease;
+}
 
 }  // namespace quild::appearance

@@ -8,6 +8,7 @@
 //   QFrame        segmented = true   (a sunken strip of checkable QPushButtons)
 //   object names  modalBox, modalHeader, modalTitle, modalBody, modalFooter, itemPage
 #include <QColor>
+#include <QEasingCurve>
 #include <QFont>
 #include <QHash>
 #include <QPalette>
@@ -53,5 +54,9 @@ const ColorSet& activeColors();
 
 // The accent-tinted border of highlighted chips and segments (36 % accent).
 QColor accentTint(const ColorSet& colors);
+
+// The one easing of every motion (overlays fading in, cards lifting, the column scrolling): the
+// cubic Bézier of the motion tokens.
+QEasingCurve motionEasing();
 
 }  // namespace quild::appearance

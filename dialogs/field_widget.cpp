@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "core/json/write.h"
+#include "appearance/qt_text.h"
 #include "appearance/qt_theme.h"
 
 namespace quild::dialogs {
@@ -27,8 +28,6 @@ namespace {
 constexpr int kTextAreaMinHeight = 72;
 constexpr int kDefaultRows = 3;
 constexpr int kDateHintGap = 6;
-
-QString fromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 QLabel* roleLabel(const QString& text, const char* role, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -125,7 +124,7 @@ private:
 QString valueText(const json::Value& value) {
     switch (value.kind()) {
     case json::Kind::Null: return {};
-    case json::Kind::String: return fromUtf8(value.str());
+    case json::Kind::String: return qs(value.str());
     case json::Kind::Bool: return value.boolean() ? QStringLiteral("true") : QStringLiteral("false");
     case json::Kind::Int:
     case json::Kind::UInt:
@@ -151,7 +150,7 @@ FieldWidget::FieldWidget(const json::Value& field, ItemForm form, const QString&
 void FieldWidget::build(const json::Value& field, const QString& caption, bool readOnly, const QString& value) {
     key_ = valueText(field.get("key"));
     const json::Value& widget = field.get("widget");
-    kind_ = widget.isString() ? fromUtf8(widget.str()) : QStringLiteral("text");
+    kind_ = widget.isString() ? qs(widget.str()) : QStringLiteral("text");
     if (readOnly) kind_ = QStringLiteral("text");
     if (kind_ != u"textarea" && kind_ != u"select" && kind_ != u"date") kind_ = QStringLiteral("text");
 
@@ -240,7 +239,7 @@ QString numberingFormatLabel(std::string_view value) {
     if (value.empty()) return noNumberingLabel();
     for (const auto& entry : numberingFormatLabels())
         if (entry.value == value) return entry.label;
-    return fromUtf8(value);
+    return qs(value);
 }
 
 QWidget* sectionSeparator(const QString& caption, QWidget* parent) {

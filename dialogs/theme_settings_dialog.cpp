@@ -6,6 +6,7 @@
 
 #include "dialogs/segmented_control.h"
 #include "appearance/design_tokens.h"
+#include "appearance/qt_text.h"
 
 namespace quild::dialogs {
 
@@ -37,10 +38,7 @@ int indexOf(const std::array<E, N>& values, E value) {
 
 QStringList surfaceLabels() {
     QStringList labels;
-    for (ap::Surface s : kSurfaces) {
-        std::string_view name = ap::surfaceDisplayName(s);
-        labels << QString::fromUtf8(name.data(), qsizetype(name.size()));
-    }
+    for (ap::Surface s : kSurfaces) labels << qs(ap::surfaceDisplayName(s));
     return labels;
 }
 

@@ -1,12 +1,13 @@
 #include "resources/resources.h"
 
+#include "appearance/qt_text.h"
+
 namespace quild::resources {
 
 QString appIconPath() { return QStringLiteral(":/quild-icon.svg"); }
 
 QString iconPath(std::string_view name) {
-    return QStringLiteral(":/icons/") + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
-           QStringLiteral(".svg");
+    return QStringLiteral(":/icons/") + qs(name) + QStringLiteral(".svg");
 }
 
 }  // namespace quild::resources

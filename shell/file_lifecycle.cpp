@@ -1,6 +1,5 @@
 #include "shell/file_lifecycle.h"
 
-#include <array>
 #include <utility>
 #include <variant>
 
@@ -11,6 +10,7 @@
 #include "core/model/document_model.h"
 #include "core/project/project.h"
 #include "core/text/file_name.h"
+#include "core/text/white_space.h"
 #include "host/host_commands.h"
 #include "host/paths.h"
 
@@ -75,39 +75,6 @@ std::string windowTitle(const DocumentState& state) {
     title += " — ";
     title += kProductTitle;
     return title;
-}
-
-std::string_view trimWhiteSpace(std::string_view text) {
-    // What a title field may carry around its text: ASCII spacing, the no-break and the
-    // typographic spaces, the line and paragraph separators, the byte order mark and, in
-    // Japanese text above all, the ideographic space.
-    static constexpr std::array<std::string_view, 26> kSpaces = {
-        " ", "\t", "\n", "\v", "\f", "\r",
-        "\xC2\xA0",      // U+00A0
-        "\xE1\x9A\x80",  // U+1680
-        "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
-        "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
-        "\xE2\x80\x8A",  // U+2000 .. U+200A
-        "\xE2\x80\xA8", "\xE2\x80\xA9",  // line and paragraph separators
-        "\xE2\x80\xAF",  // U+202F
-        "\xE2\x81\x9F",  // U+205F
-        "\xE3\x80\x80",  // U+3000
-        "\xEF\xBB\xBF",  // U+FEFF
-        "\xC2\x85",      // U+0085
-    };
-    auto leading = [&](std::string_view s) -> std::size_t {
-        for (std::string_view space : kSpaces)
-            if (s.starts_with(space)) return space.size();
-        return 0;
-    };
-    auto trailing = [&](std::string_view s) -> std::size_t {
-        for (std::string_view space : kSpaces)
-            if (s.ends_with(space)) return space.size();
-        return 0;
-    };
-    while (std::size_t n = leading(text)) text.remove_prefix(n);
-    while (std::size_t n = trailing(text)) text.remove_suffix(n);
-    return text;
 }
 
 std::string defaultSaveName(const DocumentState& state) {

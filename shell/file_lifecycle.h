@@ -56,8 +56,6 @@ HostCommand hostCommandsOf(host::HostContext& context);
 std::string windowTitle(const DocumentState& state);
 // Everything after the last "\" or "/".
 std::string_view fileNameOf(std::string_view path);
-// Leading and trailing white space removed, the ideographic space included.
-std::string_view trimWhiteSpace(std::string_view text);
 // The name "save as" offers: no folder, the dialog opens where it likes. Characters a file name
 // cannot hold (a folder separator above all) become "_".
 std::string defaultSaveName(const DocumentState& state);

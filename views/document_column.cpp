@@ -115,10 +115,7 @@ DocumentColumn::DocumentColumn(PageServices services, QWidget* parent)
 
     scroll_ = new QVariantAnimation(this);
     scroll_->setDuration(appearance::motion::durationMs);
-    QEasingCurve ease(QEasingCurve::BezierSpline);
-    ease.addCubicBezierSegment(QPointF(appearance::motion::easeX1, appearance::motion::easeY1),
-                               QPointF(appearance::motion::easeX2, appearance::motion::easeY2), QPointF(1, 1));
-    scroll_->setEasingCurve(ease);
+    scroll_->setEasingCurve(appearance::motionEasing());
     connect(scroll_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { verticalScrollBar()->setValue(v.toInt()); });
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { stopFollowing(); });

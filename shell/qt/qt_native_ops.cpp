@@ -3,23 +3,23 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "appearance/qt_text.h"
 #include "shell/file_lifecycle.h"
 
 namespace quild::shell {
 
 namespace {
 
-QString qt(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string utf8(const QString& s) { return s.toStdString(); }
 
-QString title() { return qt(kProductTitle); }
+QString title() { return qs(kProductTitle); }
 
 QStringList filterEntries(const FileFilters& filters) {
     QStringList entries;
     for (const FileFilter& filter : filters) {
         QStringList patterns;
-        for (const std::string& ext : filter.extensions) patterns << QStringLiteral("*.") + qt(ext);
-        entries << qt(filter.name) + QStringLiteral(" (") + patterns.join(u' ') + u')';
+        for (const std::string& ext : filter.extensions) patterns << QStringLiteral("*.") + qs(ext);
+        entries << qs(filter.name) + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }
     return entries;
 }
@@ -67,24 +67,24 @@ std::optional<std::vector<std::string>> QtNativeOps::openFilesDialog(const FileF
 
 std::optional<SaveChoice> QtNativeOps::chooseSaveFile(const std::string& defaultPath, const FileFilters& filters) {
     QString selected;
-    QString path = QFileDialog::getSaveFileName(window_, QString(), qt(defaultPath), qtFilterString(filters), &selected);
+    QString path = QFileDialog::getSaveFileName(window_, QString(), qs(defaultPath), qtFilterString(filters), &selected);
     if (path.isEmpty()) return std::nullopt;
     return SaveChoice{utf8(path), qtFilterIndex(filters, selected)};
 }
 
 void QtNativeOps::showMessage(MessageKind kind, const std::string& text) {
-    qtMessageBox(kind, qt(text), window_)->exec();
+    qtMessageBox(kind, qs(text), window_)->exec();
 }
 
 bool QtNativeOps::askYesNo(const std::string& text) {
-    QMessageBox box(QMessageBox::Question, title(), qt(text), QMessageBox::Yes | QMessageBox::No, window_);
+    QMessageBox box(QMessageBox::Question, title(), qs(text), QMessageBox::Yes | QMessageBox::No, window_);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
 Status QtNativeOps::setWindowTitle(const std::string& text) {
     if (!window_) return Error{"ウィンドウがありません"};
-    window_->setWindowTitle(qt(text));
+    window_->setWindowTitle(qs(text));
     return Done{};
 }
 

@@ -1,25 +1,23 @@
 #pragma once
 // Shows the one dialog the UiStore names, or none. Each dialog kind has a factory that builds its
-// frame over the host widget and wires its own closing. A request that no factory shows (a kind
-// without one, or a record that is not there) is withdrawn from the store at once.
-// The editing dialogs register themselves here as they arrive.
+// overlay over the host widget and wires its own closing. A request that no factory shows (a kind
+// without one, or a record that is not there) is withdrawn from the store at once. The program
+// registers the dialogs when it builds the window; the host knows none of its own.
 #include <QPointer>
 #include <functional>
 #include <map>
 #include <optional>
 
 #include "core/store/ui_store.h"
-#include "dialogs/modal_frame.h"
+#include "shell/views/overlay.h"
 #include "shell/views/shell_context.h"
 
 namespace quild::shell::views {
 
 class DialogHost {
 public:
-    using Factory = std::function<dialogs::ModalFrame*(const DialogRequest& request, ShellContext& context,
-                                                       QWidget* host)>;
+    using Factory = std::function<Overlay*(const DialogRequest& request, ShellContext& context, QWidget* host)>;
 
-    // Knows "help" and "theme-settings" from the start.
     DialogHost(QWidget* host, ShellContext& context);
     ~DialogHost();
     DialogHost(const DialogHost&) = delete;
@@ -32,8 +30,8 @@ public:
     // other replaces it.
     void showRequest(const std::optional<DialogRequest>& request);
 
-    // The frame shown, or null.
-    dialogs::ModalFrame* current() const { return current_; }
+    // The dialog shown, or null.
+    Overlay* current() const { return current_; }
 
 private:
     void takeDown();
@@ -43,8 +41,7 @@ private:
     ShellContext& context_;
     std::map<DialogKind, Factory> factories_;
     std::optional<DialogRequest> shownRequest_;
-    QPointer<dialogs::ModalFrame> current_;
-    QPointer<QWidget> focusBefore_;
+    QPointer<Overlay> current_;
 };
 
 }  // namespace quild::shell::views

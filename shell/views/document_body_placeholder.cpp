@@ -7,6 +7,7 @@
 
 #include "appearance/design_tokens.h"
 #include "appearance/qt_text.h"
+#include "core/text/white_space.h"
 #include "shell/file_lifecycle.h"
 
 namespace quild::shell::views {

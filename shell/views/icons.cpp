@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include "appearance/qt_text.h"
 #include "resources/resources.h"
 
 namespace quild::shell::views {
@@ -27,7 +28,7 @@ QByteArray iconSource(std::string_view name) {
 
 QPixmap iconPixmap(std::string_view name, const QColor& color, int logicalSize, qreal devicePixelRatio) {
     static QHash<QString, QPixmap> rendered;
-    QString key = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) + u'|' +
+    QString key = qs(name) + u'|' +
                   color.name(QColor::HexArgb) + u'|' + QString::number(logicalSize) + u'|' +
                   QString::number(devicePixelRatio);
     if (auto found = rendered.constFind(key); found != rendered.constEnd()) return *found;

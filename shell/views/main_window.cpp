@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
+#include "appearance/qt_text.h"
 #include "shell/file_lifecycle.h"
 #include "shell/views/root_view.h"
 
@@ -10,7 +11,7 @@ namespace quild::shell::views {
 
 MainWindow::MainWindow() {
     setObjectName(QStringLiteral("main"));
-    setWindowTitle(QString::fromUtf8(kProductTitle.data(), qsizetype(kProductTitle.size())));
+    setWindowTitle(qs(kProductTitle));
     resize(kWindowWidth, kWindowHeight);
     setMinimumSize(kWindowMinWidth, kWindowMinHeight);
     auto* layout = new QVBoxLayout(this);

@@ -67,6 +67,8 @@ constexpr const char* kRules = R"QSS(
 #helpTable QLabel[textRole="rowLabel"] { color: var(--text-muted); font-size: var(--fs-sm); }
 
 #unsavedNote { color: var(--text-muted); }
+#unsavedDiscard { border-color: transparent; }
+#unsavedDiscard:focus { border-color: var(--focus-ring); }
 
 #documentPlaceholder { background-color: var(--bg); }
 #placeholderTitle { font-size: var(--fs-h1); font-weight: 700; color: var(--text); }

@@ -39,13 +39,6 @@ const char* genreIconName(const std::string& genreId) {
     return "list-checks";
 }
 
-QEasingCurve easing() {
-    QEasingCurve ease(QEasingCurve::BezierSpline);
-    ease.addCubicBezierSegment(QPointF(appearance::motion::easeX1, appearance::motion::easeY1),
-                               QPointF(appearance::motion::easeX2, appearance::motion::easeY2), QPointF(1, 1));
-    return ease;
-}
-
 // Cards in as many columns of at least 260 px as fit, 12 px apart; each row as high as its
 // tallest card. A lifted card sits higher by its lift.
 class CardGridLayout : public QLayout {
@@ -172,7 +165,7 @@ TemplateCard::TemplateCard(const json::Value& templ, std::function<void()> onCli
 
     liftAnimation_ = new QVariantAnimation(this);
     liftAnimation_->setDuration(appearance::motion::durationMs);
-    liftAnimation_->setEasingCurve(easing());
+    liftAnimation_->setEasingCurve(appearance::motionEasing());
     QObject::connect(liftAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         lift_ = v.toReal();
         if (QWidget* grid = parentWidget()) {

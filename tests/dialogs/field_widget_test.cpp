@@ -13,6 +13,7 @@
 
 #include <optional>
 
+#include "appearance/qt_text.h"
 #include "core/json/parse.h"
 
 using namespace quild;
@@ -198,7 +199,7 @@ TEST(FieldWidgetBlocks, NumberingFormatLabels) {
 TEST(FieldWidgetBlocks, ChoiceBlockSelectsAtMostOne) {
     std::vector<ChoiceBlock::Choice> choices;
     for (const auto& entry : numberingFormatLabels())
-        choices.push_back({QString::fromUtf8(entry.value.data(), qsizetype(entry.value.size())), entry.label});
+        choices.push_back({qs(entry.value), entry.label});
     choices.push_back({QString(), noNumberingLabel()});
 
     Changes picks;

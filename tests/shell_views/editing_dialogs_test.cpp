@@ -1,5 +1,3 @@
-#include "shell/views/editing_dialogs.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -26,7 +24,6 @@ constexpr const char* kTracker = R"({"template_id": "issue_tracker_simple", "gro
 class EditingDialogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerEditingDialogs(shell.root->dialogHost());
         auto parsed = json::parse(kTracker);
         ASSERT_TRUE(parsed.ok());
         ASSERT_TRUE(shell.documents.loadParsed(parsed.value(), std::nullopt).ok());

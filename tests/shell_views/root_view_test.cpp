@@ -8,8 +8,6 @@
 #include <QTest>
 
 #include "dialogs/theme_settings_dialog.h"
-#include "shell/views/help_dialog.h"
-#include "shell/views/product_info.h"
 #include "shell/views/document_body_placeholder.h"
 #include "shell_fixture.h"
 #include "shell/views/unsaved_dialog.h"
@@ -186,7 +184,7 @@ TEST(ShellDialogs, OnlyKnownKindsShowADialog) {
     const Case cases[] = {
         {"help", DialogKind::Help, QStringLiteral("ヘルプ / バージョン情報")},
         {"theme settings", DialogKind::ThemeSettings, QStringLiteral("表示設定（テーマ）")},
-        {"a kind whose dialog is not here", DialogKind::GroupAdd, {}},
+        {"a group, from the editor's dialogs", DialogKind::GroupAdd, QStringLiteral("グループ追加")},
         {"document information, not here", DialogKind::DocInfo, {}},
         {"a kind the shell does not know", static_cast<DialogKind>(99), {}},
     };
@@ -366,27 +364,6 @@ TEST(ShellClose, TheWindowClosesAtOnceOnlyWithoutUnsavedChanges) {
         EXPECT_EQ(shell.native.destroyed, 1);
         EXPECT_TRUE(shell.native.writes.empty());
     }
-}
-
-TEST(ShellDialogs, TheHelpDialogNamesTheVersionAndOpensTheMakersSite) {
-    QWidget host;
-    host.resize(800, 600);
-    std::vector<QUrl> opened;
-    dialogs::ModalFrame* help = makeHelpDialog(&host, appearance::AppearanceState{},
-                                               [&](const QUrl& url) { opened.push_back(url); });
-    QStringList texts;
-    for (QLabel* l : help->body()->findChildren<QLabel*>()) texts << l->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("v3.7.0")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("公式サイト")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("ORVIK Quild 手順書エディター")));
-    EXPECT_EQ(help->closeButton()->text(), QStringLiteral("閉じる"));
-    EXPECT_EQ(help->submitButton(), nullptr);
-
-    auto* link = help->findChild<QLabel*>(QStringLiteral("makerSite"));
-    ASSERT_NE(link, nullptr);
-    emit link->linkActivated(qs(kMakerSiteUrl));
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], QUrl(qs(kMakerSiteUrl)));
 }
 
 TEST(ShellHeader, ButtonsAreNeverSqueezedBelowTheirLabelsWhenAFileOpens) {

@@ -1,6 +1,6 @@
 #pragma once
 // One shell in a real window, offscreen, over fresh stores, a scripted platform and a stand-in for
-// the host's commands.
+// the host's commands, with the editor's dialogs registered as the program does.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor_dialogs.h"
 #include "core/catalogue/catalogue.h"
 #include "appearance/qt_text.h"
 #include "dialogs/modal_frame.h"
@@ -60,6 +61,7 @@ public:
                                  return hostAnswer(name, arguments);
                              }},
                             &window);
+        app::registerDialogs(root->dialogHost());
         window.setRootView(root);
         window.show();
         settle();

@@ -4,8 +4,6 @@
 #include <QTest>
 
 #include "layout_fixture.h"
-#include "shell/views/dialog_host.h"
-#include "shell/views/editing_dialogs.h"
 
 namespace quild::views::testing {
 namespace {
@@ -28,7 +26,6 @@ const char* const kOddGroups = R"([
 
 TEST(OddValues, EveryPlaceOfADocumentWithValuesOfUnexpectedKindsOpensAndPaints) {
     LayoutUnderTest ui;
-    shell::views::registerEditingDialogs(ui.root->dialogHost());
     for (const char* templ : {"requirements_doc", "basic_design", "issue_tracker_full"}) {
         SCOPED_TRACE(templ);
         ui.load(documentText(templ, kOddGroups));

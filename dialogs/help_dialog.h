@@ -4,17 +4,17 @@
 #include <QUrl>
 #include <functional>
 
-#include "dialogs/modal_frame.h"
 #include "appearance/appearance_store.h"
+#include "dialogs/modal_frame.h"
 
-namespace quild::shell::views {
+namespace quild::dialogs {
 
 // Opens a link in the system browser.
 using LinkOpener = std::function<void(const QUrl&)>;
 LinkOpener systemBrowser();
 
 // A frame over `host`, not yet shown; closing it is the caller's (the frame signals it).
-dialogs::ModalFrame* makeHelpDialog(QWidget* host, const appearance::AppearanceState& look,
-                                    LinkOpener openLink = systemBrowser());
+ModalFrame* makeHelpDialog(QWidget* host, const appearance::AppearanceState& look,
+                           LinkOpener openLink = systemBrowser());
 
-}  // namespace quild::shell::views
+}  // namespace quild::dialogs

@@ -1,4 +1,4 @@
-#include "shell/views/help_dialog.h"
+#include "dialogs/help_dialog.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -12,9 +12,15 @@
 #include "shell/views/product_info.h"
 #include "shell/views/text_runs.h"
 
-namespace quild::shell::views {
+namespace quild::dialogs {
 
 namespace {
+
+using shell::views::BrandMark;
+using shell::views::TextRuns;
+using shell::views::kMakerSiteUrl;
+using shell::views::kProductName;
+using shell::views::kVersionText;
 
 using appearance::ColorToken;
 namespace size = appearance::size;
@@ -33,8 +39,8 @@ LinkOpener systemBrowser() {
     return [](const QUrl& url) { QDesktopServices::openUrl(url); };
 }
 
-dialogs::ModalFrame* makeHelpDialog(QWidget* host, const appearance::AppearanceState& look, LinkOpener openLink) {
-    auto* frame = new dialogs::ModalFrame(
+ModalFrame* makeHelpDialog(QWidget* host, const appearance::AppearanceState& look, LinkOpener openLink) {
+    auto* frame = new ModalFrame(
         host, {.title = QStringLiteral("ヘルプ / バージョン情報"), .closeLabel = QStringLiteral("閉じる")});
     frame->setObjectName(QStringLiteral("helpDialog"));
     QWidget* body = frame->body();
@@ -97,4 +103,4 @@ dialogs::ModalFrame* makeHelpDialog(QWidget* host, const appearance::AppearanceS
     return frame;
 }
 
-}  // namespace quild::shell::views
+}  // namespace quild::dialogs

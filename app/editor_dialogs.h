@@ -1,0 +1,13 @@
+#pragma once
+// The dialogs of the editor, registered with the shell's dialog host when the window is built:
+// help, display settings, group and child group (add, edit), item details and item move.
+namespace quild::shell::views {
+class DialogHost;
+}
+
+namespace quild::app {
+
+// A request that names a record that is not there shows nothing; the host withdraws it.
+void registerDialogs(shell::views::DialogHost& host);
+
+}  // namespace quild::app

@@ -1,0 +1,3 @@
+// The command line may use the host.
+#include "host/paths.h"
+#include "cli/commands.h"
