@@ -1,8 +1,10 @@
 #include "app/editor_dialogs.h"
 
+#include "dialogs/document_info_dialog.h"
 #include "dialogs/group_dialog.h"
 #include "dialogs/help_dialog.h"
 #include "dialogs/item_dialog.h"
+#include "dialogs/label_settings_dialog.h"
 #include "dialogs/move_item_dialog.h"
 #include "dialogs/theme_settings_dialog.h"
 #include "shell/views/dialog_host.h"
@@ -35,6 +37,12 @@ void registerDialogs(DialogHost& host) {
     });
     host.registerDialog(DialogKind::ItemMove, [](const DialogRequest& request, ShellContext& ctx, QWidget* over) -> Overlay* {
         return dialogs::MoveItemDialog::create(over, ctx.documents, ctx.ui, request);
+    });
+    host.registerDialog(DialogKind::DocInfo, [](const DialogRequest&, ShellContext& ctx, QWidget* over) -> Overlay* {
+        return dialogs::DocumentInfoDialog::create(over, ctx.documents, ctx.ui);
+    });
+    host.registerDialog(DialogKind::Labels, [](const DialogRequest&, ShellContext& ctx, QWidget* over) -> Overlay* {
+        return dialogs::LabelSettingsDialog::create(over, ctx.documents, ctx.ui);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The dialogs of the editor, registered with the shell's dialog host when the window is built:
-// help, display settings, group and child group (add, edit), item details and item move.
+// help, display settings, group and child group (add, edit), item details, item move, document
+// information and label settings.
 namespace quild::shell::views {
 class DialogHost;
 }

@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     views::DocumentColumn* column = layout->column();
     PaintWatch watch;
     column->viewport()->installEventFilter(&watch);
-    const std::size_t shown = groupItems(documentGroups(documents.state().document)[1]).size();
+    const std::size_t shown = groupItems(documentGroups(documents.state().document())[1]).size();
     std::printf("group of %zu items%s, window 1100 x 720, offscreen\n", shown, fromCorpus ? " from the corpus" : "");
 
     std::vector<double> open;

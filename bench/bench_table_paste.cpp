@@ -78,9 +78,9 @@ void PasteBlock(benchmark::State& state) {
     for (auto _ : state) {
         const auto pasted = tableFromPaste(text, true, true);
         if (!pasted) fail("the block gave no table");
-        store.addTable(0, 0, pastedItemTable(*pasted));
+        store.addTable(quild::Address::item(0, std::nullopt, 0), pastedItemTable(*pasted));
         state.PauseTiming();
-        store.removeTable(0, 0, 0);
+        store.removeTable(quild::Address::item(0, std::nullopt, 0), 0);
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

@@ -100,9 +100,9 @@ std::vector<Member> recordMembers(const RecordRef& record) {
             {"docKey", slotKeyName(record.docKey)},
             {"no", record.no},
             {"label", record.label},
-            {"gi", record.gi},
-            {"ci", record.ci ? Value(*record.ci) : Value()},
-            {"ii", record.ii}};
+            {"gi", record.at.gi},
+            {"ci", record.at.ci ? Value(*record.at.ci) : Value()},
+            {"ii", record.at.ii ? Value(*record.at.ii) : Value()}};
 }
 
 Value textList(const std::vector<std::string>& texts) {

@@ -54,16 +54,17 @@ Value plainField(std::string_view key, const QString& label) {
 std::optional<const Value*> requestedRecord(const Value& document, const DialogRequest& request) {
     constexpr const Value* kAdding = nullptr;
     if (request.kind == DialogKind::GroupAdd) return kAdding;
-    const auto groups = documentGroups(document);
-    if (!request.gi || *request.gi >= groups.size()) return std::nullopt;
-    const Value& group = groups[*request.gi];
+    if (!request.at) return std::nullopt;
+    const Value* group = containerAt(document, Address::group(request.at->gi));
+    if (!group) return std::nullopt;
     switch (request.kind) {
-    case DialogKind::GroupEdit: return &group;
+    case DialogKind::GroupEdit: return group;
     case DialogKind::ChildAdd: return kAdding;
     case DialogKind::ChildEdit: {
-        const auto children = groupChildren(group);
-        if (!request.ci || *request.ci >= children.size()) return std::nullopt;
-        return &children[*request.ci];
+        if (!request.at->isChildGroup()) return std::nullopt;
+        const Value* child = containerAt(document, *request.at);
+        if (!child) return std::nullopt;
+        return child;
     }
     default: return std::nullopt;
     }
@@ -83,23 +84,22 @@ void bringIntoView(QWidget* line) {
 
 GroupDialog* GroupDialog::create(QWidget* host, DocumentStore& documents, UiStore& ui, const DialogRequest& request) {
     const DocumentState& state = documents.state();
-    if (!state.hasDocument() || !state.templ) return nullptr;
-    const std::optional<const Value*> record = requestedRecord(state.document, request);
+    if (!state.hasDocument() || !state.templ()) return nullptr;
+    const std::optional<const Value*> record = requestedRecord(state.document(), request);
     if (!record) return nullptr;
-    return new GroupDialog(host, documents, ui, request.kind, request.gi.value_or(0), request.ci.value_or(0),
+    return new GroupDialog(host, documents, ui, request.kind, request.at.value_or(Address()),
                            *record ? **record : Value());
 }
 
-GroupDialog::GroupDialog(QWidget* host, DocumentStore& documents, UiStore& ui, DialogKind kind, std::size_t gi,
-                         std::size_t ci, const Value& record)
+GroupDialog::GroupDialog(QWidget* host, DocumentStore& documents, UiStore& ui, DialogKind kind, const Address& at,
+                         const Value& record)
     : ModalFrame(host, frameOptions(kind)),
       documents_(documents),
       ui_(ui),
       kind_(kind),
-      gi_(gi),
-      ci_(ci),
+      at_(at),
       record_(record),
-      settings_(groupDialogSettings(*documents.state().templ, isChild(kind))),
+      settings_(groupDialogSettings(*documents.state().templ(), isChild(kind))),
       draft_(initialGroupDraft(settings_, this->record())) {
     setObjectName(QStringLiteral("groupDialog"));
     buildBody();
@@ -189,13 +189,16 @@ void GroupDialog::submit() {
         return;
     }
     const Value& values = patch.value();
+    // The change and the dialog's closing are one step.
+    const Gesture apply{.ui = {.closeDialog = true}};
     switch (kind_) {
-    case DialogKind::GroupAdd: documents_.addGroup(values); break;
-    case DialogKind::GroupEdit: documents_.updateGroup(gi_, values); break;
-    case DialogKind::ChildAdd: documents_.addChildGroup(gi_, values); break;
-    case DialogKind::ChildEdit: documents_.updateChildGroup(gi_, ci_, values); break;
+    case DialogKind::GroupAdd: documents_.addGroup(values, apply); break;
+    case DialogKind::GroupEdit: documents_.updateGroup(at_.gi, values, apply); break;
+    case DialogKind::ChildAdd: documents_.addChildGroup(at_.gi, values, apply); break;
+    case DialogKind::ChildEdit: documents_.updateChildGroup(at_, values, apply); break;
     default: return;
     }
+    // Still open when the store could not take the change at all (no document).
     ui_.closeDialog();
 }
 

@@ -44,8 +44,8 @@ public:
     void submit();
 
 private:
-    GroupDialog(QWidget* host, DocumentStore& documents, UiStore& ui, DialogKind kind, std::size_t gi,
-                std::size_t ci, const Value& record);
+    GroupDialog(QWidget* host, DocumentStore& documents, UiStore& ui, DialogKind kind, const Address& at,
+                const Value& record);
 
     bool editing() const { return kind_ == DialogKind::GroupEdit || kind_ == DialogKind::ChildEdit; }
     const Value* record() const { return editing() ? &record_ : nullptr; }
@@ -55,8 +55,7 @@ private:
     DocumentStore& documents_;
     UiStore& ui_;
     DialogKind kind_;
-    std::size_t gi_;
-    std::size_t ci_;
+    Address at_;  // the group, or the child group being edited
     Value record_;  // the stored group or child group (edit mode)
     GroupDialogSettings settings_;
     GroupDraft draft_;

@@ -101,33 +101,26 @@ public:
     }
 };
 
-// The stored item the request names, in the container the store has selected under its group.
-const Value* requestedItem(const DocumentState& state, const DialogRequest& request) {
-    if (!request.gi || !request.ii) return nullptr;
-    return itemAt(state.document, *request.gi, state.selection.child, *request.ii);
-}
-
 }  // namespace
 
 ItemDialog* ItemDialog::create(QWidget* host, DocumentStore& documents, UiStore& ui, const DialogRequest& request,
                                Confirm confirm) {
     const DocumentState& state = documents.state();
-    if (!state.hasDocument() || !state.templ) return nullptr;
-    const Value* item = requestedItem(state, request);
+    if (!state.hasDocument() || !state.templ()) return nullptr;
+    const Value* item = request.at ? itemAt(state.document(), *request.at) : nullptr;
     if (!item) return nullptr;
-    return new ItemDialog(host, documents, ui, *request.gi, *request.ii, *item, std::move(confirm));
+    return new ItemDialog(host, documents, ui, *request.at, *item, std::move(confirm));
 }
 
-ItemDialog::ItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, std::size_t gi, std::size_t ii,
-                       const Value& item, Confirm confirm)
+ItemDialog::ItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, const Address& at, const Value& item,
+                       Confirm confirm)
     : ModalFrame(host, {.title = QStringLiteral("アイテム詳細編集"),
                         .hasSubmit = true,
                         .submitLabel = QStringLiteral("適用"),
                         .wide = true}),
       documents_(documents),
       ui_(ui),
-      gi_(gi),
-      ii_(ii),
+      at_(at),
       copy_(itemWorkingCopy(item)),
       confirm_(std::move(confirm)) {
     setObjectName(QStringLiteral("itemDialog"));
@@ -138,7 +131,7 @@ ItemDialog::ItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, std
 
 void ItemDialog::buildBody() {
     const DocumentState& state = documents_.state();
-    const Value& templ = *state.templ;
+    const Value& templ = *state.templ();
     QWidget* content = body();
     content->setMinimumWidth(kMinContentWidth);
     auto* column = new QVBoxLayout(content);
@@ -147,7 +140,7 @@ void ItemDialog::buildBody() {
 
     for (const Value& def : templ["item_fields"].items()) {
         const std::string key(def["key"].str());
-        const FieldWidget::ItemForm form{qs(itemFieldLabel(state.document, templ, key)), key == "no"};
+        const FieldWidget::ItemForm form{qs(itemFieldLabel(state.document(), templ, key)), key == "no"};
         auto edit = [this, key](const QString& text) { copy_ = copy_.set(key, Value(text.toStdString())); };
         auto* field = new FieldWidget(def, form, valueText(copy_[key]), edit, content);
         fields_.push_back(field);
@@ -177,7 +170,7 @@ void ItemDialog::buildBody() {
 
     if (templ["tables_enabled"].boolean()) addTablesHint(content);
     if (state.hasProject())
-        if (const auto impact = impactSection(state.project, copy_)) addImpactSection(content, *impact);
+        if (const auto impact = impactSection(state.project(), copy_)) addImpactSection(content, *impact);
 }
 
 // Tables are edited on the item page; the dialog only says how many the item carries.
@@ -235,7 +228,7 @@ QPushButton* ItemDialog::addRecordLine(QWidget* content, const QString& text, co
 
 // Leaves the item as stored: the working copy goes with the dialog.
 void ItemDialog::jumpTo(const RecordRef& record) {
-    documents_.navigateToRecord(record.docKey, record.gi, record.ci, record.ii);
+    documents_.navigateToRecord(record.docKey, record.at, {.ui = {.closeDialog = true}});
     ui_.closeDialog();
 }
 
@@ -246,10 +239,10 @@ FieldWidget* ItemDialog::field(const QString& key) const {
 }
 
 void ItemDialog::submit() {
-    const Value* templ = documents_.state().templ;
+    const Value* templ = documents_.state().templ();
     if (!templ) return;
     if (!badDateFields(*templ, copy_).empty() && confirm_ && !confirm_(kDateQuestion)) return;
-    documents_.updateItem(gi_, ii_, copy_);
+    documents_.updateItem(at_, copy_, {.ui = {.closeDialog = true}});
     ui_.closeDialog();
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// Edits every template field of one item in a single form. The item is the one at `ii` in the
-// container the store has selected under group `gi` (its selected child group, or the group's own
-// items). For an issue raised by the impact analysis it shows where the impact came from and where
-// it lands, with a way to jump to either record.
+// Edits every template field of one item in a single form: the item the request names. For an
+// issue raised by the impact analysis it shows where the impact came from and where it lands, with
+// a way to jump to either record.
 #include <QString>
 #include <cstddef>
 #include <functional>
@@ -48,8 +47,8 @@ public:
     void submit();
 
 private:
-    ItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, std::size_t gi, std::size_t ii,
-               const Value& item, Confirm confirm);
+    ItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, const Address& at, const Value& item,
+               Confirm confirm);
 
     void buildBody();
     void addTablesHint(QWidget* content);
@@ -59,8 +58,7 @@ private:
 
     DocumentStore& documents_;
     UiStore& ui_;
-    std::size_t gi_;
-    std::size_t ii_;
+    Address at_;
     Value copy_;
     Confirm confirm_;
 

@@ -30,34 +30,27 @@ protected:
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
 
-const Value* requestedItem(const Value& document, const DialogRequest& request) {
-    if (!request.gi || !request.ii) return nullptr;
-    return itemAt(document, *request.gi, request.ci, *request.ii);
-}
-
 }  // namespace
 
 MoveItemDialog* MoveItemDialog::create(QWidget* host, DocumentStore& documents, UiStore& ui,
                                        const DialogRequest& request) {
     const DocumentState& state = documents.state();
-    if (!state.hasDocument() || !state.templ) return nullptr;
-    const Value* item = requestedItem(state.document, request);
+    if (!state.hasDocument() || !state.templ()) return nullptr;
+    const Value* item = request.at ? itemAt(state.document(), *request.at) : nullptr;
     if (!item) return nullptr;
-    return new MoveItemDialog(host, documents, ui, *request.gi, request.ci, *request.ii, *item);
+    return new MoveItemDialog(host, documents, ui, *request.at, *item);
 }
 
-MoveItemDialog::MoveItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, std::size_t gi, ChildIndex ci,
-                               std::size_t ii, const Value& item)
+MoveItemDialog::MoveItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, const Address& at,
+                               const Value& item)
     : ModalFrame(host, {.title = QStringLiteral("項目の移動"),
                         .hasSubmit = true,
                         .submitLabel = QStringLiteral("移動"),
                         .wide = true}),
       documents_(documents),
       ui_(ui),
-      gi_(gi),
-      ci_(ci),
-      ii_(ii),
-      targets_(moveTargetsFor(documents.state().document, *documents.state().templ, gi, ci)) {
+      at_(at),
+      targets_(moveTargetsFor(documents.state().document(), *documents.state().templ(), at)) {
     setObjectName(QStringLiteral("moveItemDialog"));
     buildBody(item);
     setInitialFocus(targetBox_);
@@ -72,7 +65,7 @@ void MoveItemDialog::buildBody(const Value& item) {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    source_ = hintLabel(QStringLiteral("移動元: ") + qs(moveSourceLabel(item, ii_)), content);
+    source_ = hintLabel(QStringLiteral("移動元: ") + qs(moveSourceLabel(item, at_.ii.value_or(0))), content);
     source_->setContentsMargins(0, 0, 0, ap::size::space3);
     column->addWidget(source_);
 
@@ -104,26 +97,26 @@ void MoveItemDialog::buildBody(const Value& item) {
 // The entry of the item's own container (the list always has one for it).
 int MoveItemDialog::currentPlace() const {
     for (std::size_t i = 0; i < targets_.size(); ++i)
-        if (targets_[i].gi == gi_ && targets_[i].ci == ci_) return int(i);
+        if (targets_[i].at == at_.container()) return int(i);
     return -1;
 }
 
 // An entry that is not in the list counts as the current place without items.
 MoveTarget MoveItemDialog::chosenTarget() const {
     const int index = targetBox_->currentIndex();
-    if (index < 0 || std::size_t(index) >= targets_.size()) return MoveTarget{gi_, ci_, {}, 0};
+    if (index < 0 || std::size_t(index) >= targets_.size()) return MoveTarget{at_.container(), {}, 0};
     return targets_[std::size_t(index)];
 }
 
 void MoveItemDialog::submit() {
-    const InsertAt at = position_->value() == kStart ? InsertAt::Start : InsertAt::End;
-    const Result<MovePlan, std::string> plan = planMove(chosenTarget(), gi_, ci_, ii_, at);
+    const InsertAt insertAt = position_->value() == kStart ? InsertAt::Start : InsertAt::End;
+    const Result<MovePlan, std::string> plan = planMove(chosenTarget(), at_, insertAt);
     if (!plan) {
         errorLine_->setText(qs(plan.error()));
         errorLine_->show();
         return;
     }
-    documents_.relocateItem(gi_, ci_, ii_, plan->targetGi, plan->targetCi, plan->insertIndex);
+    documents_.relocateItem(at_, plan->target, plan->insertIndex, {.ui = {.closeDialog = true}});
     ui_.closeDialog();
 }
 

@@ -38,8 +38,7 @@ public:
     void submit();
 
 private:
-    MoveItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, std::size_t gi, ChildIndex ci,
-                   std::size_t ii, const Value& item);
+    MoveItemDialog(QWidget* host, DocumentStore& documents, UiStore& ui, const Address& at, const Value& item);
 
     void buildBody(const Value& item);
     int currentPlace() const;
@@ -47,9 +46,7 @@ private:
 
     DocumentStore& documents_;
     UiStore& ui_;
-    std::size_t gi_;
-    ChildIndex ci_;
-    std::size_t ii_;
+    Address at_;  // the item moved
     std::vector<MoveTarget> targets_;
 
     QLabel* source_ = nullptr;

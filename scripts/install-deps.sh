@@ -4,8 +4,9 @@
 set -euo pipefail
 
 # qt6-translations-l10n: Qt's own dialogs (file dialogs, question boxes) in Japanese.
+# qt6-image-formats-plugins: WebP (and other) images imported as figures.
 packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libzip-dev qt6-base-dev qt6-svg-dev
-  qt6-translations-l10n fonts-noto-cjk)
+  qt6-translations-l10n qt6-image-formats-plugins fonts-noto-cjk)
 for need in "$@"; do
   case "$need" in
     build) ;;

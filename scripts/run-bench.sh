@@ -52,3 +52,8 @@ if [ -x "$bin/bench_open_group" ]; then
   echo "== the document layout over a group of 5,000 corpus items (offscreen)"
   QT_QPA_PLATFORM=offscreen "$bin/bench_open_group" 5000 "$QUILD_CORPUS"
 fi
+if [ -x "$bin/bench_item_table" ]; then
+  echo
+  echo "== the item page with a 1,000-row table, typing in it, importing a photograph (offscreen)"
+  QT_QPA_PLATFORM=offscreen "$bin/bench_item_table"
+fi

@@ -70,7 +70,7 @@ std::string_view fileNameOf(std::string_view path) {
 std::string windowTitle(const DocumentState& state) {
     if (!state.hasDocument()) return std::string(kProductTitle);
     std::string title;
-    if (state.dirty) title += "● ";
+    if (state.dirty()) title += "● ";
     title += state.filePath ? fileNameOf(*state.filePath) : kUntitled;
     title += " — ";
     title += kProductTitle;
@@ -79,10 +79,10 @@ std::string windowTitle(const DocumentState& state) {
 
 std::string defaultSaveName(const DocumentState& state) {
     if (state.hasProject()) {
-        std::string_view title = trimWhiteSpace(json::at(state.project, {"project_meta", "title"}).str());
+        std::string_view title = trimWhiteSpace(json::at(state.project(), {"project_meta", "title"}).str());
         return asFileName(text(title.empty() ? std::string_view("project") : title, ".mlproj"));
     }
-    std::string_view id = state.templ ? (*state.templ)["template_id"].str() : std::string_view();
+    std::string_view id = state.templ() ? (*state.templ())["template_id"].str() : std::string_view();
     return asFileName(text(id.empty() ? std::string_view("document") : id, ".mld"));
 }
 
@@ -111,7 +111,7 @@ FileLifecycle::FileLifecycle(DocumentStore& store, NativeOps& native, UnsavedDec
                              HostCommand host)
     : store_(store), native_(native), decision_(decision), host_(std::move(host)) {
     titleSubscription_ = store_.subscribe([this](const DocumentState& before, const DocumentState& after) {
-        if (before.dirty != after.dirty || before.filePath != after.filePath ||
+        if (before.dirty() != after.dirty() || before.filePath != after.filePath ||
             before.hasDocument() != after.hasDocument())
             refreshTitle(after);
     });
@@ -126,7 +126,7 @@ void FileLifecycle::refreshTitle(const DocumentState& state) {
 }
 
 void FileLifecycle::confirmDiscardOrSave(Then<bool> then) {
-    if (!store_.state().dirty) return deliver(then, true);
+    if (!store_.state().dirty()) return deliver(then, true);
     decision_.ask(whileAlive([this, then = std::move(then)](UnsavedChoice choice) {
         bool goOn = false;
         switch (choice) {
@@ -228,8 +228,8 @@ Result<Value> FileLifecycle::readOpenableDocument(const std::string& path) {
 Status FileLifecycle::writeCurrent(const DocumentState& state, const std::string& path) {
     // A project is always written whole, with all its slot documents and the entries of slots
     // that could not be read, as they were read.
-    Status written = native_.writeTextFile(path, state.hasProject() ? projectText(state.project, state.keptSlots)
-                                                                    : json::fileFormText(state.document));
+    Status written = native_.writeTextFile(path, state.hasProject() ? projectText(state.project(), state.keptSlots())
+                                                                    : json::fileFormText(state.document()));
     if (written) remember(path, native_.fileInfo(path));
     return written;
 }
@@ -269,7 +269,7 @@ Result<bool> FileLifecycle::saveCurrent() {
     if (!state.filePath) return saveCurrentAs();
     if (!mayOverwrite(*state.filePath)) return false;
     if (Status written = writeCurrent(state, *state.filePath); !written) return written.error();
-    store_.markSaved();
+    store_.markSaved(state.workspace, *state.filePath);
     return true;
 }
 
@@ -280,8 +280,8 @@ Result<bool> FileLifecycle::saveCurrentAs() {
         askSavePath(defaultSaveName(state), state.hasProject() ? projectSaveFilters() : documentSaveFilters());
     if (!path) return false;
     if (Status written = writeCurrent(state, *path); !written) return written.error();
-    store_.setFilePath(*path);
-    store_.markSaved();
+    // What was written is what is saved, even if the store moved on meanwhile; one step.
+    store_.markSaved(state.workspace, *path);
     return true;
 }
 
@@ -423,8 +423,8 @@ FileLifecycle::Opened FileLifecycle::importDocumentIntoProject() {
     }
     // A slot whose entry in the file could not be read is in the project too: the document would
     // take its place.
-    if (!projectSlotDocument(store_.state().project, slotKeyName(*slot)).isNull() ||
-        store_.state().keptSlots.has(slotKeyName(*slot))) {
+    if (!projectSlotDocument(store_.state().project(), slotKeyName(*slot)).isNull() ||
+        store_.state().keptSlots().has(slotKeyName(*slot))) {
         std::string question = "「" + std::string(slotLabel(*slot)) +
                                "」は既にプロジェクトにあります。取り込んだ文書で上書きしますか？";
         if (!native_.askYesNo(question)) return out;
@@ -480,7 +480,7 @@ void FileLifecycle::startupOpen() {
 
 bool FileLifecycle::closeRequested() {
     // Once the user has decided, the window's own close passes straight through.
-    if (closing_ || !store_.state().dirty) return true;
+    if (closing_ || !store_.state().dirty()) return true;
     confirmDiscardOrSave(whileAlive([this](bool goOn) {
         if (!goOn) return;
         closing_ = true;

@@ -66,6 +66,8 @@ public:
     // The file's bytes exactly as stored; decoding (byte order mark, invalid sequences) is the
     // caller's.
     virtual Result<std::string> readTextFile(const std::string& path) = 0;
+    // The bytes of a regular file of any kind (an image to import), within the same size limit.
+    virtual Result<std::string> readFileBytes(const std::string& path) = 0;
     // Creates the file or replaces its content in one step: the text goes to a temporary file in
     // the same folder, which is then renamed over the target (writeTextAtomically), so a failed
     // save never leaves a half-written file behind. A link is written through to its file; a
@@ -78,6 +80,13 @@ public:
     // Renames `from` to `to` and fails, rather than replacing it, when `to` already exists, even if
     // it appeared after the caller checked.
     virtual Status renameNoReplace(const std::string& from, const std::string& to) = 0;
+
+    // ---- the clipboard
+    // The media types the clipboard offers now, in its order; nullopt when this system cannot
+    // list them.
+    virtual std::optional<std::vector<std::string>> clipboardTypes() = 0;
+    // The clipboard's data in one of the offered types.
+    virtual Result<std::string> clipboardData(const std::string& type) = 0;
 
     // ---- the main window
     virtual Status setWindowTitle(const std::string& title) = 0;

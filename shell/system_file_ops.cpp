@@ -45,6 +45,11 @@ Result<std::string> SystemFileOps::readTextFile(const std::string& path) {
     return io::readDocumentFile(path);
 }
 
+Result<std::string> SystemFileOps::readFileBytes(const std::string& path) {
+    // No check of the text encoding: an image's bytes may look like anything.
+    return io::readRegularFile(path);
+}
+
 Status SystemFileOps::writeTextFile(const std::string& path, std::string_view text) {
     auto written = writeTextAtomically(path, text);
     if (!written) return written.error();

@@ -13,6 +13,7 @@ namespace quild::shell {
 class SystemFileOps {
 public:
     Result<std::string> readTextFile(const std::string& path);
+    Result<std::string> readFileBytes(const std::string& path);
     // Through a temporary file and one rename (writeTextAtomically).
     Status writeTextFile(const std::string& path, std::string_view text);
     // False for a path that does not exist; a failure when the system cannot tell (a folder on the

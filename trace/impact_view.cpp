@@ -15,6 +15,7 @@
 #include "appearance/qt_theme.h"
 #include "core/project/project.h"
 #include "core/trace/impact_issues.h"
+#include "core/trace/trace_edits.h"
 #include "trace/impact_rows.h"
 #include "trace/trace_actions.h"
 #include "trace/trace_view_parts.h"
@@ -319,9 +320,8 @@ void ImpactView::makeIssue(std::size_t position) {
     const std::string originRid = originModel_->records()[*effective_].rid;
     const RecordRef target = result_.affected[position];
     const std::string title = impactIssueTitle(result_.origin, originRid, target);
-    const ImpactIssueChange change = addImpactIssue(tracker, originRid, target.rid, title, impactStatusField(tracker));
-    if (change.action != ImpactIssueAction::Exists) replaceTracker(context_.documents, change.document);
-    context_.native.showMessage(shell::MessageKind::Information, std::string(impactIssueMessage(change.action)));
+    const ImpactIssueAction action = raiseImpactIssue(context_.documents, originRid, target.rid, title);
+    context_.native.showMessage(shell::MessageKind::Information, std::string(impactIssueMessage(action)));
 }
 
 void ImpactView::showLook(const appearance::AppearanceState& look) {

@@ -16,18 +16,18 @@ namespace {
 const Value* storedItem(const DocumentState& state, const RecordRef& record) {
     const Value& document = projectSlotDocument(openProject(state), slotKeyName(record.docKey));
     if (document.isNull()) return nullptr;
-    return itemAt(document, record.gi, record.ci, record.ii);
+    return itemAt(document, record.at);
 }
 
 bool setLinks(DocumentStore& documents, const RecordRef& record, const std::optional<std::vector<std::string>>& links) {
     if (!links) return false;
-    documents.setRecordLinks(record.docKey, record.gi, record.ci, record.ii, *links);
+    documents.setRecordLinks(record.docKey, record.at, *links);
     return true;
 }
 
 }  // namespace
 
-const Value& openProject(const DocumentState& state) { return state.project; }
+const Value& openProject(const DocumentState& state) { return state.project(); }
 
 bool linkRecords(DocumentStore& documents, const RecordRef& downstream, std::string_view upstreamRid) {
     const Value* item = storedItem(documents.state(), downstream);
@@ -39,12 +39,8 @@ bool unlinkRecords(DocumentStore& documents, const RecordRef& downstream, std::s
     return item && setLinks(documents, downstream, linksRemoving(*item, upstreamRid));
 }
 
-void replaceTracker(DocumentStore& documents, const Value& tracker) {
-    documents.replaceSlotDoc(SlotKey::IssueTracker, tracker);
-}
-
 void showRecord(DocumentStore& documents, const RecordRef& record) {
-    documents.navigateToRecord(record.docKey, record.gi, record.ci, record.ii);
+    documents.navigateToRecord(record.docKey, record.at);
 }
 
 void closeLinkEditor(UiStore& ui) { ui.setLinkEditorOpen(false); }

@@ -17,9 +17,6 @@ bool linkRecords(DocumentStore& documents, const RecordRef& downstream, std::str
 // The downstream record no longer links to the upstream one; answers whether it changed.
 bool unlinkRecords(DocumentStore& documents, const RecordRef& downstream, std::string_view upstreamRid);
 
-// The issue tracker's document replaced (an impact issue made or flagged).
-void replaceTracker(DocumentStore& documents, const Value& tracker);
-
 // Shows the record in its document; the project views close.
 void showRecord(DocumentStore& documents, const RecordRef& record);
 

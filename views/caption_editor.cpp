@@ -13,6 +13,13 @@ CaptionEditor::CaptionEditor(const QString& value, const QString& placeholder,
     connect(this, &QLineEdit::editingFinished, this, [this] { finish(); });
 }
 
+void CaptionEditor::setStoredValue(const QString& value) {
+    if (value == stored_) return;
+    const bool untouched = text() == stored_;
+    stored_ = value;
+    if (untouched || !hasFocus()) setText(value);
+}
+
 void CaptionEditor::finish() {
     if (text() == stored_) return;
     stored_ = text();

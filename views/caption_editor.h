@@ -15,6 +15,8 @@ public:
                   QWidget* parent = nullptr);
 
     const QString& storedValue() const { return stored_; }
+    // The stored value changed elsewhere (an undo, say): shown unless the user is editing it.
+    void setStoredValue(const QString& value);
 
 private:
     void finish();

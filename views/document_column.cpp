@@ -40,6 +40,26 @@ bool holdsFocus(const QWidget* w) {
     return w->window()->focusWidget() == w;
 }
 
+// A control Tab stops at: it takes the focus by Tab and can have it now.
+bool tabStop(const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled() && !w->focusProxy();
+}
+
+// `w` and the controls inside it that Tab stops at, in their focus-chain order.
+void appendTabStops(QWidget* w, std::vector<QWidget*>& out) {
+    if (tabStop(w)) out.push_back(w);
+    for (QWidget* x = w->nextInFocusChain(); x && x != w; x = x->nextInFocusChain())
+        if (w->isAncestorOf(x) && tabStop(x)) out.push_back(x);
+}
+
+// The first control outside `area` that Tab (or Shift+Tab) reaches from it.
+QWidget* outsideNeighbour(QWidget* area, bool next) {
+    for (QWidget* x = next ? area->nextInFocusChain() : area->previousInFocusChain(); x && x != area;
+         x = next ? x->nextInFocusChain() : x->previousInFocusChain())
+        if (!area->isAncestorOf(x) && tabStop(x)) return x;
+    return nullptr;
+}
+
 QPushButton* addButton(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QStringLiteral("addItemButton"));
@@ -53,6 +73,9 @@ DocumentColumn::DocumentColumn(PageServices services, QWidget* parent)
     : QAbstractScrollArea(parent), services_(services) {
     setObjectName(QStringLiteral("documentColumn"));
     setFrameShape(QFrame::NoFrame);
+    // A click on an empty part gives the column the keyboard (for walking the items); Tab passes
+    // it by for its controls.
+    setFocusPolicy(Qt::ClickFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setObjectName(QStringLiteral("columnViewport"));
     viewport()->setAutoFillBackground(false);
@@ -73,43 +96,42 @@ DocumentColumn::DocumentColumn(PageServices services, QWidget* parent)
     addGroup->setObjectName(QStringLiteral("placeholderAddGroup"));
     addGroup->setProperty("variant", "accent");
     asViewButton(addGroup);
-    connect(addGroup, &QPushButton::clicked, this, [&ui] { ui.openDialog({DialogKind::GroupAdd, {}, {}, {}}); });
+    connect(addGroup, &QPushButton::clicked, this, [&ui] { ui.openDialog({DialogKind::GroupAdd}); });
     hint->addWidget(text);
     hint->addWidget(addGroup, 0, Qt::AlignHCenter);
 
-    breadcrumb_ = new Breadcrumb([&ui] { ui.openDialog({DialogKind::GroupAdd, {}, {}, {}}); }, viewport());
+    breadcrumb_ = new Breadcrumb([&ui] { ui.openDialog({DialogKind::GroupAdd}); }, viewport());
     heading_ = new GroupHeading(
         [this, &ui] {
-            if (state_.selection.group) ui.openDialog({DialogKind::GroupEdit, state_.selection.group, {}, {}});
+            if (state_.selection) ui.openDialog({DialogKind::GroupEdit, Address::group(state_.selection->gi)});
         },
         [this, &ui] {
-            if (state_.selection.group) ui.openDialog({DialogKind::ChildAdd, state_.selection.group, {}, {}});
+            if (state_.selection) ui.openDialog({DialogKind::ChildAdd, Address::group(state_.selection->gi)});
         },
         viewport());
     newItem_ = addButton(QStringLiteral(" 新規項目を追加"), viewport());
     connect(newItem_, &QPushButton::clicked, this, [this, &documents] {
-        if (state_.selection.group) addItemTo(documents, *state_.selection.group, std::nullopt);
+        if (state_.selection) documents.addItem(Address::group(state_.selection->gi));
     });
     card_ = new ItemCard(services_, viewport());
     card_->hide();
     card_->installEventFilter(this);
     card_->bar()->onToggle = [this, &documents] {
         const Selection& s = state_.selection;
-        if (s.group && s.item) toggleItem(documents, *s.group, s.child, *s.item);
+        if (s && s->isItem()) toggleItem(documents, *s);
     };
-    card_->bar()->onContextMenu = [this, &documents, &ui](QPoint at) {
+    card_->bar()->onContextMenu = [this, &documents](QPoint at) {
         const Selection s = state_.selection;
-        if (!s.group || !s.item) return;
-        openItem(documents, *s.group, s.child, *s.item);
-        ui.openContextMenu({at.x(), at.y(), MenuTarget::Item, s.group, s.child, s.item});
+        if (!s || !s->isItem()) return;
+        documents.select(*s, {.ui = {.openContextMenu = ContextMenuRequest{at.x(), at.y(), *s}}});
     };
     card_->page()->onPrevious = [this, &documents] {
         const Selection& s = state_.selection;
-        if (s.group && s.item && *s.item > 0) openItem(documents, *s.group, s.child, *s.item - 1);
+        if (s && s->ii && *s->ii > 0) documents.select(s->container().withItem(*s->ii - 1));
     };
     card_->page()->onNext = [this, &documents] {
         const Selection& s = state_.selection;
-        if (s.group && s.item) openItem(documents, *s.group, s.child, *s.item + 1);
+        if (s && s->ii) documents.select(s->container().withItem(*s->ii + 1));
     };
     breadcrumb_->raise();
 
@@ -194,7 +216,7 @@ void DocumentColumn::showPlaceholder(bool on) {
     }
 }
 
-const json::Value* DocumentColumn::childOf(const json::Value& group, ChildIdx ci) const {
+const json::Value* DocumentColumn::childOf(const json::Value& group, std::optional<std::size_t> ci) const {
     if (!ci) return nullptr;
     const auto children = groupChildren(group);
     return *ci < children.size() ? &children[*ci] : nullptr;
@@ -206,22 +228,23 @@ void DocumentColumn::showState(const DocumentState& state) {
     // Which item's bar holds the focus, asked before anything is hidden: hiding the open card
     // would pass the focus on down the chain (to the next add button), and the bar of the item
     // just closed must keep it.
-    keepFocus_ = before.group == state.selection.group ? focusedBar() : std::nullopt;
+    const auto groupOf = [](const Selection& s) { return s ? std::optional<std::size_t>(s->gi) : std::nullopt; };
+    keepFocus_ = groupOf(before) == groupOf(state.selection) ? focusedBar() : std::nullopt;
     keepKeyboardFocus_ = keepFocus_ && barHasKeyboardFocus();
     struct Forget {
         std::optional<BarKey>& key;
         ~Forget() { key.reset(); }
     } forget{keepFocus_};
     state_ = state;
-    const auto groups = documentGroups(state.document);
+    const auto groups = documentGroups(state.document());
     const Selection& sel = state.selection;
-    if (!state.hasDocument() || !state.templ || !sel.group || *sel.group >= groups.size()) {
+    if (!state.hasDocument() || !state.templ() || !sel || sel->gi >= groups.size()) {
         showPlaceholder(true);
         return;
     }
     if (!hadGroup) showPlaceholder(false);
-    const json::Value& group = groups[*sel.group];
-    segments_ = itemSegments(state.document, *state.templ, *sel.group);
+    const json::Value& group = groups[sel->gi];
+    segments_ = itemSegments(state.document(), *state.templ(), sel->gi);
     syncHeadings(group);
     shownGroup_ = group;
     buildRows();
@@ -229,14 +252,14 @@ void DocumentColumn::showState(const DocumentState& state) {
     relayout();
     if (before != sel) {
         followOpenCard_ = false;
-        if (sel.item) scrollToOpenCard();
+        if (sel->isItem()) scrollToOpenCard();
     }
 }
 
 void DocumentColumn::syncHeadings(const json::Value& group) {
-    const json::Value& templ = *state_.templ;
-    const std::size_t gi = *state_.selection.group;
-    const quild::Breadcrumb crumb = quild::breadcrumb(state_.document, templ, gi, state_.selection.child);
+    const json::Value& templ = *state_.templ();
+    const std::size_t gi = state_.selection->gi;
+    const quild::Breadcrumb crumb = quild::breadcrumb(state_.document(), templ, gi, state_.selection->ci);
     breadcrumb_->setText(qs(crumb.group), crumb.current ? std::optional<QString>(qs(*crumb.current)) : std::nullopt);
     const std::string label = groupLabel(group, templ);
     heading_->setText(qs(groupNumber(group, gi).value_or("")), qs(label.empty() ? "（無題グループ）" : label));
@@ -246,7 +269,7 @@ void DocumentColumn::syncHeadings(const json::Value& group) {
     const auto columns = statusColumns(templ);
     std::vector<std::pair<QString, int>> captions;
     for (const StatusColumn& column : columns)
-        captions.emplace_back(qs(itemFieldLabel(state_.document, templ, column.key)), column.widthPx());
+        captions.emplace_back(qs(itemFieldLabel(state_.document(), templ, column.key)), column.widthPx());
     DocumentStore& documents = services_.documents;
     UiStore& ui = services_.ui;
     const std::size_t count = segments_.size();
@@ -275,12 +298,13 @@ void DocumentColumn::syncHeadings(const json::Value& group) {
     }
     for (std::size_t s = 0; s < count; ++s) {
         const ItemSegment& segment = segments_[s];
-        const ChildIdx ci = segment.ci;
+        const std::optional<std::size_t> ci = segment.ci;
+        const Address container{gi, ci, std::nullopt};
         if (ci) {
             const QString name = qs(segment.name && !segment.name->empty() ? *segment.name : "（無題）");
             subHeadings_[s]->setContent(segment.chip ? std::optional<QString>(qs(*segment.chip)) : std::nullopt, name,
                                         segment.items.size());
-            subHeadings_[s]->onEdit = [&ui, gi, ci] { ui.openDialog({DialogKind::ChildEdit, gi, ci, {}}); };
+            subHeadings_[s]->onEdit = [&ui, container] { ui.openDialog({DialogKind::ChildEdit, container}); };
         }
         listHeaders_[s]->setColumns(captions);
         addButtons_[s]->setText(ci ? QStringLiteral("「") + qs(segment.name.value_or("")) +
@@ -289,7 +313,7 @@ void DocumentColumn::syncHeadings(const json::Value& group) {
         // Only our own connection goes: the style keeps its own on the button.
         disconnect(addConnections_[s]);
         addConnections_[s] = connect(addButtons_[s], &QPushButton::clicked, this,
-                                     [&documents, gi, ci] { addItemTo(documents, gi, ci); });
+                                     [&documents, container] { documents.addItem(container); });
     }
 }
 
@@ -297,14 +321,14 @@ void DocumentColumn::buildRows() {
     rows_.clear();
     rows_.push_back({RowKind::GroupHeading, -1, 0, heading_});
     if (segments_.empty()) rows_.push_back({RowKind::NewItem, -1, 0, newItem_});
-    const bool columns = !statusColumns(*state_.templ).empty();
+    const bool columns = !statusColumns(*state_.templ()).empty();
     for (std::size_t s = 0; s < segments_.size(); ++s) {
         const ItemSegment& segment = segments_[s];
         const int seg = int(s);
         if (segment.ci) rows_.push_back({RowKind::SubHeading, seg, 0, subHeadings_[s]});
         if (columns && !segment.items.empty()) rows_.push_back({RowKind::ListHeader, seg, 0, listHeaders_[s]});
         for (std::size_t ii = 0; ii < segment.items.size(); ++ii) {
-            const bool open = isOpenItem(state_.selection, *state_.selection.group, segment.ci, ii);
+            const bool open = isOpenItem(state_.selection, Address::item(state_.selection->gi, segment.ci, ii));
             rows_.push_back({open ? RowKind::OpenCard : RowKind::Bar, seg, ii, open ? card_ : nullptr});
         }
         rows_.push_back({RowKind::AddButton, seg, 0, addButtons_[s]});
@@ -329,8 +353,8 @@ void DocumentColumn::syncOpenCard(const json::Value& group) {
     if (!open) return;
     const ItemSegment& segment = segments_[std::size_t(open->segment)];
     const std::size_t ii = open->ii;
-    card_->bar()->setContent(barContent(*state_.templ, group, childOf(group, sel.child), segment.items[ii], true));
-    card_->page()->show(state_, PagePlace{*sel.group, sel.child, ii, ii > 0, ii + 1 < segment.items.size()}, look_);
+    card_->bar()->setContent(barContent(*state_.templ(), group, childOf(group, sel->ci), segment.items[ii], true));
+    card_->page()->show(state_, PagePlace{*sel, ii > 0, ii + 1 < segment.items.size()}, look_);
 }
 
 int DocumentColumn::gapBefore(RowKind previous, RowKind kind) {
@@ -393,8 +417,7 @@ void DocumentColumn::relayout() {
 }
 
 std::optional<DocumentColumn::BarKey> DocumentColumn::focusedBar() const {
-    if (holdsFocus(card_->bar()) && state_.selection.item)
-        return BarKey{state_.selection.child, *state_.selection.item};
+    if (holdsFocus(card_->bar()) && state_.selection && state_.selection->isItem()) return *state_.selection;
     for (const auto& [bar, binding] : bound_)
         if (holdsFocus(bar)) return binding.key;
     return std::nullopt;
@@ -429,7 +452,7 @@ void DocumentColumn::placeWidgets() {
     std::vector<const Row*> waiting;
     for (auto it = first; it != rows_.end() && it->y < bottom; ++it) {
         if (it->kind != RowKind::Bar) continue;
-        const BarKey key{segments_[std::size_t(it->segment)].ci, it->ii};
+        const BarKey key = barKey(*it);
         if (auto found = previous.find(key); found != previous.end()) {
             assigned_[key] = found->second;
             previous.erase(found);
@@ -441,7 +464,7 @@ void DocumentColumn::placeWidgets() {
     for (ItemBar* bar : pool_)
         if (!bar->isVisibleTo(viewport())) free.push_back(bar);
     for (const Row* row : waiting) {
-        const BarKey key{segments_[std::size_t(row->segment)].ci, row->ii};
+        const BarKey key = barKey(*row);
         ItemBar*& bar = assigned_[key];
         if (!bar) {
             if (free.empty()) {
@@ -461,8 +484,7 @@ void DocumentColumn::placeWidgets() {
     }
     // Keyboard focus follows its item between the pooled bars and the open card's bar.
     if (focused) {
-        if (card_->isVisible() && state_.selection.item && focused->ii == *state_.selection.item &&
-            focused->ci == state_.selection.child)
+        if (card_->isVisible() && state_.selection == *focused)
             card_->bar()->setFocus(reason);
         else if (auto it = assigned_.find(*focused); it != assigned_.end() && !holdsFocus(it->second))
             it->second->setFocus(reason);
@@ -471,24 +493,26 @@ void DocumentColumn::placeWidgets() {
     viewport()->update();
 }
 
+DocumentColumn::BarKey DocumentColumn::barKey(const Row& row) const {
+    return Address::item(state_.selection->gi, segments_[std::size_t(row.segment)].ci, row.ii);
+}
+
 ItemBar* DocumentColumn::takeBar() {
     auto* bar = new ItemBar(viewport());
     bar->setColors(&colors_.view);
     bar->installEventFilter(this);
     DocumentStore& documents = services_.documents;
-    UiStore& ui = services_.ui;
     bar->onToggle = [this, bar, &documents] {
         auto it = bound_.find(bar);
-        if (it == bound_.end() || !state_.selection.group) return;
-        toggleItem(documents, *state_.selection.group, it->second.key.ci, it->second.key.ii);
+        if (it == bound_.end()) return;
+        toggleItem(documents, it->second.key);
     };
-    bar->onContextMenu = [this, bar, &documents, &ui](QPoint at) {
+    bar->onContextMenu = [this, bar, &documents](QPoint at) {
         auto it = bound_.find(bar);
-        if (it == bound_.end() || !state_.selection.group) return;
-        const std::size_t gi = *state_.selection.group;
+        if (it == bound_.end()) return;
+        // The right-click opens the item and the menu on it, in one step.
         const BarKey key = it->second.key;
-        openItem(documents, gi, key.ci, key.ii);
-        ui.openContextMenu({at.x(), at.y(), MenuTarget::Item, gi, key.ci, key.ii});
+        documents.select(key, {.ui = {.openContextMenu = ContextMenuRequest{at.x(), at.y(), key}}});
     };
     pool_.push_back(bar);
     return bar;
@@ -497,14 +521,14 @@ ItemBar* DocumentColumn::takeBar() {
 void DocumentColumn::bindBar(ItemBar* bar, const BarKey& key) {
     const json::Value& group = *shownGroup_;
     const json::Value* child = childOf(group, key.ci);
-    const json::Value& item = groupItems(child ? *child : group)[key.ii];
+    const json::Value& item = groupItems(child ? *child : group)[*key.ii];
     auto it = bound_.find(bar);
     // The same item in the same group under the same template shows the same bar.
     if (it != bound_.end() && it->second.key == key && same(it->second.item, item) && same(it->second.group, group) &&
-        it->second.templ == state_.templ)
+        it->second.templ == state_.templ())
         return;
-    bound_[bar] = {key, item, group, state_.templ};
-    bar->setContent(barContent(*state_.templ, group, child, item, false));
+    bound_[bar] = {key, item, group, state_.templ()};
+    bar->setContent(barContent(*state_.templ(), group, child, item, false));
 }
 
 const DocumentColumn::Row* DocumentColumn::openRow() const {
@@ -585,6 +609,80 @@ bool DocumentColumn::eventFilter(QObject* watched, QEvent* event) {
         });
     }
     return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+std::vector<DocumentColumn::TabStop> DocumentColumn::tabStops() const {
+    std::vector<TabStop> stops;
+    std::vector<QWidget*> controls;
+    auto addControls = [&](QWidget* w) {
+        controls.clear();
+        appendTabStops(w, controls);
+        for (QWidget* c : controls) stops.push_back({c, 0});
+    };
+    addControls(breadcrumb_);
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        const Row& row = rows_[r];
+        if (row.kind == RowKind::Bar) {
+            const auto it = assigned_.find(barKey(row));
+            stops.push_back({it == assigned_.end() ? nullptr : it->second, r});
+        } else if (row.widget) {
+            addControls(row.widget);
+        }
+    }
+    return stops;
+}
+
+void DocumentColumn::bringIntoView(int top, int height) {
+    QScrollBar* bar = verticalScrollBar();
+    const int value = bar->value();
+    const int visibleTop = value + kOpenCardClearance;
+    const int visibleBottom = value + viewport()->height();
+    int next = value;
+    if (top < visibleTop || height > visibleBottom - visibleTop)
+        next = top - kOpenCardClearance;
+    else if (top + height > visibleBottom)
+        next = top + height - viewport()->height();
+    if (next == value) return;
+    stopFollowing();
+    bar->setValue(std::clamp(next, bar->minimum(), bar->maximum()));
+}
+
+void DocumentColumn::focusStop(const TabStop& stop, Qt::FocusReason reason) {
+    if (stop.widget) {
+        // The pinned breadcrumb is always in view.
+        if (!breadcrumb_->isAncestorOf(stop.widget)) {
+            const QPoint at = stop.widget->mapTo(viewport(), QPoint(0, 0));
+            bringIntoView(at.y() + verticalScrollBar()->value(), stop.widget->height());
+        }
+        stop.widget->setFocus(reason);
+        return;
+    }
+    // A bar out of view gets its widget once its row is scrolled in.
+    const Row& row = rows_[stop.barRow];
+    const BarKey key = barKey(row);
+    bringIntoView(row.y, row.h);
+    placeWidgets();
+    if (const auto it = assigned_.find(key); it != assigned_.end()) it->second->setFocus(reason);
+}
+
+bool DocumentColumn::focusNextPrevChild(bool next) {
+    QWidget* focus = window()->focusWidget();
+    if (rows_.empty() || !focus || !viewport()->isAncestorOf(focus))
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    const std::vector<TabStop> stops = tabStops();
+    const auto at = std::find_if(stops.begin(), stops.end(), [focus](const TabStop& s) { return s.widget == focus; });
+    if (at == stops.end()) return QAbstractScrollArea::focusNextPrevChild(next);
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    const std::ptrdiff_t index = (at - stops.begin()) + (next ? 1 : -1);
+    if (index < 0 || index >= std::ptrdiff_t(stops.size())) {
+        if (QWidget* outside = outsideNeighbour(this, next)) {
+            outside->setFocus(reason);
+            return true;
+        }
+        return QAbstractScrollArea::focusNextPrevChild(next);
+    }
+    focusStop(stops[std::size_t(index)], reason);
+    return true;
 }
 
 void DocumentColumn::paintViewport() {

@@ -66,6 +66,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab walk the column's controls in the order they stand, top to bottom, also
+    // onto bars scrolled out of view (which have no widget until they come into view), and
+    // bring the control that takes the focus into view.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     enum class RowKind { GroupHeading, NewItem, SubHeading, ListHeader, Bar, OpenCard, AddButton };
@@ -77,11 +81,8 @@ private:
         int y = 0;
         int h = 0;
     };
-    struct BarKey {
-        ChildIdx ci;
-        std::size_t ii;
-        auto operator<=>(const BarKey&) const = default;
-    };
+    // A bar is keyed by the address of the item it shows.
+    using BarKey = Address;
 
     struct Binding {
         BarKey key;
@@ -96,14 +97,25 @@ private:
     void relayout();
     void placeWidgets();
     void bindBar(ItemBar* bar, const BarKey& key);
+    // The item a bar row shows.
+    BarKey barKey(const Row& row) const;
     ItemBar* takeBar();
     void paintViewport();
     void scrollToOpenCard();
     void stopFollowing();
     std::optional<int> openCardScrollTarget() const;
     const Row* openRow() const;
-    const json::Value* childOf(const json::Value& group, ChildIdx ci) const;
+    const json::Value* childOf(const json::Value& group, std::optional<std::size_t> ci) const;
     std::optional<BarKey> focusedBar() const;
+    // Where Tab stops in the column, in visual order: a control, or a bar row without a widget.
+    struct TabStop {
+        QWidget* widget = nullptr;
+        std::size_t barRow = 0;
+    };
+    std::vector<TabStop> tabStops() const;
+    // Scrolls the least that shows the content span [top, top + height) below the pinned bar.
+    void bringIntoView(int top, int height);
+    void focusStop(const TabStop& stop, Qt::FocusReason reason);
     bool barHasKeyboardFocus() const;
 
     PageServices services_;

@@ -1,12 +1,64 @@
 #include "views/document_layout.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
+#include "core/navigation/key_navigation.h"
+#include "shell/views/overlay.h"
+#include "views/context_menu.h"
 #include "views/document_column.h"
+#include "views/item_bar.h"
 #include "views/outline_rail.h"
 #include "views/views_style.h"
 
 namespace quild::views {
+
+namespace {
+
+std::optional<NavKey> navKey(const QKeyEvent& key) {
+    switch (key.key()) {
+    case Qt::Key_J:
+    case Qt::Key_Down: return NavKey::Next;
+    case Qt::Key_K:
+    case Qt::Key_Up: return NavKey::Previous;
+    case Qt::Key_Space: return NavKey::Toggle;
+    case Qt::Key_Escape: return NavKey::Close;
+    default: return std::nullopt;
+    }
+}
+
+bool takesKeys(const QWidget* w) {
+    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+        qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+        qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+        qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const ItemBar*>(w) || qobject_cast<const QMenu*>(w))
+        return true;
+    if (const auto* label = qobject_cast<const QLabel*>(w))
+        return label->textInteractionFlags().testAnyFlags(Qt::TextEditable | Qt::LinksAccessibleByKeyboard);
+    // A dialog or the unsaved-changes question.
+    return qobject_cast<const shell::views::Overlay*>(w) != nullptr;
+}
+
+}  // namespace
+
+bool focusTakesKeys(const QWidget* focus) {
+    if (!focus) return false;
+    // Text that takes input, whatever widget draws it.
+    if (focus->testAttribute(Qt::WA_InputMethodEnabled)) return true;
+    for (const QWidget* w = focus; w; w = w->parentWidget())
+        if (takesKeys(w)) return true;
+    return false;
+}
 
 DocumentLayout::DocumentLayout(shell::views::ShellContext& context, QWidget* parent)
     : QWidget(parent), context_(context) {
@@ -19,6 +71,7 @@ DocumentLayout::DocumentLayout(shell::views::ShellContext& context, QWidget* par
     column_ = new DocumentColumn(PageServices{context_.documents, context_.ui, context_.native}, this);
     row->addWidget(rail_);
     row->addWidget(column_, 1);
+    menu_ = new ContextMenu(context_.documents, context_.ui, this);
 
     showLook(context_.appearance.state());
     showState(context_.documents.state());
@@ -29,6 +82,7 @@ DocumentLayout::DocumentLayout(shell::views::ShellContext& context, QWidget* par
 }
 
 DocumentLayout::~DocumentLayout() {
+    setNavigating(false);
     documents_.reset();
     appearance_.reset();
 }
@@ -42,6 +96,51 @@ void DocumentLayout::showLook(const appearance::AppearanceState& look) {
     setStyleSheet(layoutStyleSheet(look));
     rail_->setLook(viewLook(look));
     column_->setLook(look);
+    menu_->setLook(look);
+}
+
+void DocumentLayout::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setNavigating(true);
+}
+
+void DocumentLayout::hideEvent(QHideEvent* event) {
+    setNavigating(false);
+    QWidget::hideEvent(event);
+}
+
+void DocumentLayout::setNavigating(bool on) {
+    if (on == navigating_) return;
+    navigating_ = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool DocumentLayout::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !navigating_) return QWidget::eventFilter(watched, event);
+    // Each key press once: where it is delivered first (the focus widget, else the window), and
+    // only in this layout's window.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != window()) return false;
+    QWidget* focus = window()->focusWidget();
+    if (widget != (focus ? focus : window())) return false;
+    return navigate(*static_cast<QKeyEvent*>(event));
+}
+
+bool DocumentLayout::navigate(const QKeyEvent& key) {
+    const std::optional<NavKey> nav = navKey(key);
+    if (!nav) return false;
+    const UiState& ui = context_.ui.state();
+    const NavFocus focus{
+        .overlayOpen = ui.dialog.has_value() || ui.contextMenu.has_value() || context_.decision.isOpen(),
+        .focusOnControl = focusTakesKeys(window()->focusWidget()),
+    };
+    const DocumentState& state = context_.documents.state();
+    const NavOutcome outcome = navigateByKey(state.document(), state.templ(), state.selection, *nav, focus);
+    if (outcome.select) applyNavigation(context_.documents, *outcome.select);
+    return outcome.consumed;
 }
 
 }  // namespace quild::views

@@ -2,6 +2,11 @@
 // The main editing view: the outline rail on the left, the document column on the right. It keeps
 // no state of its own: it shows the document store's document and selection, changes them only
 // through store actions and asks the UI store for dialogs and the context menu.
+//
+// While the layout is shown it walks the items with the keyboard: j / ArrowDown, k / ArrowUp,
+// Space and Escape step through the current segment of the selected group, open its first item or
+// close the open page. Keys are left alone while a dialog or the menu is open and while the focus
+// is on a control that takes keys itself (text, lists, buttons, outline rows, item bars).
 #include <QWidget>
 
 #include "core/store/observable.h"
@@ -11,6 +16,7 @@ namespace quild::views {
 
 class OutlineRail;
 class DocumentColumn;
+class ContextMenu;
 
 class DocumentLayout : public QWidget {
     Q_OBJECT
@@ -21,15 +27,33 @@ public:
 
     OutlineRail* rail() const { return rail_; }
     DocumentColumn* column() const { return column_; }
+    ContextMenu* contextMenu() const { return menu_; }
+    // Whether the keyboard navigation listens now (exactly while the layout is shown).
+    bool navigationInstalled() const { return navigating_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showState(const DocumentState& state);
     void showLook(const appearance::AppearanceState& look);
+    void setNavigating(bool on);
+    // Whether the key press was taken (its ordinary effect suppressed).
+    bool navigate(const QKeyEvent& key);
 
     shell::views::ShellContext& context_;
     OutlineRail* rail_ = nullptr;
     DocumentColumn* column_ = nullptr;
+    ContextMenu* menu_ = nullptr;
+    bool navigating_ = false;
     Subscription documents_, appearance_;
 };
+
+// Whether the keyboard focus is on, or inside, a control that takes keys itself: editable text, a
+// text box, a drop-down, a list, a button or link, a button-like control (outline rows, item bars),
+// a dialog or a menu.
+bool focusTakesKeys(const QWidget* focus);
 
 }  // namespace quild::views

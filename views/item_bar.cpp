@@ -237,12 +237,24 @@ void ItemBar::keyPressEvent(QKeyEvent* event) {
         onToggle();
         return;
     }
+    if (opensMenu(*event) && onContextMenu) {
+        event->accept();
+        onContextMenu(keyboardMenuPosition());
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
 void ItemBar::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
-    if (onContextMenu) onContextMenu(windowPosition(this, event->pos()));
+    if (!onContextMenu) return;
+    onContextMenu(event->reason() == QContextMenuEvent::Keyboard ? keyboardMenuPosition()
+                                                                 : windowPosition(this, event->pos()));
+}
+
+QPoint ItemBar::keyboardMenuPosition() const {
+    // Below the title's start, so the menu does not hide the bar it acts on.
+    return windowPosition(this, QPoint(boxes().title.left(), height()));
 }
 
 void ItemBar::focusInEvent(QFocusEvent* event) {

@@ -1,7 +1,8 @@
 #pragma once
 // The one-line item bar of an item card: state mark, number, title (cut with an ellipsis), the
 // issue tracker's status cells or the 表 / 図 / review badges, and the chevron. The whole bar is one
-// focusable control: click, Enter or Space toggle the item, right-click asks for the context menu.
+// focusable control: click, Enter or Space toggle the item, right-click (or the Menu key, or
+// Shift+F10) asks for the context menu.
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -99,6 +100,8 @@ protected:
 
 private:
     int paintBadge(QPainter& painter, int right, const BarBadge& badge) const;
+    // Where a menu opened from the keyboard stands, in window coordinates.
+    QPoint keyboardMenuPosition() const;
 
     BarContent content_;
     const appearance::ColorSet* colors_ = nullptr;

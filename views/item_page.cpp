@@ -1,21 +1,31 @@
 #include "views/item_page.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 #include "core/model/document_model.h"
 #include "core/outline/document_outline.h"
 #include "core/review/review_rules.h"
+#include "core/table/table_edits.h"
 #include "appearance/mark_styles.h"
 #include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
 #include "views/caption_editor.h"
 #include "views/figure_image.h"
+#include "views/figure_import.h"
+#include "views/table_grid.h"
+#include "views/tsv_paste_box.h"
 #include "views/view_support.h"
 #include "views/views_style.h"
 #include "views/wrapped_text.h"
@@ -62,42 +72,127 @@ QToolButton* iconButton(const char* icon, const QString& title, const QColor& co
     return b;
 }
 
-Qt::Alignment cellAlignment(const json::Value& column) {
-    const std::string_view align = column["align"].str();
-    if (align == "center") return Qt::AlignHCenter | Qt::AlignTop;
-    if (align == "e") return Qt::AlignRight | Qt::AlignTop;
-    return Qt::AlignLeft | Qt::AlignTop;
+// Both objects with the same keys in the same places and every value but those of `except` the
+// same value.
+bool sameMembersExcept(const json::Value& a, const json::Value& b, std::initializer_list<std::string_view> except) {
+    if (same(a, b)) return true;
+    const auto left = a.members(), right = b.members();
+    if (!a.isObject() || !b.isObject() || left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (left[i].key.str() != right[i].key.str()) return false;
+        bool skipped = false;
+        for (std::string_view key : except) skipped = skipped || left[i].key.str() == key;
+        if (!skipped && !same(left[i].value, right[i].value)) return false;
+    }
+    return true;
 }
 
-// A table as stored: its header and rows, read-only, columns as wide as their share of the
-// stored widths.
-QWidget* tableGrid(const json::Value& table, QWidget* parent) {
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QStringLiteral("tableGrid"));
-    auto* grid = new QGridLayout(frame);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(0);
-    const auto columns = table["columns"].items();
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        QLabel* head = plainLabel(qs(columns[c]["label"].str()), "tableHead", frame);
-        head->setAlignment(cellAlignment(columns[c]));
-        grid->addWidget(head, 0, int(c));
-        const double cm = columns[c]["width_cm"].number();
-        grid->setColumnStretch(int(c), std::max(1, int(cm * 10)));
-    }
-    const auto rows = table["rows"].items();
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const auto cells = rows[r].items();
-        for (std::size_t c = 0; c < std::max(cells.size(), columns.size()); ++c) {
-            QLabel* cell = plainLabel(c < cells.size() ? qs(cells[c].str()) : QString(), "tableCell", frame);
-            cell->setWordWrap(true);
-            cell->setProperty("alt", r % 2 == 1);
-            if (c < columns.size()) cell->setAlignment(cellAlignment(columns[c]));
-            grid->addWidget(cell, int(r) + 1, int(c));
-        }
-    }
-    return frame;
+// The same number of entries, each the same but for the keys of `except`.
+bool sameListExcept(const json::Value& a, const json::Value& b, std::initializer_list<std::string_view> except) {
+    if (same(a, b)) return true;
+    const auto left = a.items(), right = b.items();
+    if (left.size() != right.size()) return false;
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (!sameMembersExcept(left[i], right[i], except)) return false;
+    return true;
 }
+
+// Local image files among dropped URLs, in drop order.
+std::vector<std::string> droppedFiles(const QMimeData* mime) {
+    std::vector<std::string> paths;
+    if (!mime || !mime->hasUrls()) return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    return paths;
+}
+
+// The action bar's buttons on one line when they fit; otherwise they wrap onto more lines, the
+// left group first, with the right group at the right end of the last line.
+class WrapRow : public QLayout {
+public:
+    WrapRow(QWidget* parent, QMargins margins, int spacing) : QLayout(parent) {
+        setContentsMargins(margins);
+        setSpacing(spacing);
+    }
+    ~WrapRow() override {
+        while (QLayoutItem* item = takeAt(0)) delete item;
+    }
+    // Widgets added from now on stand at the right.
+    void startRightGroup() { rightStart_ = int(items_.size()); }
+
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int index) const override {
+        return index >= 0 && index < count() ? items_[std::size_t(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        if (index < 0 || index >= count()) return nullptr;
+        QLayoutItem* item = items_[std::size_t(index)];
+        items_.erase(items_.begin() + index);
+        if (rightStart_ > index) --rightStart_;
+        return item;
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override {
+        int width = 0, height = 0;
+        for (QLayoutItem* item : items_) {
+            width += item->sizeHint().width() + spacing();
+            height = std::max(height, item->sizeHint().height());
+        }
+        const QMargins m = contentsMargins();
+        return {width + m.left() + m.right(), height + m.top() + m.bottom()};
+    }
+    QSize minimumSize() const override {
+        int width = 0;
+        for (QLayoutItem* item : items_) width = std::max(width, item->sizeHint().width());
+        const QMargins m = contentsMargins();
+        return {width + m.left() + m.right(), heightForWidth(width + m.left() + m.right())};
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+
+private:
+    // Lays the items out in `rect` (or only measures); answers the height used.
+    int place(const QRect& rect, bool apply) const {
+        const QRect area = rect.marginsRemoved(contentsMargins());
+        int x = area.left(), y = area.top(), lineHeight = 0;
+        const int right = int(items_.size()) > rightStart_ ? rightStart_ : int(items_.size());
+        auto put = [&](QLayoutItem* item, int at) {
+            const QSize size = item->sizeHint();
+            if (apply) item->setGeometry(QRect(QPoint(at, y), size));
+            lineHeight = std::max(lineHeight, size.height());
+        };
+        auto wrap = [&] {
+            y += lineHeight + spacing();
+            x = area.left();
+            lineHeight = 0;
+        };
+        for (int i = 0; i < right; ++i) {
+            const int w = items_[std::size_t(i)]->sizeHint().width();
+            if (x > area.left() && x + w > area.right() + 1) wrap();
+            put(items_[std::size_t(i)], x);
+            x += w + spacing();
+        }
+        int tail = 0;
+        for (std::size_t i = std::size_t(right); i < items_.size(); ++i) tail += items_[i]->sizeHint().width() + spacing();
+        if (tail > 0) {
+            tail -= spacing();
+            if (x > area.left() && x + tail > area.right() + 1) wrap();
+            int at = std::max(x, area.right() + 1 - tail);
+            for (std::size_t i = std::size_t(right); i < items_.size(); ++i) {
+                put(items_[i], at);
+                at += items_[i]->sizeHint().width() + spacing();
+            }
+        }
+        return y + lineHeight - area.top() + contentsMargins().top() + contentsMargins().bottom();
+    }
+
+    std::vector<QLayoutItem*> items_;
+    int rightStart_ = 1 << 30;
+};
 
 QString captionNumber(const char* prefix, std::string_view number) {
     return QString::fromUtf8(prefix) + (number.empty() ? QStringLiteral("?") : qs(number));
@@ -108,39 +203,81 @@ QString captionNumber(const char* prefix, std::string_view number) {
 ItemPage::ItemPage(PageServices services, QWidget* parent) : QFrame(parent), services_(services) {
     setObjectName(QStringLiteral("itemPage"));
     setAttribute(Qt::WA_StyledBackground);
+    setAcceptDrops(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 }
 
 bool ItemPage::show(const DocumentState& state, const PagePlace& place, const appearance::AppearanceState& look) {
-    const auto groups = documentGroups(state.document);
-    if (place.gi >= groups.size()) return false;
-    const json::Value& group = groups[place.gi];
+    const Address& at = place.at;
+    const auto groups = documentGroups(state.document());
+    if (at.gi >= groups.size() || !at.ii) return false;
+    const json::Value& group = groups[at.gi];
     const json::Value* child = nullptr;
-    if (place.ci) {
+    if (at.ci) {
         const auto children = groupChildren(group);
-        if (*place.ci >= children.size()) return false;
-        child = &children[*place.ci];
+        if (*at.ci >= children.size()) return false;
+        child = &children[*at.ci];
     }
     const auto items = groupItems(child ? *child : group);
-    if (place.ii >= items.size()) return false;
-    const json::Value& item = items[place.ii];
-    const json::Value& overrides = state.document["label_overrides"];
+    if (*at.ii >= items.size()) return false;
+    const json::Value& item = items[*at.ii];
+    const json::Value& overrides = state.document()["label_overrides"];
     // The number depends on the containers' numbering formats, so the group is compared too.
     if (shown_ && shown_->place == place && same(shown_->item, item) && same(shown_->group, group) &&
-        same(shown_->overrides, overrides) && shown_->templ == state.templ && shown_->look == look)
+        same(shown_->overrides, overrides) && shown_->templ == state.templ() && shown_->look == look)
         return false;
+    const bool inPlace = shown_ && shown_->place == place && same(shown_->overrides, overrides) &&
+                         shown_->templ == state.templ() && shown_->look == look && updatesInPlace(item, group);
     if (!shown_ || !(shown_->look == look)) {
         colors_ = viewLook(look);
         setStyleSheet(pageStyleSheet(look));
     }
-    shown_ = Shown{place, item, group, overrides, state.templ, look};
-    rebuild(state, item);
+    shown_ = Shown{place, item, group, overrides, state.templ(), look};
+    if (inPlace)
+        updateInPlace(item);
+    else
+        rebuild(state, item);
     return true;
 }
 
+bool ItemPage::updatesInPlace(const json::Value& item, const json::Value& group) const {
+    // The number and the head come from the item's other fields and the containers' own fields.
+    if (!sameMembersExcept(shown_->item, item, {"tables", "figures"})) return false;
+    if (!sameMembersExcept(shown_->group, group, {"items", "children"})) return false;
+    if (const auto& ci = shown_->place.at.ci) {
+        if (!sameMembersExcept(groupChildren(shown_->group)[*ci], groupChildren(group)[*ci], {"items"})) return false;
+    }
+    // Table content and names, figure captions and numbers: what the blocks update themselves.
+    return sameListExcept(shown_->item["tables"], item["tables"], {"table_no", "table_name", "columns", "rows"}) &&
+           sameListExcept(shown_->item["figures"], item["figures"], {"figure_no", "caption"});
+}
+
+void ItemPage::updateInPlace(const json::Value& item) {
+    const auto tables = item["tables"].items();
+    for (std::size_t ti = 0; ti < grids_.size() && ti < tables.size(); ++ti) {
+        grids_[ti]->setTable(tables[ti]);
+        tableCaptions_[ti].number->setText(captionNumber("表", tables[ti]["table_no"].str()));
+        tableCaptions_[ti].editor->setStoredValue(qs(tables[ti]["table_name"].str()));
+    }
+    const auto figures = item["figures"].items();
+    for (std::size_t fi = 0; fi < figureCaptions_.size() && fi < figures.size(); ++fi) {
+        figureCaptions_[fi].number->setText(captionNumber("図", figures[fi]["figure_no"].str()));
+        figureCaptions_[fi].editor->setStoredValue(qs(figures[fi]["caption"].str()));
+    }
+}
+
 void ItemPage::rebuild(const DocumentState& state, const json::Value& item) {
+    ++builds_;
+    grids_.clear();
+    tableCaptions_.clear();
+    figureCaptions_.clear();
+    // The paste box outlives the content it stands in.
+    if (pasteBox_) {
+        pasteBox_->hide();
+        pasteBox_->setParent(this);
+    }
     // The old content may hold the control whose signal led here: it goes once that has returned.
     if (content_) {
         content_->hide();
@@ -158,7 +295,7 @@ void ItemPage::rebuild(const DocumentState& state, const json::Value& item) {
 }
 
 QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item) {
-    const json::Value& templ = *state.templ;
+    const json::Value& templ = *state.templ();
     const appearance::ColorSet& c = colors_.page;
     auto* head = new QFrame(content_);
     head->setObjectName(QStringLiteral("pageHead"));
@@ -168,7 +305,7 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
 
     // Subject: mark, caption "label ・ number", title.
     const json::Value& group = shown_->group;
-    const json::Value* child = shown_->place.ci ? &groupChildren(group)[*shown_->place.ci] : nullptr;
+    const json::Value* child = shown_->place.at.ci ? &groupChildren(group)[*shown_->place.at.ci] : nullptr;
     auto* subject = new QHBoxLayout();
     subject->setSpacing(size::space3);
     const MarkClass mark = itemBarMark(item, templ);
@@ -178,7 +315,7 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
     auto* lines = new QVBoxLayout();
     lines->setSpacing(0);
     QLabel* caption = plainLabel(
-        qs(itemTitleLabel(state.document, templ)) + QStringLiteral(" ・ ") + qs(itemNoDisplay(group, child, item)),
+        qs(itemTitleLabel(state.document(), templ)) + QStringLiteral(" ・ ") + qs(itemNoDisplay(group, child, item)),
         "subjectCaption", head);
     WrappedText* title = text(qs(itemTitle(item, templ)), appearance::color(c, ColorToken::Text), head, titleFont);
     title->setObjectName(QStringLiteral("subjectTitle"));
@@ -198,7 +335,7 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
     const auto split = splitItemFields(templ);
     std::vector<std::pair<QString, QString>> pairs;
     for (const std::string& key : split.metaFields)
-        pairs.emplace_back(qs(itemFieldLabel(state.document, templ, key)), qs(fieldText(item, key)));
+        pairs.emplace_back(qs(itemFieldLabel(state.document(), templ, key)), qs(fieldText(item, key)));
     const QString summary = qs(attachmentSummary(item));
     if (pairs.empty() && summary.isEmpty()) return head;
     pairs.emplace_back(QStringLiteral("添付"), summary);
@@ -225,18 +362,19 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
 }
 
 QWidget* ItemPage::buildBody(const DocumentState& state, const json::Value& item) {
-    const json::Value& templ = *state.templ;
+    const json::Value& templ = *state.templ();
     const appearance::ColorSet& c = colors_.page;
     auto* body = new QWidget(content_);
     body->setObjectName(QStringLiteral("pageBody"));
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(kPagePadX, size::space5, kPagePadX, size::space5);
     column->setSpacing(size::space5);
+    bodyColumn_ = column;
 
     for (const std::string& key : splitItemFields(templ).bodyFields) {
         auto* block = new QVBoxLayout();
         block->setSpacing(size::space1);
-        block->addWidget(plainLabel(qs(itemFieldLabel(state.document, templ, key)), "fieldLabel", body));
+        block->addWidget(plainLabel(qs(itemFieldLabel(state.document(), templ, key)), "fieldLabel", body));
         const QString value = qs(fieldText(item, key));
         QFont font = appearance::japaneseFont(size::fsBody);
         if (value.isEmpty()) font.setItalic(true);
@@ -253,19 +391,29 @@ QWidget* ItemPage::buildBody(const DocumentState& state, const json::Value& item
     }
     const auto figures = item["figures"].items();
     for (std::size_t fi = 0; fi < figures.size(); ++fi) column->addWidget(figureBlock(figures[fi], fi));
+    if (pasteOpen_ && tablesEnabled(templ)) {
+        column->addWidget(pasteBox_);
+        pasteBox_->show();
+    }
     return body;
 }
 
 QWidget* ItemPage::tableBlock(const json::Value& table, std::size_t ti) {
     const PagePlace place = shown_->place;
     DocumentStore& documents = services_.documents;
+    auto* grid = new TableGrid(
+        table,
+        {[&documents, at = place.at, ti](const json::Value& changed) { documents.updateTable(at, ti, changed); },
+         [&documents, at = place.at, ti](std::size_t row, std::size_t column, const QString& text) {
+             editTableCell(documents, at, ti, row, column, text.toStdString());
+         }},
+        &colors_.page);
+    grids_.push_back(grid);
     return attachmentBlock(
         {"表", table["table_no"].str(), table["table_name"].str(), QStringLiteral("表名"), QStringLiteral("表を削除"),
          "表「" + std::string(table["table_name"].str()) + "」を削除しますか？"},
-        [&documents, place, ti, table](const QString& name) {
-            documents.updateTable(place.gi, place.ii, ti, table.set("table_name", name.toStdString()));
-        },
-        [&documents, place, ti] { documents.removeTable(place.gi, place.ii, ti); }, tableGrid(table, nullptr));
+        [&documents, at = place.at, ti](const QString& name) { renameTable(documents, at, ti, name.toStdString()); },
+        [&documents, at = place.at, ti] { documents.removeTable(at, ti); }, grid);
 }
 
 QWidget* ItemPage::figureBlock(const json::Value& figure, std::size_t fi) {
@@ -276,10 +424,15 @@ QWidget* ItemPage::figureBlock(const json::Value& figure, std::size_t fi) {
     return attachmentBlock(
         {"図", figure["figure_no"].str(), caption, QStringLiteral("図名"), QStringLiteral("図を削除"),
          "図「" + name + "」を削除しますか？"},
-        [&documents, place, fi, figure](const QString& text) {
-            documents.updateFigure(place.gi, place.ii, fi, figure.set("caption", text.toStdString()));
+        [&documents, at = place.at, fi](const QString& text) {
+            // The figure as it stands now: an undo may have changed it since the page was built.
+            const json::Value* item = itemAt(documents.state().document(), at);
+            if (!item || fi >= (*item)["figures"].size()) return;
+            const json::Value& current = (*item)["figures"][fi];
+            documents.updateFigure(at, fi, current.set("caption", text.toStdString()),
+                                   {.mergeKey = captionMergeKey(Attachment::Figure, at, fi)});
         },
-        [&documents, place, fi] { documents.removeFigure(place.gi, place.ii, fi); },
+        [&documents, at = place.at, fi] { documents.removeFigure(at, fi); },
         new FigureImage(figure, &colors_.page));
 }
 
@@ -293,8 +446,13 @@ QWidget* ItemPage::attachmentBlock(const AttachmentCaption& caption, std::functi
     column->setSpacing(size::space2);
     auto* line = new QHBoxLayout();
     line->setSpacing(size::space2);
-    line->addWidget(plainLabel(captionNumber(caption.prefix, caption.number), "attachmentNumber", block));
-    line->addWidget(new CaptionEditor(qs(caption.text), caption.placeholder, std::move(rename), block), 1);
+    QLabel* number = plainLabel(captionNumber(caption.prefix, caption.number), "attachmentNumber", block);
+    line->addWidget(number);
+    auto* editor = new CaptionEditor(qs(caption.text), caption.placeholder, std::move(rename), block);
+    // A file dropped on the caption is a figure for the page, not text for the caption.
+    editor->setAcceptDrops(false);
+    line->addWidget(editor, 1);
+    (std::string_view(caption.prefix) == "表" ? tableCaptions_ : figureCaptions_).push_back({number, editor});
     QToolButton* removeButton = iconButton("trash-2", caption.removeTitle,
                                            appearance::color(colors_.page, ColorToken::TextMuted), block);
     shell::NativeOps& native = services_.native;
@@ -313,20 +471,44 @@ QWidget* ItemPage::buildActions() {
     const PagePlace place = shown_->place;
     auto* bar = new QFrame(content_);
     bar->setObjectName(QStringLiteral("pageActions"));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(kPagePadX, size::space3, kPagePadX, size::space4);
-    row->setSpacing(size::space2);
+    auto* row = new WrapRow(bar, QMargins(kPagePadX, size::space3, kPagePadX, size::space4), size::space2);
 
     auto* edit = new QPushButton(QStringLiteral(" 本文を編集"), bar);
     edit->setProperty("variant", "accent");
     edit->setIcon(shell::views::icon("square-pen", appearance::color(colors_.page, ColorToken::OnAccent), 14));
     asViewButton(edit);
     UiStore& ui = services_.ui;
-    QObject::connect(edit, &QPushButton::clicked, edit, [&ui, place] {
-        ui.openDialog(DialogRequest{DialogKind::ItemEdit, place.gi, std::nullopt, place.ii});
-    });
+    QObject::connect(edit, &QPushButton::clicked, edit,
+                     [&ui, at = place.at] { ui.openDialog(DialogRequest{DialogKind::ItemEdit, at}); });
     row->addWidget(edit);
-    row->addStretch(1);
+
+    const QColor muted = appearance::color(colors_.page, ColorToken::TextMuted);
+    auto action = [&](const QString& text, const char* icon, const QString& title) {
+        auto* b = new QPushButton(text, bar);
+        b->setIcon(shell::views::icon(icon, muted, 14));
+        if (!title.isEmpty()) b->setToolTip(title);
+        asViewButton(b);
+        row->addWidget(b);
+        return b;
+    };
+    DocumentStore& documents = services_.documents;
+    shell::NativeOps& native = services_.native;
+    if (shown_->templ && tablesEnabled(*shown_->templ)) {
+        QPushButton* addTable = action(QStringLiteral(" 表を追加"), "table", {});
+        QObject::connect(addTable, &QPushButton::clicked, addTable,
+                         [&documents, at = place.at] { documents.addTable(at); });
+        QPushButton* paste =
+            action(QStringLiteral(" TSV貼付"), "clipboard-paste", QStringLiteral("Excel/WPS の範囲を貼り付けて表を追加"));
+        QObject::connect(paste, &QPushButton::clicked, this, [this] { setPasteBoxOpen(!pasteOpen_); });
+    }
+    QPushButton* addFigure = action(QStringLiteral(" 図を追加"), "image-plus", {});
+    QObject::connect(addFigure, &QPushButton::clicked, this,
+                     [&documents, &native, at = place.at] { addFigureFromFile(documents, native, at); });
+    QPushButton* pasteFigure =
+        action(QStringLiteral(" 図を貼付"), "image", QStringLiteral("クリップボードの画像を貼り付け"));
+    QObject::connect(pasteFigure, &QPushButton::clicked, this,
+                     [&documents, &native, at = place.at] { addFigureFromClipboard(documents, native, at); });
+    row->startRightGroup();
 
     previous_ = new QPushButton(QStringLiteral("前項目"), bar);
     previous_->setToolTip(QStringLiteral("前の項目"));
@@ -347,6 +529,44 @@ QWidget* ItemPage::buildActions() {
         row->addWidget(b);
     }
     return bar;
+}
+
+void ItemPage::setPasteBoxOpen(bool open) {
+    if (open == pasteOpen_ || !shown_ || !bodyColumn_) return;
+    if (open && !(shown_->templ && tablesEnabled(*shown_->templ))) return;
+    pasteOpen_ = open;
+    if (!pasteBox_) {
+        pasteBox_ = new TsvPasteBox(services_.native, this);
+        pasteBox_->onClose = [this] { setPasteBoxOpen(false); };
+        pasteBox_->onAdd = [this](const PastedTable& pasted) {
+            if (shown_) addPastedTable(services_.documents, shown_->place.at, pasted);
+        };
+    }
+    if (open) {
+        bodyColumn_->addWidget(pasteBox_);
+        pasteBox_->show();
+        pasteBox_->textArea()->setFocus(Qt::OtherFocusReason);
+    } else {
+        bodyColumn_->removeWidget(pasteBox_);
+        pasteBox_->hide();
+    }
+}
+
+void ItemPage::dragEnterEvent(QDragEnterEvent* event) {
+    if (shown_ && !droppedFiles(event->mimeData()).empty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    QFrame::dragEnterEvent(event);
+}
+
+void ItemPage::dropEvent(QDropEvent* event) {
+    const std::vector<std::string> paths = droppedFiles(event->mimeData());
+    if (!shown_ || paths.empty()) return QFrame::dropEvent(event);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    addDroppedFigures(services_.documents, services_.native, shown_->place.at, paths);
 }
 
 }  // namespace quild::views

@@ -1,22 +1,33 @@
 #pragma once
 // The item page, unfolded beneath the open item's bar: the subject and the grid of short fields,
-// the long fields, the item's tables (read-only grids under editable captions) and figures, and
-// the action bar. It edits tables and figures through the store at once; the item's own fields
-// are edited in the item dialog that " 本文を編集" opens.
+// the long fields, the item's tables (grids edited in place under editable captions) and figures,
+// the paste box, and the action bar. It edits tables and figures through the store at once; the
+// item's own fields are edited in the item dialog that " 本文を編集" opens. Image files dropped on
+// the page are added as figures.
+//
+// A change that touches only the tables' content or the captions is shown in place, so a grid
+// being typed into keeps its editor, caret and scroll position; anything else builds the content
+// again.
 #include <QFrame>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/store/document_store.h"
 #include "shell/native_ops.h"
-#include "views/selection_actions.h"
 #include "views/view_support.h"
 
+class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace quild::views {
+
+class CaptionEditor;
+class TableGrid;
+class TsvPasteBox;
 
 struct PageServices {
     DocumentStore& documents;
@@ -26,9 +37,7 @@ struct PageServices {
 
 // Which item the page shows and where it stands in its segment.
 struct PagePlace {
-    std::size_t gi = 0;
-    ChildIdx ci;
-    std::size_t ii = 0;
+    Address at;  // the item's address
     bool hasPrevious = false;
     bool hasNext = false;
     bool operator==(const PagePlace&) const = default;
@@ -40,13 +49,26 @@ class ItemPage : public QFrame {
 public:
     ItemPage(PageServices services, QWidget* parent = nullptr);
 
-    // Rebuilds the content when anything it shows changed; answers whether it did.
+    // Shows what changed, in place or by building the content again; answers whether anything
+    // changed.
     bool show(const DocumentState& state, const PagePlace& place, const appearance::AppearanceState& look);
 
     std::function<void()> onPrevious, onNext;
 
     QPushButton* previousButton() const { return previous_; }
     QPushButton* nextButton() const { return next_; }
+    // The item's table grids in order (none while tables are disabled).
+    const std::vector<TableGrid*>& tableGrids() const { return grids_; }
+    // The paste box, once " TSV貼付" has made it; open or not.
+    TsvPasteBox* pasteBox() const { return pasteBox_; }
+    bool pasteBoxOpen() const { return pasteOpen_; }
+    void setPasteBoxOpen(bool open);
+    // How often the content was built (for tests of in-place updates).
+    int builds() const { return builds_; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     struct Shown {
@@ -56,6 +78,9 @@ private:
         appearance::AppearanceState look;
     };
     void rebuild(const DocumentState& state, const json::Value& item);
+    // Whether `item` differs from the shown one only where updateInPlace reaches.
+    bool updatesInPlace(const json::Value& item, const json::Value& group) const;
+    void updateInPlace(const json::Value& item);
     QWidget* buildHead(const DocumentState& state, const json::Value& item);
     QWidget* buildBody(const DocumentState& state, const json::Value& item);
     QWidget* buildActions();
@@ -72,6 +97,11 @@ private:
     };
     QWidget* attachmentBlock(const AttachmentCaption& caption, std::function<void(const QString&)> rename,
                              std::function<void()> remove, QWidget* below);
+    // What an attachment block shows that an update in place may change.
+    struct CaptionParts {
+        QLabel* number = nullptr;
+        CaptionEditor* editor = nullptr;
+    };
 
     PageServices services_;
     std::optional<Shown> shown_;
@@ -79,6 +109,12 @@ private:
     QWidget* content_ = nullptr;
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
+    QVBoxLayout* bodyColumn_ = nullptr;
+    std::vector<TableGrid*> grids_;
+    std::vector<CaptionParts> tableCaptions_, figureCaptions_;
+    TsvPasteBox* pasteBox_ = nullptr;  // the page's own, kept across builds
+    bool pasteOpen_ = false;
+    int builds_ = 0;
 };
 
 }  // namespace quild::views

@@ -13,6 +13,7 @@
 #include "core/review/review_rules.h"
 #include "appearance/mark_styles.h"
 #include "appearance/qt_theme.h"
+#include "views/selection_actions.h"
 
 namespace quild::views {
 
@@ -31,7 +32,7 @@ struct Located {
     const json::Value* item = nullptr;
 };
 
-Located locate(const json::Value& document, const RailRow& row) {
+Located locate(const json::Value& document, const Address& row) {
     Located at;
     const auto groups = documentGroups(document);
     if (row.gi >= groups.size()) return at;
@@ -41,9 +42,9 @@ Located locate(const json::Value& document, const RailRow& row) {
         if (*row.ci >= children.size()) return at;
         at.child = &children[*row.ci];
     }
-    if (row.kind == RailRowKind::Item) {
+    if (row.ii) {
         const auto items = groupItems(at.child ? *at.child : *at.group);
-        if (row.ii < items.size()) at.item = &items[row.ii];
+        if (*row.ii < items.size()) at.item = &items[*row.ii];
     }
     return at;
 }
@@ -183,6 +184,11 @@ protected:
             rail_->activate(currentIndex().row());
             return;
         }
+        if (opensMenu(*event)) {
+            event->accept();
+            menuOnCurrentRow();
+            return;
+        }
         QListView::keyPressEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -192,11 +198,24 @@ protected:
     }
     void contextMenuEvent(QContextMenuEvent* event) override {
         event->accept();
+        if (event->reason() == QContextMenuEvent::Keyboard) {
+            menuOnCurrentRow();
+            return;
+        }
         const QModelIndex index = indexAt(event->pos());
         if (index.isValid()) rail_->requestMenu(index.row(), windowPosition(viewport(), event->pos()));
     }
 
 private:
+    // From the keyboard the menu opens on the focused row, just below its text.
+    void menuOnCurrentRow() {
+        const QModelIndex index = currentIndex();
+        if (!index.isValid()) return;
+        scrollTo(index);
+        const QRect row = visualRect(index);
+        rail_->requestMenu(index.row(), windowPosition(viewport(), QPoint(row.left() + kGroupIndent, row.bottom())));
+    }
+
     void setKeyboardFocus(bool on) {
         if (property("keyboardFocus").toBool() == on) return;
         setProperty("keyboardFocus", on);
@@ -221,26 +240,26 @@ bool OutlineModel::reviewedGroup(std::size_t gi, const json::Value& group, const
 
 bool OutlineModel::showState(const DocumentState& state) {
     std::vector<RailRow> rows;
-    const auto groups = documentGroups(state.document);
-    const auto key = state.templ ? reviewFieldKey(*state.templ) : std::nullopt;
+    const auto groups = documentGroups(state.document());
+    const auto key = state.templ() ? reviewFieldKey(*state.templ()) : std::nullopt;
     const Selection& sel = state.selection;
-    auto itemRows = [&rows](std::size_t gi, ChildIdx ci, std::size_t count) {
-        for (std::size_t ii = 0; ii < count; ++ii) rows.push_back({RailRowKind::Item, gi, ci, ii, false});
+    auto itemRows = [&rows](const Address& container, std::size_t count) {
+        for (std::size_t ii = 0; ii < count; ++ii) rows.push_back({container.withItem(ii), false});
     };
     if (groups.size() < reviewedCache_.size()) reviewedCache_.resize(groups.size());
     for (std::size_t gi = 0; gi < groups.size(); ++gi) {
-        rows.push_back({RailRowKind::Group, gi, std::nullopt, 0, reviewedGroup(gi, groups[gi], key)});
-        if (sel.group != gi) continue;
-        if (!sel.child) itemRows(gi, std::nullopt, groupItems(groups[gi]).size());
+        rows.push_back({Address::group(gi), reviewedGroup(gi, groups[gi], key)});
+        if (!sel || sel->gi != gi) continue;
+        if (!sel->ci) itemRows(Address::group(gi), groupItems(groups[gi]).size());
         const auto children = groupChildren(groups[gi]);
         for (std::size_t ci = 0; ci < children.size(); ++ci) {
             const auto items = groupItems(children[ci]);
             const bool reviewed = key && allReviewedOk(items, *key);
-            rows.push_back({RailRowKind::Child, gi, ci, 0, reviewed});
-            if (sel.child == ci) itemRows(gi, ci, items.size());
+            rows.push_back({Address::child(gi, ci), reviewed});
+            if (sel->ci == ci) itemRows(Address::child(gi, ci), items.size());
         }
     }
-    const bool changed = rows != rows_ || !same(state.document, state_.document) || state.templ != state_.templ;
+    const bool changed = rows != rows_ || !same(state.document(), state_.document()) || state.templ() != state_.templ();
     if (changed) beginResetModel();
     state_ = state;
     if (changed) {
@@ -259,26 +278,27 @@ bool OutlineModel::showState(const DocumentState& state) {
 
 std::optional<int> OutlineModel::activeRow() const {
     for (std::size_t r = 0; r < rows_.size(); ++r)
-        if (rows_[r].kind != RailRowKind::Group && isActive(rows_[r])) return int(r);
+        if (rows_[r].kind() != RailRowKind::Group && isActive(rows_[r])) return int(r);
     return std::nullopt;
 }
 
 std::optional<int> OutlineModel::selectionRow() const {
     if (const auto active = activeRow()) return active;
     for (std::size_t r = 0; r < rows_.size(); ++r)
-        if (rows_[r].kind == RailRowKind::Group && rows_[r].gi == state_.selection.group) return int(r);
+        if (rows_[r].kind() == RailRowKind::Group && state_.selection && rows_[r].at.gi == state_.selection->gi)
+            return int(r);
     return std::nullopt;
 }
 
 bool OutlineModel::isActive(const RailRow& row) const {
     const Selection& sel = state_.selection;
-    switch (row.kind) {
+    switch (row.kind()) {
         case RailRowKind::Group:
             return false;
         case RailRowKind::Child:
-            return sel.group == row.gi && sel.child == row.ci;
+            return sel && sel->container() == row.at;
         case RailRowKind::Item:
-            return isOpenItem(sel, row.gi, row.ci, row.ii);
+            return isOpenItem(sel, row.at);
     }
     return false;
 }
@@ -288,18 +308,18 @@ int OutlineModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant OutlineModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(rows_.size()) || !state_.templ) return {};
+    if (!index.isValid() || index.row() >= int(rows_.size()) || !state_.templ()) return {};
     const RailRow& row = rows_[std::size_t(index.row())];
-    const Located at = locate(state_.document, row);
+    const Located at = locate(state_.document(), row.at);
     if (!at.group) return {};
-    const json::Value& templ = *state_.templ;
+    const json::Value& templ = *state_.templ();
     auto number = [&]() -> QString {
-        if (row.kind == RailRowKind::Group) return qs(groupNumber(*at.group, row.gi).value_or(""));
-        if (row.kind == RailRowKind::Item && at.item) return qs(itemNoDisplay(*at.group, at.child, *at.item));
+        if (row.kind() == RailRowKind::Group) return qs(groupNumber(*at.group, row.at.gi).value_or(""));
+        if (row.kind() == RailRowKind::Item && at.item) return qs(itemNoDisplay(*at.group, at.child, *at.item));
         return {};
     };
     auto title = [&]() -> QString {
-        switch (row.kind) {
+        switch (row.kind()) {
             case RailRowKind::Group: {
                 const std::string label = groupLabel(*at.group, templ);
                 return qs(label.empty() ? "（無題グループ）" : label);
@@ -317,14 +337,14 @@ QVariant OutlineModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole: {
             const QString n = number();
-            return row.kind == RailRowKind::Child || n.isEmpty() ? title() : n + u' ' + title();
+            return row.kind() == RailRowKind::Child || n.isEmpty() ? title() : n + u' ' + title();
         }
         case Qt::ToolTipRole:
             return row.reviewed ? QStringLiteral("レビュー全件 OK") : QVariant();
         case NestedRole:
-            return row.kind == RailRowKind::Item && row.ci.has_value();
+            return row.kind() == RailRowKind::Item && row.at.ci.has_value();
         case KindRole:
-            return int(row.kind);
+            return int(row.kind());
         case ActiveRole:
             return isActive(row);
         case ReviewedRole:
@@ -391,9 +411,7 @@ void OutlineRail::showState(const DocumentState& state) {
         const auto& rows = model_->rows();
         std::optional<int> keep = active;
         for (std::size_t r = 0; before && r < rows.size(); ++r)
-            if (rows[r].kind == before->kind && rows[r].gi == before->gi && rows[r].ci == before->ci &&
-                rows[r].ii == before->ii)
-                keep = int(r);
+            if (rows[r].at == before->at) keep = int(r);
         if (keep) list_->selectionModel()->setCurrentIndex(model_->index(*keep), QItemSelectionModel::NoUpdate);
     }
     // Only a new selection brings its row into sight: editing leaves the rail where the user put it.
@@ -405,43 +423,20 @@ void OutlineRail::showState(const DocumentState& state) {
 void OutlineRail::activate(int row) {
     if (row < 0 || row >= int(model_->rows().size())) return;
     const RailRow r = model_->rows()[std::size_t(row)];
-    switch (r.kind) {
-        case RailRowKind::Group:
-            documents_.selectGroup(r.gi);
-            break;
-        case RailRowKind::Child: {
-            documents_.selectChild(r.gi, *r.ci);
-            const auto children = groupChildren(documentGroups(documents_.state().document)[r.gi]);
-            if (*r.ci < children.size() && !groupItems(children[*r.ci]).empty()) documents_.selectItem(0);
-            break;
-        }
-        case RailRowKind::Item:
-            openItem(documents_, r.gi, r.ci, r.ii);
-            break;
+    // A child group opens on its first item, when it has one.
+    if (r.kind() == RailRowKind::Child) {
+        const json::Value* child = containerAt(documents_.state().document(), r.at);
+        documents_.select(child && !groupItems(*child).empty() ? r.at.withItem(0) : r.at);
+        return;
     }
+    documents_.select(r.at);
 }
 
 void OutlineRail::requestMenu(int row, QPoint windowPos) {
     if (row < 0 || row >= int(model_->rows().size())) return;
     const RailRow r = model_->rows()[std::size_t(row)];
-    ContextMenuRequest request{windowPos.x(), windowPos.y(), MenuTarget::Group, r.gi, std::nullopt, std::nullopt};
-    switch (r.kind) {
-        case RailRowKind::Group:
-            documents_.selectGroup(r.gi);
-            break;
-        case RailRowKind::Child:
-            documents_.selectChild(r.gi, *r.ci);
-            request.target = MenuTarget::ChildGroup;
-            request.ci = r.ci;
-            break;
-        case RailRowKind::Item:
-            openItem(documents_, r.gi, r.ci, r.ii);
-            request.target = MenuTarget::Item;
-            request.ci = r.ci;
-            request.ii = r.ii;
-            break;
-    }
-    ui_.openContextMenu(request);
+    // The right-click selects what it was made on and opens the menu on it, in one step.
+    documents_.select(r.at, {.ui = {.openContextMenu = ContextMenuRequest{windowPos.x(), windowPos.y(), r.at}}});
 }
 
 }  // namespace quild::views

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/store/document_store.h"
-#include "views/selection_actions.h"
 #include "views/view_support.h"
 
 class QListView;
@@ -19,11 +18,11 @@ namespace quild::views {
 enum class RailRowKind { Group, Child, Item };
 
 struct RailRow {
-    RailRowKind kind = RailRowKind::Group;
-    std::size_t gi = 0;
-    ChildIdx ci;
-    std::size_t ii = 0;
+    Address at;             // the group, child group or item the row shows
     bool reviewed = false;  // group and child rows: every item reviewed "OK"
+    RailRowKind kind() const {
+        return at.isItem() ? RailRowKind::Item : at.ci ? RailRowKind::Child : RailRowKind::Group;
+    }
     bool operator==(const RailRow&) const = default;
 };
 

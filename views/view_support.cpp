@@ -1,5 +1,6 @@
 #include "views/view_support.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
 #include <QWidget>
@@ -35,6 +36,10 @@ QLabel* plainLabel(const QString& text, const char* objectName, QWidget* parent)
     l->setTextFormat(Qt::PlainText);
     l->setObjectName(QString::fromLatin1(objectName));
     return l;
+}
+
+bool opensMenu(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Menu || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
 }
 
 QPoint windowPosition(const QWidget* widget, QPoint local) {

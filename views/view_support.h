@@ -9,6 +9,7 @@
 #include "appearance/qt_text.h"
 
 class QAbstractButton;
+class QKeyEvent;
 class QLabel;
 class QToolButton;
 class QWidget;
@@ -34,6 +35,9 @@ QToolButton* iconToolButton(const QString& title, int iconSize, QWidget* parent)
 
 // A label showing `text` as plain text (never as markup), named for the style sheet.
 QLabel* plainLabel(const QString& text, const char* objectName, QWidget* parent);
+
+// The keys that open the context menu on the focused control: the Menu key and Shift+F10.
+bool opensMenu(const QKeyEvent& key);
 
 // A point of `widget` in the coordinates of its window.
 QPoint windowPosition(const QWidget* widget, QPoint local);

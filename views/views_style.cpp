@@ -65,7 +65,6 @@ constexpr const char* kPaperPageRules = R"QSS(
     background-color: qlineargradient(x1: 0, y1: 0, x2: 0, y2: 1, stop: 0 var(--head-top), stop: 1 var(--bg-sunken));
     border: none; border-bottom: var(--hairline) solid var(--border-soft);
 }
-QLabel#tableCell[alt="true"] { background-color: var(--row-alt); }
 )QSS";
 
 constexpr const char* kPageRules = R"QSS(
@@ -81,18 +80,53 @@ QLineEdit#captionEditor {
 }
 QLineEdit#captionEditor:hover { border-color: var(--border); }
 QLineEdit#captionEditor:focus { border: 2px solid var(--focus-ring); padding: 1px 5px; background-color: var(--bg-sunken); }
-#tableGrid { background-color: var(--bg-elevated); border: var(--hairline) solid var(--border); }
-QLabel#tableHead {
-    background-color: var(--bg-sunken); color: var(--text); font-size: var(--fs-table); font-weight: 700;
-    border: none; border-right: var(--hairline) solid var(--border-soft); border-bottom: var(--hairline) solid var(--border);
-    padding: 4px 8px;
+#tableGrid { background: transparent; border: none; }
+QScrollArea#tableFrame { background-color: var(--bg-elevated); border: var(--hairline) solid var(--border); border-radius: 0; }
+#tableInner, #headingRow { background-color: var(--bg-elevated); }
+#headingCell {
+    background-color: var(--bg-sunken); border: none;
+    border-right: var(--hairline) solid var(--border-soft); border-bottom: var(--hairline) solid var(--border);
 }
-QLabel#tableCell {
-    color: var(--text); font-size: var(--fs-table);
-    border: none; border-right: var(--hairline) solid var(--border-soft); border-bottom: var(--hairline) solid var(--border-soft);
-    padding: 4px 8px;
+#headingTools { background-color: var(--bg-sunken); }
+QLineEdit#headingEditor {
+    background: transparent; color: var(--text); font-size: var(--fs-table); font-weight: 700;
+    border: var(--hairline) solid transparent; border-radius: var(--radius-xs); padding: 2px 4px;
 }
+QLineEdit#headingEditor:hover { border-color: var(--border); }
+QLineEdit#headingEditor:focus { border: 2px solid var(--focus-ring); padding: 1px 3px; background-color: var(--bg-elevated); }
+#headingCell QToolButton { background: transparent; border: none; border-radius: var(--radius-xs); padding: 2px; }
+#headingCell QToolButton:hover { background-color: var(--hover); }
+#headingCell QToolButton[danger="true"]:hover { background-color: var(--danger-bg); }
+#headingCell QToolButton:focus { border: 2px solid var(--focus-ring); padding: 0; }
+QTableView#gridView {
+    background-color: var(--bg-elevated); alternate-background-color: var(--row-alt);
+    color: var(--text); font-size: var(--fs-table); gridline-color: var(--border-soft);
+    border: none; outline: 0;
+}
+QPlainTextEdit#cellEditor {
+    background-color: var(--bg-elevated); color: var(--text); font-size: var(--fs-table);
+    border: 2px solid var(--focus-ring); padding: 2px 6px;
+}
+QPushButton#gridTool { font-size: var(--fs-sm); padding: 2px 8px; }
+#shapeText { color: var(--text-muted); font-size: var(--fs-sm); }
+#shapeVerdict { font-size: var(--fs-sm); border-radius: var(--radius-xs); padding: 0 6px; }
+#shapeVerdict[verdict="ok"] { color: var(--success); background-color: var(--success-bg); }
+#shapeVerdict[verdict="ng"] { color: var(--danger); background-color: var(--danger-bg); font-weight: 700; }
+#pasteBox { background-color: var(--bg-sunken); border: var(--hairline) solid var(--border); border-radius: var(--radius); }
+QPlainTextEdit#pasteText { background-color: var(--bg-elevated); color: var(--text); font-size: var(--fs-table); }
+#pasteHint { color: var(--text-muted); font-size: var(--fs-xs); }
 #pageActions { background: transparent; border: none; border-top: var(--hairline) solid var(--border-soft); }
+)QSS";
+
+// Only the panel and the separators: the entries are drawn by the platform style from the menu's
+// palette, so that one entry (削除) can take the danger colour.
+constexpr const char* kMenuRules = R"QSS(
+QMenu#contextMenu {
+    background-color: var(--bg-elevated); border: var(--hairline) solid var(--border-strong);
+    padding: 4px; font-size: var(--fs-sm);
+    selection-background-color: var(--accent-wash-2); selection-color: var(--text);
+}
+QMenu#contextMenu::separator { height: 1px; background-color: var(--border-soft); margin: 4px 6px; }
 )QSS";
 
 QString hex(const Rgba& c) {
@@ -149,6 +183,10 @@ QString pageStyleSheet(const appearance::AppearanceState& state) {
     // In the paper look every control of the page takes the paper palette, not just the page's own rules.
     const QString base = paper ? appearance::styleSheet(colors, true) : QString();
     return base + appearance::substituteVariables(rules, vars);
+}
+
+QString menuStyleSheet(const appearance::AppearanceState& state) {
+    return appearance::substituteVariables(QString::fromUtf8(kMenuRules), variables(appearance::viewColors(state)));
 }
 
 }  // namespace quild::views

@@ -12,6 +12,9 @@ namespace quild::views {
 
 QString layoutStyleSheet(const appearance::AppearanceState& state);
 QString pageStyleSheet(const appearance::AppearanceState& state);
+// The context menu's popup: an elevated panel with a hover wash on the entry under the pointer or
+// the keyboard. The entries' colours come from the menu's palette (the danger entry's its own).
+QString menuStyleSheet(const appearance::AppearanceState& state);
 
 // The var(--name) values of a token set (colours, radii, font sizes), for the views above that
 // generate rules of their own.

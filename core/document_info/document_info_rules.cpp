@@ -178,9 +178,10 @@ DocumentInfoApply documentInfoApply(const DocumentInfoSettings& settings, const 
     return apply;
 }
 
-void applyDocumentInfo(DocumentStore& store, const DocumentInfoApply& apply) {
-    store.patchDocument(apply.patch);
-    if (apply.separator) store.setNumberingSeparator(*apply.separator);
+void applyDocumentInfo(DocumentStore& store, const DocumentInfoApply& apply, const Gesture& gesture) {
+    const std::optional<std::string_view> separator =
+        apply.separator ? std::optional<std::string_view>(*apply.separator) : std::nullopt;
+    store.patchDocument(apply.patch, separator, gesture);
 }
 
 // ---- label settings -----------------------------------------------------------------------------

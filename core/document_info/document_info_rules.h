@@ -84,9 +84,9 @@ struct DocumentInfoApply {
 // `openedSeparator` is the draft's separator when the dialog opened.
 DocumentInfoApply documentInfoApply(const DocumentInfoSettings& settings, const DocumentInfoDraft& draft,
                                     std::string_view openedSeparator);
-// Writes the apply to the store: the patch (which marks the document changed even when equal),
-// then the separator, which renumbers the document once.
-void applyDocumentInfo(DocumentStore& store, const DocumentInfoApply& apply);
+// Writes the apply to the store in one step: the patch, then the separator, which renumbers the
+// document once.
+void applyDocumentInfo(DocumentStore& store, const DocumentInfoApply& apply, const Gesture& gesture = {});
 
 // ---- label settings -----------------------------------------------------------------------------
 

@@ -132,35 +132,37 @@ std::vector<MoveTarget> moveTargets(const Value& document, const Value& templ) {
     for (std::size_t gi = 0; gi < groups.size(); ++gi) {
         std::string name = groupLabel(groups[gi], templ);
         if (name.empty()) name = "グループ" + std::to_string(gi + 1);
-        targets.push_back({gi, std::nullopt, threeLevels ? name + "（グループ直下）" : name,
+        targets.push_back({Address::group(gi), threeLevels ? name + "（グループ直下）" : name,
                            groupItems(groups[gi]).size()});
         if (!threeLevels) continue;
         const auto children = groupChildren(groups[gi]);
         for (std::size_t ci = 0; ci < children.size(); ++ci) {
             std::string child = groupLabel(children[ci], templ);
             if (child.empty()) child = "子" + std::to_string(ci + 1);
-            targets.push_back({gi, ci, name + " / " + child, groupItems(children[ci]).size()});
+            targets.push_back({Address::child(gi, ci), name + " / " + child, groupItems(children[ci]).size()});
         }
     }
     return targets;
 }
 
-std::vector<MoveTarget> moveTargetsFor(const Value& document, const Value& templ, std::size_t gi,
-                                       std::optional<std::size_t> ci) {
+std::vector<MoveTarget> moveTargetsFor(const Value& document, const Value& templ, const Address& container) {
     std::vector<MoveTarget> targets = moveTargets(document, templ);
-    const auto offered = [&](const MoveTarget& t) { return t.gi == gi && t.ci == ci; };
-    if (!ci || std::any_of(targets.begin(), targets.end(), offered)) return targets;
+    const Address own = container.container();
+    const auto offered = [&](const MoveTarget& t) { return t.at == own; };
+    if (!own.ci || std::any_of(targets.begin(), targets.end(), offered)) return targets;
+    const std::size_t gi = own.gi;
+    const auto ci = own.ci;
     const auto groups = documentGroups(document);
     if (gi >= groups.size()) return targets;
     const auto children = groupChildren(groups[gi]);
     if (*ci >= children.size()) return targets;
-    const auto groupEntry =
-        std::find_if(targets.begin(), targets.end(), [&](const MoveTarget& t) { return t.gi == gi && !t.ci; });
+    const auto groupEntry = std::find_if(targets.begin(), targets.end(),
+                                         [&](const MoveTarget& t) { return t.at == Address::group(gi); });
     std::string child = groupLabel(children[*ci], templ);
     if (child.empty()) child = "子" + std::to_string(*ci + 1);
     const std::string group = groupEntry == targets.end() ? std::string() : groupEntry->label;
     targets.insert(groupEntry == targets.end() ? targets.end() : groupEntry + 1,
-                   {gi, ci, group + " / " + child + "（現在の位置）", groupItems(children[*ci]).size()});
+                   {own, group + " / " + child + "（現在の位置）", groupItems(children[*ci]).size()});
     return targets;
 }
 
@@ -170,11 +172,11 @@ std::string moveSourceLabel(const Value& item, std::size_t ii) {
     return "項目 " + std::to_string(ii + 1);
 }
 
-Result<MovePlan, std::string> planMove(const MoveTarget& chosen, std::size_t gi, std::optional<std::size_t> ci,
-                                       std::size_t ii, InsertAt at) {
-    const bool inPlace = chosen.gi == gi && chosen.ci == ci;
-    if (inPlace && at == InsertAt::End && ii + 1 == chosen.count) return std::string("移動先が現在位置と同じです");
-    return MovePlan{chosen.gi, chosen.ci, at == InsertAt::Start ? 0 : chosen.count};
+Result<MovePlan, std::string> planMove(const MoveTarget& chosen, const Address& item, InsertAt at) {
+    const bool inPlace = chosen.at == item.container();
+    if (inPlace && at == InsertAt::End && item.ii && *item.ii + 1 == chosen.count)
+        return std::string("移動先が現在位置と同じです");
+    return MovePlan{chosen.at, at == InsertAt::Start ? 0 : chosen.count};
 }
 
 }  // namespace quild

@@ -67,29 +67,25 @@ std::optional<ImpactSection> impactSection(const Value& project, const Value& it
 // ---- move dialog --------------------------------------------------------------------------------
 
 struct MoveTarget {
-    std::size_t gi = 0;
-    std::optional<std::size_t> ci;
+    Address at;  // a group (its own items) or a child group
     std::string label;
     std::size_t count = 0;  // items it holds now
 };
 // Per group its own items; with three levels also its child groups.
 std::vector<MoveTarget> moveTargets(const Value& document, const Value& templ);
-// The targets offered for the item in group `gi`, child `ci`: moveTargets, and when the item's own
-// container is not among them (a child group under a two-level template), one entry for where it
-// is, right after its group's entry, so that an unchanged move stays where it is.
-std::vector<MoveTarget> moveTargetsFor(const Value& document, const Value& templ, std::size_t gi,
-                                       std::optional<std::size_t> ci);
+// The targets offered for an item of `container`: moveTargets, and when the item's own container is
+// not among them (a child group under a two-level template), one entry for where it is, right after
+// its group's entry, so that an unchanged move stays where it is.
+std::vector<MoveTarget> moveTargetsFor(const Value& document, const Value& templ, const Address& container);
 // The first present of item_name, title, no (a present empty text shows nothing), else "項目 n".
 std::string moveSourceLabel(const Value& item, std::size_t ii);
 
 enum class InsertAt { Start, End };
 struct MovePlan {
-    std::size_t targetGi = 0;
-    std::optional<std::size_t> targetCi;
+    Address target;  // the container the item goes to
     std::size_t insertIndex = 0;
 };
-// The relocation for the chosen target, or "移動先が現在位置と同じです".
-Result<MovePlan, std::string> planMove(const MoveTarget& chosen, std::size_t gi, std::optional<std::size_t> ci,
-                                       std::size_t ii, InsertAt at);
+// The relocation of the item at `item` to the chosen target, or "移動先が現在位置と同じです".
+Result<MovePlan, std::string> planMove(const MoveTarget& chosen, const Address& item, InsertAt at);
 
 }  // namespace quild

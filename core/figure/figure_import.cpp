@@ -49,6 +49,13 @@ std::string_view storedFigureType(std::string_view inputType) {
     return inputType == "image/jpeg" ? "image/jpeg" : "image/png";
 }
 
+std::optional<std::string> clipboardImageType(std::span<const std::string> offered) {
+    if (std::find(offered.begin(), offered.end(), "text/html") != offered.end()) return std::nullopt;
+    for (const std::string& type : offered)
+        if (type.starts_with("image/")) return type;
+    return std::nullopt;
+}
+
 Value importedFigure(const EncodedFigure& image, std::string_view caption) {
     return Value::object({
         {Value("figure_no"), Value("")},

@@ -6,6 +6,8 @@
 // re-encoded at quality 85, everything else as PNG.
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,11 @@ struct EncodedFigure {
     Value data;          // Base64 text of the encoded bytes, no prefix
     PixelSize size;      // of the stored image
 };
+
+// The clipboard type an image is taken in: the first offered type that begins with "image/", and
+// none when "text/html" is offered too (office programs copy pictures and cell ranges with an HTML
+// rendering beside a picture of them, which is no figure the user meant).
+std::optional<std::string> clipboardImageType(std::span<const std::string> offered);
 
 // The figure record the import appends: no number yet, the caption, the type, the data and the
 // stored pixel size.

@@ -14,14 +14,9 @@ constexpr MenuEntry kRemove{MenuCommand::Remove, "削除", MenuIcon::Trash, true
 
 // Whether the record the request was opened on is still in the document.
 bool targetExists(const ContextMenuRequest& request, const Value& document) {
-    if (!request.gi) return false;
-    switch (request.target) {
-    case MenuTarget::Group: return containerAt(document, *request.gi, std::nullopt) != nullptr;
-    case MenuTarget::ChildGroup: return request.ci && containerAt(document, *request.gi, request.ci) != nullptr;
-    case MenuTarget::Item: return request.ii && itemAt(document, *request.gi, request.ci, *request.ii) != nullptr;
-    case MenuTarget::Background: break;
-    }
-    return false;
+    if (!request.at) return false;
+    return request.at->isItem() ? itemAt(document, *request.at) != nullptr
+                                : containerAt(document, *request.at) != nullptr;
 }
 
 }  // namespace
@@ -29,7 +24,7 @@ bool targetExists(const ContextMenuRequest& request, const Value& document) {
 std::vector<MenuEntry> contextMenuEntries(const ContextMenuRequest& request, const Value& document,
                                           const Value& templ) {
     if (!targetExists(request, document)) return {};
-    switch (request.target) {
+    switch (request.target()) {
     case MenuTarget::Group: {
         std::vector<MenuEntry> entries{{MenuCommand::Edit, "グループ編集…", MenuIcon::Pencil}};
         if (maxGroupDepth(templ) == 3) entries.push_back({MenuCommand::AddChildGroup, "子グループを追加…", MenuIcon::Plus});
@@ -49,45 +44,49 @@ std::vector<MenuEntry> contextMenuEntries(const ContextMenuRequest& request, con
 
 void runContextMenuEntry(MenuCommand command, const ContextMenuRequest& request, DocumentStore& documents,
                          UiStore& ui) {
-    const auto delta = [&] { return command == MenuCommand::MoveUp ? -1 : 1; };
-    const std::size_t gi = request.gi.value_or(0);
-    if (request.gi && request.target == MenuTarget::Group) {
-        switch (command) {
-        case MenuCommand::Edit: ui.openDialog({DialogKind::GroupEdit, gi, {}, {}}); break;
-        case MenuCommand::AddChildGroup: ui.openDialog({DialogKind::ChildAdd, gi, {}, {}}); break;
-        case MenuCommand::Duplicate: documents.duplicateGroup(gi); break;
-        case MenuCommand::MoveUp:
-        case MenuCommand::MoveDown: documents.moveGroup(gi, delta()); break;
-        case MenuCommand::Remove: documents.removeGroup(gi); break;
-        case MenuCommand::MoveElsewhere: break;
-        }
-    } else if (request.gi && request.ci && request.target == MenuTarget::ChildGroup) {
-        const std::size_t ci = *request.ci;
-        switch (command) {
-        case MenuCommand::Edit: ui.openDialog({DialogKind::ChildEdit, gi, ci, {}}); break;
-        case MenuCommand::Duplicate: documents.duplicateChildGroup(gi, ci); break;
-        case MenuCommand::MoveUp:
-        case MenuCommand::MoveDown: documents.moveChildGroup(gi, ci, delta()); break;
-        case MenuCommand::Remove: documents.removeChildGroup(gi, ci); break;
-        case MenuCommand::AddChildGroup:
-        case MenuCommand::MoveElsewhere: break;
-        }
-    } else if (request.gi && request.ii && request.target == MenuTarget::Item) {
-        const std::size_t ii = *request.ii;
-        switch (command) {
-        case MenuCommand::Edit: ui.openDialog({DialogKind::ItemEdit, gi, {}, ii}); break;
-        case MenuCommand::MoveElsewhere: {
-            const Index ci = request.ci ? request.ci : documents.state().selection.child;
-            ui.openDialog({DialogKind::ItemMove, gi, ci, ii});
-            break;
-        }
-        case MenuCommand::Duplicate: documents.duplicateItem(gi, ii); break;
-        case MenuCommand::MoveUp:
-        case MenuCommand::MoveDown: documents.moveItem(gi, ii, delta()); break;
-        case MenuCommand::Remove: documents.removeItem(gi, ii); break;
-        case MenuCommand::AddChildGroup: break;
-        }
+    // The menu closes in the same step as the entry's change; a dialog entry closes it by opening.
+    const Gesture closing{.ui = {.closeContextMenu = true}};
+    const int delta = command == MenuCommand::MoveUp ? -1 : 1;
+    const MenuTarget target = request.target();
+    if (target == MenuTarget::Background || !request.at) {
+        ui.closeContextMenu();
+        return;
     }
+    const Address at = *request.at;
+    switch (command) {
+    case MenuCommand::Edit: {
+        const DialogKind kind = target == MenuTarget::Group        ? DialogKind::GroupEdit
+                                : target == MenuTarget::ChildGroup ? DialogKind::ChildEdit
+                                                                   : DialogKind::ItemEdit;
+        ui.openDialog({kind, at});
+        return;
+    }
+    case MenuCommand::AddChildGroup:
+        if (target != MenuTarget::Group) break;
+        ui.openDialog({DialogKind::ChildAdd, at});
+        return;
+    case MenuCommand::MoveElsewhere:
+        if (target != MenuTarget::Item) break;
+        ui.openDialog({DialogKind::ItemMove, at});
+        return;
+    case MenuCommand::Duplicate:
+        if (target == MenuTarget::Group) documents.duplicateGroup(at.gi, closing);
+        if (target == MenuTarget::ChildGroup) documents.duplicateChildGroup(at, closing);
+        if (target == MenuTarget::Item) documents.duplicateItem(at, closing);
+        break;
+    case MenuCommand::MoveUp:
+    case MenuCommand::MoveDown:
+        if (target == MenuTarget::Group) documents.moveGroup(at.gi, delta, closing);
+        if (target == MenuTarget::ChildGroup) documents.moveChildGroup(at, delta, closing);
+        if (target == MenuTarget::Item) documents.moveItem(at, delta, closing);
+        break;
+    case MenuCommand::Remove:
+        if (target == MenuTarget::Group) documents.removeGroup(at.gi, closing);
+        if (target == MenuTarget::ChildGroup) documents.removeChildGroup(at, closing);
+        if (target == MenuTarget::Item) documents.removeItem(at, closing);
+        break;
+    }
+    // Already closed by the store's step, unless the action could not run at all.
     ui.closeContextMenu();
 }
 

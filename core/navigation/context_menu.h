@@ -34,9 +34,8 @@ struct MenuEntry {
 std::vector<MenuEntry> contextMenuEntries(const ContextMenuRequest& request, const Value& document,
                                           const Value& templ);
 
-// Runs the entry's effect through the stores, then closes the menu. The item entries act on the
-// container of the store's selection, which the right-click selected; "別の場所へ移動…" names the
-// request's child index, or the selected one when the request has none.
+// Runs the entry's effect through the stores on the group, child group or item the request names,
+// then closes the menu.
 void runContextMenuEntry(MenuCommand command, const ContextMenuRequest& request, DocumentStore& documents,
                          UiStore& ui);
 

@@ -10,18 +10,18 @@ namespace quild {
 NavOutcome navigateByKey(const Value& document, const Value* templ, const Selection& selection, NavKey key,
                          NavFocus focus) {
     if (focus.overlayOpen || focus.focusOnControl) return {};
-    if (document.isNull() || !templ || !selection.group) return {};
-    const std::size_t gi = *selection.group;
+    if (document.isNull() || !templ || !selection) return {};
+    const std::size_t gi = selection->gi;
     if (gi >= documentGroups(document).size()) return {};
     const auto segments = itemSegments(document, *templ, gi);
-    const auto current = currentSegment(segments, selection.child);
+    const auto current = currentSegment(segments, selection->ci);
     if (!current) return {};
 
     const ItemSegment& segment = segments[*current];
     const std::size_t n = segment.items.size();
-    const Index i = selection.item;
-    auto open = [&](std::size_t k) { return NavOutcome{true, Selection{gi, segment.ci, k}}; };
-    auto close = [&] { return NavOutcome{true, Selection{gi, selection.child, std::nullopt}}; };
+    const std::optional<std::size_t> i = selection->ii;
+    auto open = [&](std::size_t k) { return NavOutcome{true, Address::item(gi, segment.ci, k)}; };
+    auto close = [&] { return NavOutcome{true, selection->container()}; };
     const NavOutcome stay{true, std::nullopt};
 
     switch (key) {
@@ -41,13 +41,6 @@ NavOutcome navigateByKey(const Value& document, const Value* templ, const Select
     return {};
 }
 
-void applyNavigation(DocumentStore& store, const Selection& next) {
-    const Selection& now = store.state().selection;
-    if (next.item && next.group && (now.group != next.group || now.child != next.child)) {
-        if (next.child) store.selectChild(*next.group, *next.child);
-        else store.selectGroup(*next.group);
-    }
-    store.selectItem(next.item);
-}
+void applyNavigation(DocumentStore& store, const Address& next) { store.select(next); }
 
 }  // namespace quild

@@ -30,8 +30,8 @@ struct NavFocus {
 };
 
 struct NavOutcome {
-    bool consumed = false;            // suppress the key's ordinary effect
-    std::optional<Selection> select;  // the selection to install; none: it stays as it is
+    bool consumed = false;          // suppress the key's ordinary effect
+    std::optional<Address> select;  // the selection to install; none: it stays as it is
     bool operator==(const NavOutcome&) const = default;
 };
 
@@ -42,9 +42,8 @@ struct NavOutcome {
 NavOutcome navigateByKey(const Value& document, const Value* templ, const Selection& selection, NavKey key,
                          NavFocus focus = {});
 
-// Installs a selection the navigation chose: closing the page clears the item only; opening an
-// item selects its segment first (group or child group), when that is not already selected, and
-// then the item.
-void applyNavigation(DocumentStore& store, const Selection& next);
+// Installs the selection the navigation chose, in one step: closing the page clears the item only;
+// opening an item selects its segment (group or child group) and the item together.
+void applyNavigation(DocumentStore& store, const Address& next);
 
 }  // namespace quild

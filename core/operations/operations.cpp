@@ -83,10 +83,10 @@ std::string incremented(std::string digits) {
 
 // Runs `edit` on the item's attachment list; a refusal (nullopt) leaves the document unchanged.
 template <class F>
-Value editAttachments(const Value& document, Attachment kind, std::size_t groupIndex,
-                      ChildIndex childIndex, std::size_t itemIndex, F&& edit) {
-    const Value* container = containerAt(document, groupIndex, childIndex);
-    if (!container) return document;
+Value editAttachments(const Value& document, Attachment kind, const Address& at, F&& edit) {
+    const Value* container = containerAt(document, at);
+    if (!container || !at.ii) return document;
+    const std::size_t itemIndex = *at.ii;
     const Value& items = (*container)["items"];
     if (itemIndex >= items.size() || !items[itemIndex].isObject()) return document;
     const Value& item = items[itemIndex];
@@ -95,8 +95,7 @@ Value editAttachments(const Value& document, Attachment kind, std::size_t groupI
     const Value list = current && current->isArray() ? *current : Value::emptyArray();
     std::optional<Value> next = edit(list);
     if (!next) return document;
-    Value result = withContainerItems(document, groupIndex, childIndex,
-                                      items.setAt(itemIndex, item.set(key, *next)));
+    Value result = withContainerItems(document, at, items.setAt(itemIndex, item.set(key, *next)));
     return numberAttachments(result, effectiveSeparator(result, nullptr));
 }
 
@@ -104,32 +103,30 @@ Value editAttachments(const Value& document, Attachment kind, std::size_t groupI
 
 // ---- shared steps ---------------------------------------------------------------------------
 
-const Value* containerAt(const Value& document, std::size_t groupIndex, ChildIndex childIndex) {
-    const Value* group = groupAt(document, groupIndex);
-    if (!group || !childIndex) return group;
+const Value* containerAt(const Value& document, const Address& at) {
+    const Value* group = groupAt(document, at.gi);
+    if (!group || !at.ci) return group;
     const Value& children = (*group)["children"];
-    if (!children.isArray() || *childIndex >= children.size()) return nullptr;
-    const Value& child = children[*childIndex];
+    if (!children.isArray() || *at.ci >= children.size()) return nullptr;
+    const Value& child = children[*at.ci];
     return child.isObject() ? &child : nullptr;
 }
 
-const Value* itemAt(const Value& document, std::size_t groupIndex, ChildIndex childIndex, std::size_t itemIndex) {
-    const Value* container = containerAt(document, groupIndex, childIndex);
+const Value* itemAt(const Value& document, const Address& at) {
+    const Value* container = at.ii ? containerAt(document, at) : nullptr;
     if (!container) return nullptr;
     const auto items = groupItems(*container);
-    return itemIndex < items.size() ? &items[itemIndex] : nullptr;
+    return *at.ii < items.size() ? &items[*at.ii] : nullptr;
 }
 
-Value withContainerItems(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
-                         const Value& items) {
-    const Value* container = containerAt(document, groupIndex, childIndex);
-    if (!container) return document;
-    const Value& group = document["groups"][groupIndex];
-    if (!childIndex) return withGroup(document, groupIndex, group.set("items", items));
+Value withContainerItems(const Value& document, const Address& container, const Value& items) {
+    const Value* found = containerAt(document, container);
+    if (!found) return document;
+    const Value& group = document["groups"][container.gi];
+    if (!container.ci) return withGroup(document, container.gi, group.set("items", items));
     const Value& children = group["children"];
-    Value child = container->set("items", items);
-    return withGroup(document, groupIndex,
-                     group.set("children", children.setAt(*childIndex, child)));
+    Value child = found->set("items", items);
+    return withGroup(document, container.gi, group.set("children", children.setAt(*container.ci, child)));
 }
 
 std::string uniqueCopyName(std::string_view name, const std::vector<std::string>& siblingNames) {
@@ -265,7 +262,7 @@ Value appendChildGroup(const Value& document, std::size_t groupIndex, const Valu
 
 Value patchChildGroup(const Value& document, std::size_t groupIndex, std::size_t childIndex,
                       const Value& patch, const Value& templ) {
-    const Value* child = containerAt(document, groupIndex, childIndex);
+    const Value* child = containerAt(document, Address::child(groupIndex, childIndex));
     if (!child) return document;
     const Value& group = document["groups"][groupIndex];
     Value next = withGroup(
@@ -301,7 +298,7 @@ Value swapChildGroup(const Value& document, std::size_t groupIndex, std::size_t 
 
 Value copyChildGroup(const Value& document, std::size_t groupIndex, std::size_t childIndex,
                      const Value& templ) {
-    const Value* child = containerAt(document, groupIndex, childIndex);
+    const Value* child = containerAt(document, Address::child(groupIndex, childIndex));
     if (!child) return document;
     const Value& group = document["groups"][groupIndex];
     const Value& children = group["children"];
@@ -317,85 +314,75 @@ Value copyChildGroup(const Value& document, std::size_t groupIndex, std::size_t 
 
 // ---- items ----------------------------------------------------------------------------------
 
-Value appendItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
-                 const Value& templ, const Value& item) {
-    const Value* container = containerAt(document, groupIndex, childIndex);
-    if (!container) return document;
-    return renumberAfterGroupEdit(
-        withContainerItems(document, groupIndex, childIndex, (*container)["items"].append(item)),
-        groupIndex, templ);
+Value appendItem(const Value& document, const Address& container, const Value& templ, const Value& item) {
+    const Value* found = containerAt(document, container);
+    if (!found) return document;
+    return renumberAfterGroupEdit(withContainerItems(document, container, (*found)["items"].append(item)),
+                                  container.gi, templ);
 }
 
 namespace {
 
-// The item list of a container when the item index lies inside it; nullptr otherwise.
-const Value* itemsHolding(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
-                          std::size_t itemIndex) {
-    const Value* container = containerAt(document, groupIndex, childIndex);
+// The item list of the item's container when the item index lies inside it; nullptr otherwise.
+const Value* itemsHolding(const Value& document, const Address& at) {
+    const Value* container = at.ii ? containerAt(document, at) : nullptr;
     if (!container) return nullptr;
     const Value& items = (*container)["items"];
-    return itemIndex < items.size() ? &items : nullptr;
+    return *at.ii < items.size() ? &items : nullptr;
 }
 
 }  // namespace
 
-Value replaceItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
-                  std::size_t itemIndex, const Value& item, const Value& templ) {
-    const Value* list = itemsHolding(document, groupIndex, childIndex, itemIndex);
+Value replaceItem(const Value& document, const Address& at, const Value& item, const Value& templ) {
+    const Value* list = itemsHolding(document, at);
     if (!list) return document;
     const Value& items = *list;
     // The item's own number stands until its group is next renumbered.
-    Value next = withContainerItems(document, groupIndex, childIndex, items.setAt(itemIndex, item));
+    Value next = withContainerItems(document, at, items.setAt(*at.ii, item));
     return numberAttachments(next, effectiveSeparator(next, &templ));
 }
 
-Value deleteItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
-                 std::size_t itemIndex, const Value& templ) {
-    const Value* list = itemsHolding(document, groupIndex, childIndex, itemIndex);
+Value deleteItem(const Value& document, const Address& at, const Value& templ) {
+    const Value* list = itemsHolding(document, at);
     if (!list) return document;
     const Value& items = *list;
-    return renumberAfterGroupEdit(
-        withContainerItems(document, groupIndex, childIndex, items.removeAt(itemIndex)), groupIndex,
-        templ);
+    return renumberAfterGroupEdit(withContainerItems(document, at, items.removeAt(*at.ii)), at.gi, templ);
 }
 
-Value swapItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
-               std::size_t itemIndex, int delta, const Value& templ) {
-    const Value* list = itemsHolding(document, groupIndex, childIndex, itemIndex);
+Value swapItem(const Value& document, const Address& at, int delta, const Value& templ) {
+    const Value* list = itemsHolding(document, at);
     if (!list) return document;
     const Value& items = *list;
-    const auto target = offsetIndex(itemIndex, delta, items.size());
+    const auto target = offsetIndex(*at.ii, delta, items.size());
     if (!target) return document;
-    return renumberAfterGroupEdit(
-        withContainerItems(document, groupIndex, childIndex, swapped(items, itemIndex, *target)),
-        groupIndex, templ);
+    return renumberAfterGroupEdit(withContainerItems(document, at, swapped(items, *at.ii, *target)), at.gi,
+                                  templ);
 }
 
-Value moveItemTo(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
-                 std::size_t itemIndex, std::size_t targetGroupIndex, ChildIndex targetChildIndex,
-                 std::size_t targetPosition, const Value& templ) {
-    const Value* source = containerAt(document, groupIndex, childIndex);
-    if (!source || !containerAt(document, targetGroupIndex, targetChildIndex)) return document;
+Value moveItemTo(const Value& document, const Address& at, const Address& target, std::size_t targetPosition,
+                 const Value& templ) {
+    const Value* source = containerAt(document, at);
+    if (!source || !at.ii || !containerAt(document, target)) return document;
+    const std::size_t itemIndex = *at.ii;
     const Value& items = (*source)["items"];
     if (itemIndex >= items.size()) return document;
     const Value item = items[itemIndex];
 
-    if (groupIndex == targetGroupIndex && childIndex == targetChildIndex) {
+    if (at.container() == target.container()) {
         const std::size_t position = std::min(targetPosition, items.size());
         if (position == itemIndex || position == itemIndex + 1) return document;
         // Positions count the slots before the move; taking the item out shifts later ones.
         const std::size_t insertAt = itemIndex < position ? position - 1 : position;
         Value moved = items.removeAt(itemIndex).insertAt(insertAt, item);
-        return renumberAfterGroupEdit(withContainerItems(document, groupIndex, childIndex, moved),
-                                      groupIndex, templ);
+        return renumberAfterGroupEdit(withContainerItems(document, at, moved), at.gi, templ);
     }
 
-    Value next = withContainerItems(document, groupIndex, childIndex, items.removeAt(itemIndex));
-    const Value targetItems = (*containerAt(next, targetGroupIndex, targetChildIndex))["items"];
+    Value next = withContainerItems(document, at, items.removeAt(itemIndex));
+    const Value targetItems = (*containerAt(next, target))["items"];
     const std::size_t position = std::min(targetPosition, targetItems.size());
-    next = withContainerItems(next, targetGroupIndex, targetChildIndex,
-                              targetItems.insertAt(position, item));
+    next = withContainerItems(next, target, targetItems.insertAt(position, item));
 
+    const std::size_t groupIndex = at.gi, targetGroupIndex = target.gi;
     if (groupIndex == targetGroupIndex) return renumberAfterGroupEdit(next, groupIndex, templ);
     const bool renumber = autoNumberingEnabled(templ);
     return renumberInOneWalk(
@@ -407,48 +394,40 @@ Value moveItemTo(const Value& document, std::size_t groupIndex, ChildIndex child
         effectiveSeparator(next, &templ));
 }
 
-Value copyItem(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
-               std::size_t itemIndex, const Value& templ) {
-    const Value* list = itemsHolding(document, groupIndex, childIndex, itemIndex);
+Value copyItem(const Value& document, const Address& at, const Value& templ) {
+    const Value* list = itemsHolding(document, at);
     if (!list) return document;
     const Value& items = *list;
     return renumberAfterGroupEdit(
-        withContainerItems(document, groupIndex, childIndex,
-                           items.insertAt(itemIndex + 1, withFreshRid(items[itemIndex]))),
-        groupIndex, templ);
+        withContainerItems(document, at, items.insertAt(*at.ii + 1, withFreshRid(items[*at.ii]))), at.gi, templ);
 }
 
-Value replaceItemAt(const Value& document, std::size_t groupIndex, ChildIndex childIndex,
-                    std::size_t itemIndex, const Value& item) {
-    const Value* list = itemsHolding(document, groupIndex, childIndex, itemIndex);
+Value replaceItemAt(const Value& document, const Address& at, const Value& item) {
+    const Value* list = itemsHolding(document, at);
     if (!list) return document;
     const Value& items = *list;
-    return withContainerItems(document, groupIndex, childIndex, items.setAt(itemIndex, item));
+    return withContainerItems(document, at, items.setAt(*at.ii, item));
 }
 
 // ---- tables and figures ---------------------------------------------------------------------
 
-Value appendAttachment(const Value& document, Attachment kind, std::size_t groupIndex,
-                       ChildIndex childIndex, std::size_t itemIndex, const Value& entry) {
-    return editAttachments(
-        document, kind, groupIndex, childIndex, itemIndex,
-        [&](const Value& list) -> std::optional<Value> { return list.append(entry); });
+Value appendAttachment(const Value& document, Attachment kind, const Address& at, const Value& entry) {
+    return editAttachments(document, kind, at,
+                           [&](const Value& list) -> std::optional<Value> { return list.append(entry); });
 }
 
-Value replaceAttachment(const Value& document, Attachment kind, std::size_t groupIndex,
-                        ChildIndex childIndex, std::size_t itemIndex, std::size_t index,
+Value replaceAttachment(const Value& document, Attachment kind, const Address& at, std::size_t index,
                         const Value& entry) {
-    return editAttachments(document, kind, groupIndex, childIndex, itemIndex,
+    return editAttachments(document, kind, at,
                            [&](const Value& list) -> std::optional<Value> {
                                if (index >= list.size()) return std::nullopt;
                                return list.setAt(index, entry);
                            });
 }
 
-Value deleteAttachment(const Value& document, Attachment kind, std::size_t groupIndex,
-                       ChildIndex childIndex, std::size_t itemIndex, std::size_t index) {
+Value deleteAttachment(const Value& document, Attachment kind, const Address& at, std::size_t index) {
     // The last one removed leaves an empty list: the key stays.
-    return editAttachments(document, kind, groupIndex, childIndex, itemIndex,
+    return editAttachments(document, kind, at,
                            [&](const Value& list) -> std::optional<Value> {
                                if (index >= list.size()) return std::nullopt;
                                return list.removeAt(index);

@@ -1,5 +1,7 @@
 #include "core/store/document_store.h"
 
+#include <algorithm>
+
 #include "core/catalogue/catalogue.h"
 #include "core/numbering/numbering.h"
 #include "core/project/project.h"
@@ -8,16 +10,12 @@ namespace quild {
 
 namespace {
 
-Index firstGroupOf(const Value& document) {
-    return documentGroups(document).empty() ? Index() : Index(0);
+Selection firstGroupOf(const Value& document) {
+    return documentGroups(document).empty() ? Selection() : Selection(Address::group(0));
 }
 
 const Value* templateOf(const Value& document) {
     return document.isNull() ? nullptr : findTemplate(document["template_id"].str());
-}
-
-Value withSlotDocument(const Value& project, SlotKey slot, const Value& document) {
-    return project.set("documents", project["documents"].set(slotKeyName(slot), document));
 }
 
 const Value& slotDocument(const Value& project, SlotKey slot) {
@@ -36,6 +34,11 @@ Value overlaid(Value record, const Value& initial) {
 
 std::size_t lastIndex(std::size_t count) { return count == 0 ? 0 : count - 1; }
 
+Value patched(Value document, const DocumentPatch& patch) {
+    for (const auto& [key, value] : patch) document = value ? document.set(key, *value) : document.remove(key);
+    return document;
+}
+
 }  // namespace
 
 std::optional<SlotKey> firstFilledSlot(const Value& project) {
@@ -44,113 +47,224 @@ std::optional<SlotKey> firstFilledSlot(const Value& project) {
     return std::nullopt;
 }
 
-// ---- commits -----------------------------------------------------------------------------------
+// ---- workspace ---------------------------------------------------------------------------------
 
-DocumentState DocumentStore::committed(const Value& document) const {
-    DocumentState next = state();
-    if (next.hasProject() && next.activeDocKey)
-        next.project = withSlotDocument(next.project, *next.activeDocKey, document);
-    next.document = document;
-    next.dirty = true;
-    return next;
+Workspace Workspace::ofDocument(const Value& document, const Value* templ) {
+    Workspace w;
+    w.single_ = document;
+    w.templ_ = templ;
+    return w;
 }
 
-bool DocumentStore::commit(const Value& result, Commit rule, Selection selection) {
-    if (rule == Commit::OnChange && same(result, state().document)) return false;
-    DocumentState next = committed(result);
-    next.selection = selection;
-    install(std::move(next));
-    return true;
+Workspace Workspace::ofProject(const Value& project, const Value& keptSlots) {
+    Workspace w;
+    w.project_ = project;
+    w.keptSlots_ = keptSlots;
+    if (const auto slot = firstFilledSlot(project)) w = w.withActiveSlot(*slot);
+    return w;
+}
+
+const Value& Workspace::document() const {
+    if (project_.isNull()) return single_;
+    static const Value none;
+    return active_ ? slotDocument(project_, *active_) : none;
+}
+
+Workspace Workspace::withDocument(const Value& document) const {
+    if (project_.isNull()) {
+        Workspace w = *this;
+        w.single_ = document;
+        return w;
+    }
+    return active_ ? withSlotDocument(*active_, document) : *this;
+}
+
+Workspace Workspace::withSlotDocument(SlotKey slot, const Value& document) const {
+    if (project_.isNull()) return *this;
+    Workspace w = *this;
+    w.project_ = project_.set("documents", project_["documents"].set(slotKeyName(slot), document));
+    return w;
+}
+
+Workspace Workspace::withActiveSlot(SlotKey slot) const {
+    Workspace w = *this;
+    w.active_ = slot;
+    w.templ_ = templateOf(w.document());
+    return w;
+}
+
+Workspace Workspace::withoutKeptSlot(SlotKey slot) const {
+    Workspace w = *this;
+    w.keptSlots_ = quild::withoutKeptSlot(keptSlots_, slotKeyName(slot));
+    return w;
+}
+
+bool Workspace::sameContent(const Workspace& other) const {
+    return same(single_, other.single_) && same(project_, other.project_) && same(keptSlots_, other.keptSlots_);
+}
+
+std::string captionMergeKey(Attachment kind, const Address& item, std::size_t index) {
+    return (kind == Attachment::Table ? "table-caption " : "figure-caption ") + describe(item) + " " +
+           std::to_string(index);
+}
+
+std::string cellMergeKey(const Address& item, std::size_t table, std::size_t row, std::size_t column) {
+    return "cell " + describe(item) + " " + std::to_string(table) + " " + std::to_string(row) + " " +
+           std::to_string(column);
+}
+
+bool sameState(const DocumentState& a, const DocumentState& b) {
+    return same(a.workspace, b.workspace) && a.selection == b.selection && a.filePath == b.filePath &&
+           same(a.saved, b.saved) && a.undoSteps == b.undoSteps && a.redoSteps == b.redoSteps;
+}
+
+// ---- commits -----------------------------------------------------------------------------------
+
+void DocumentStore::record(const DocumentState& next, const std::string& mergeKey) {
+    const DocumentState& now = state();
+    const bool joins = mergeOpen_ && !mergeKey.empty() && !undo_.empty() && undo_.back().mergeKey == mergeKey;
+    if (joins) {
+        undo_.back().after = next.workspace;
+        undo_.back().selectionAfter = next.selection;
+    } else {
+        undo_.push_back({now.workspace, next.workspace, now.selection, next.selection, mergeKey});
+        if (undo_.size() > kMaxUndoSteps) undo_.pop_front();
+    }
+    redo_.clear();
+    mergeOpen_ = !mergeKey.empty();
+}
+
+void DocumentStore::commit(DocumentState next, const Gesture& gesture, Kind kind) {
+    switch (kind) {
+    case Kind::Fresh:
+        undo_.clear();
+        redo_.clear();
+        mergeOpen_ = false;
+        next.saved = next.workspace;
+        break;
+    case Kind::Edit:
+        if (!next.workspace.sameContent(state().workspace)) record(next, gesture.mergeKey);
+        break;
+    case Kind::History: mergeOpen_ = false; break;
+    }
+    next.undoSteps = undo_.size();
+    next.redoSteps = redo_.size();
+    const UiState nextUi = gesture.ui.appliedTo(ui_.state());
+    const bool documentChanged = !sameState(next, state());
+    const bool uiChanged = nextUi != ui_.state();
+    // Both stores are in their new state before anyone hears of either.
+    std::optional<DocumentState> before;
+    std::optional<UiState> uiBefore;
+    if (documentChanged) before = replace(std::move(next));
+    if (uiChanged) uiBefore = ui_.replace(nextUi);
+    if (before) notify(*before);
+    if (uiBefore) ui_.notify(*uiBefore);
+}
+
+void DocumentStore::commitDocument(const Value& result, Rule rule, Selection selection, const Gesture& gesture) {
+    DocumentState next = state();
+    const bool refused = same(result, next.document());
+    if (!(refused && rule == Rule::OnChange)) {
+        next.workspace = next.workspace.withDocument(result);
+        next.selection = std::move(selection);
+    }
+    commit(std::move(next), gesture);
 }
 
 // ---- lifecycle ---------------------------------------------------------------------------------
 
 void DocumentStore::newDocument(const Value& templ) {
     DocumentState next;
-    next.templ = findTemplate(templ["template_id"].str());
-    next.document = blankDocument(templ);
-    install(std::move(next));
+    next.workspace = Workspace::ofDocument(blankDocument(templ), findTemplate(templ["template_id"].str()));
+    commit(std::move(next), {}, Kind::Fresh);
 }
 
-Result<std::vector<std::string>, LoadFailure> DocumentStore::loadParsed(
-    const Value& parsed, std::optional<std::string> path) {
+Result<std::vector<std::string>, LoadFailure> DocumentStore::loadParsed(const Value& parsed,
+                                                                        std::optional<std::string> path) {
     auto loaded = loadDocument(parsed);
     if (!loaded) return loaded.error();
     DocumentState next;
-    next.templ = loaded->templ;
-    next.document = loaded->document;
+    next.workspace = Workspace::ofDocument(loaded->document, loaded->templ);
     next.filePath = std::move(path);
-    next.selection.group = firstGroupOf(next.document);
-    install(std::move(next));
+    next.selection = firstGroupOf(loaded->document);
+    commit(std::move(next), {}, Kind::Fresh);
     return std::move(loaded->warnings);
 }
 
-void DocumentStore::closeDocument() { install(DocumentState{}); }
+void DocumentStore::closeDocument() { commit(DocumentState{}, {}, Kind::Fresh); }
 
 void DocumentStore::setFilePath(std::string path) {
     DocumentState next = state();
     next.filePath = std::move(path);
-    install(std::move(next));
+    commit(std::move(next), {});
 }
 
 void DocumentStore::markSaved() {
     DocumentState next = state();
-    next.dirty = false;
-    install(std::move(next));
+    next.saved = next.workspace;
+    // The next edit starts a step of its own, so that undo can come back to what was saved.
+    mergeOpen_ = false;
+    commit(std::move(next), {});
 }
 
-void DocumentStore::enterProject(const Value& project, std::optional<std::string> path, Value keptSlots) {
-    UiState ui = ui_.state();
-    ui.linkEditorOpen = false;
-    ui.impactViewOpen = false;
-    ui_.apply(std::move(ui));
-
-    DocumentState next;
-    next.project = project;
-    next.keptSlots = std::move(keptSlots);
-    next.activeDocKey = firstFilledSlot(project);
-    if (next.activeDocKey) next.document = slotDocument(project, *next.activeDocKey);
-    next.templ = templateOf(next.document);
+void DocumentStore::markSaved(const Workspace& written, std::string path) {
+    DocumentState next = state();
+    next.saved = written;
     next.filePath = std::move(path);
-    next.selection.group = firstGroupOf(next.document);
-    install(std::move(next));
+    mergeOpen_ = false;
+    commit(std::move(next), {});
 }
 
-void DocumentStore::newProject() { enterProject(blankProject(), std::nullopt); }
+void DocumentStore::enterProject(const Value& project, std::optional<std::string> path, const Value& keptSlots) {
+    DocumentState next;
+    next.workspace = Workspace::ofProject(project, keptSlots);
+    next.filePath = std::move(path);
+    next.selection = firstGroupOf(next.document());
+    commit(std::move(next), {.ui = {.closeLinkEditor = true, .closeImpactView = true}}, Kind::Fresh);
+}
 
-std::vector<std::string> DocumentStore::loadProjectParsed(const Value& parsed,
-                                                          std::optional<std::string> path) {
+void DocumentStore::newProject() { enterProject(blankProject(), std::nullopt, Value()); }
+
+std::vector<std::string> DocumentStore::loadProjectParsed(const Value& parsed, std::optional<std::string> path) {
     ReadProject read = readProject(parsed);
-    enterProject(read.project, std::move(path), std::move(read.keptSlots));
+    enterProject(read.project, std::move(path), read.keptSlots);
     return std::move(read.warnings);
+}
+
+// ---- history -----------------------------------------------------------------------------------
+
+void DocumentStore::undo() { travel(undo_, redo_, false); }
+
+void DocumentStore::redo() { travel(redo_, undo_, true); }
+
+void DocumentStore::travel(std::deque<Step>& from, std::deque<Step>& to, bool forward) {
+    if (from.empty()) return;
+    Step step = std::move(from.back());
+    from.pop_back();
+    DocumentState next = state();
+    next.workspace = forward ? step.after : step.before;
+    next.selection = forward ? step.selectionAfter : step.selectionBefore;
+    to.push_back(std::move(step));
+    commit(std::move(next), {}, Kind::History);
 }
 
 // ---- project -----------------------------------------------------------------------------------
 
 void DocumentStore::selectActiveDoc(SlotKey slot) {
     const DocumentState& s = state();
-    if (!s.hasProject() || s.activeDocKey == slot) return;
-    const Value& document = slotDocument(s.project, slot);
-    if (document.isNull()) return;
-    UiState ui = ui_.state();
-    ui.contextMenu.reset();
-    ui.dialog.reset();
-    ui_.apply(std::move(ui));
-
-    DocumentState next = state();
-    next.activeDocKey = slot;
-    next.document = document;
-    next.templ = templateOf(document);
-    next.selection = {firstGroupOf(document), {}, {}};
-    install(std::move(next));
+    if (!s.hasProject() || s.activeDocKey() == slot || slotDocument(s.project(), slot).isNull()) return;
+    DocumentState next = s;
+    next.workspace = s.workspace.withActiveSlot(slot);
+    next.selection = firstGroupOf(next.document());
+    commit(std::move(next), {.ui = {.closeDialog = true, .closeContextMenu = true}});
 }
 
-void DocumentStore::setRecordLinks(SlotKey slot, std::size_t gi, ChildIndex ci, std::size_t ii,
-                                   const std::vector<std::string>& rids) {
+void DocumentStore::setRecordLinks(SlotKey slot, const Address& at, const std::vector<std::string>& rids,
+                                   const Gesture& gesture) {
     const DocumentState& s = state();
     if (!s.hasProject()) return;
-    const Value& document = slotDocument(s.project, slot);
-    const Value* stored = itemAt(document, gi, ci, ii);
+    const Value& document = slotDocument(s.project(), slot);
+    const Value* stored = itemAt(document, at);
     if (!stored) return;
     Value item = *stored;
     if (rids.empty()) {
@@ -159,255 +273,226 @@ void DocumentStore::setRecordLinks(SlotKey slot, std::size_t gi, ChildIndex ci, 
         std::vector<Value> links(rids.begin(), rids.end());
         item = item.set("links", Value::array(std::move(links)));
     }
-    Value changed = replaceItemAt(document, gi, ci, ii, item);
-
     DocumentState next = s;
-    next.project = withSlotDocument(next.project, slot, changed);
-    if (next.activeDocKey == slot) next.document = changed;
-    next.dirty = true;
-    install(std::move(next));
+    next.workspace = s.workspace.withSlotDocument(slot, replaceItemAt(document, at, item));
+    commit(std::move(next), gesture);
 }
 
-void DocumentStore::navigateToRecord(SlotKey slot, Index gi, Index ci, Index ii) {
+void DocumentStore::navigateToRecord(SlotKey slot, const Selection& selection, const Gesture& gesture) {
+    const DocumentState& s = state();
+    if (!s.hasProject() || slotDocument(s.project(), slot).isNull()) return;
+    DocumentState next = s;
+    next.workspace = s.workspace.withActiveSlot(slot);
+    next.selection = selection;
+    Gesture jump = gesture;
+    jump.ui.closeLinkEditor = jump.ui.closeImpactView = jump.ui.closeIncompleteView = true;
+    commit(std::move(next), jump);
+}
+
+void DocumentStore::replaceSlotDoc(SlotKey slot, const Value& document, const Gesture& gesture) {
+    const DocumentState& s = state();
+    if (!s.hasProject() || slotDocument(s.project(), slot).isNull()) return;
+    DocumentState next = s;
+    next.workspace = s.workspace.withSlotDocument(slot, document);
+    commit(std::move(next), gesture);
+}
+
+void DocumentStore::addProjectSlot(SlotKey slot, const Value& document, const Gesture& gesture) {
     const DocumentState& s = state();
     if (!s.hasProject()) return;
-    const Value& document = slotDocument(s.project, slot);
-    if (document.isNull()) return;
-    UiState ui = ui_.state();
-    ui.linkEditorOpen = ui.impactViewOpen = ui.incompleteViewOpen = false;
-    ui_.apply(std::move(ui));
-
-    DocumentState next = state();
-    next.activeDocKey = slot;
-    next.document = document;
-    next.templ = templateOf(document);
-    next.selection = {gi, ci, ii};
-    install(std::move(next));
-}
-
-void DocumentStore::replaceSlotDoc(SlotKey slot, const Value& document) {
-    const DocumentState& s = state();
-    if (!s.hasProject() || slotDocument(s.project, slot).isNull()) return;
     DocumentState next = s;
-    next.project = withSlotDocument(next.project, slot, document);
-    if (next.activeDocKey == slot) next.document = document;
-    next.dirty = true;
-    install(std::move(next));
-}
-
-void DocumentStore::addProjectSlot(SlotKey slot, const Value& document) {
-    if (!state().hasProject()) return;
-    UiState ui = ui_.state();
-    ui.contextMenu.reset();
-    ui.dialog.reset();
-    ui.incompleteViewOpen = false;
-    ui_.apply(std::move(ui));
-
-    DocumentState next = state();
-    next.project = withSlotDocument(next.project, slot, document);
     // The user chose to put a document where an unreadable entry was kept: it replaces it.
-    next.keptSlots = withoutKeptSlot(next.keptSlots, slotKeyName(slot));
-    next.document = document;
-    next.templ = templateOf(document);
-    next.activeDocKey = slot;
-    next.dirty = true;
-    next.selection = {firstGroupOf(document), {}, {}};
-    install(std::move(next));
+    next.workspace = s.workspace.withSlotDocument(slot, document).withoutKeptSlot(slot).withActiveSlot(slot);
+    next.selection = firstGroupOf(document);
+    Gesture adding = gesture;
+    adding.ui.closeContextMenu = adding.ui.closeDialog = adding.ui.closeIncompleteView = true;
+    commit(std::move(next), adding);
 }
 
 // ---- document level ----------------------------------------------------------------------------
 
-void DocumentStore::patchDocument(const DocumentPatch& patch) {
+void DocumentStore::patchDocument(const DocumentPatch& patch, std::optional<std::string_view> separator,
+                                  const Gesture& gesture) {
     if (!state().hasDocument()) return;
-    Value document = state().document;
-    for (const auto& [key, value] : patch) document = value ? document.set(key, *value) : document.remove(key);
-    commit(document, Commit::Always, state().selection);
+    Value document = patched(state().document(), patch);
+    if (separator && state().templ()) document = changeSeparator(document, *state().templ(), *separator);
+    commitDocument(document, Rule::Always, state().selection, gesture);
 }
 
-void DocumentStore::setNumberingSeparator(std::string_view separator) {
+void DocumentStore::setNumberingSeparator(std::string_view separator, const Gesture& gesture) {
     if (!canEdit()) return;
-    commit(changeSeparator(state().document, *state().templ, separator), Commit::Always,
-           state().selection);
+    commitDocument(changeSeparator(state().document(), *state().templ(), separator), Rule::Always, state().selection,
+                   gesture);
 }
 
 // ---- selection ---------------------------------------------------------------------------------
 
-void DocumentStore::selectGroup(std::size_t gi) {
+void DocumentStore::select(const Selection& selection, const Gesture& gesture) {
     DocumentState next = state();
-    next.selection = {gi, {}, {}};
-    install(std::move(next));
+    next.selection = selection;
+    commit(std::move(next), gesture);
 }
 
-void DocumentStore::selectChild(std::size_t gi, std::size_t ci) {
-    DocumentState next = state();
-    next.selection = {gi, ci, {}};
-    install(std::move(next));
-}
+void DocumentStore::selectGroup(std::size_t gi) { select(Address::group(gi)); }
 
-void DocumentStore::selectItem(Index ii) {
-    DocumentState next = state();
-    next.selection.item = ii;
-    install(std::move(next));
+void DocumentStore::selectChild(std::size_t gi, std::size_t ci) { select(Address::child(gi, ci)); }
+
+void DocumentStore::selectItem(std::optional<std::size_t> ii) {
+    const Selection& now = state().selection;
+    if (!now) return;
+    select(ii ? now->container().withItem(*ii) : now->container());
 }
 
 // ---- structure ---------------------------------------------------------------------------------
 
-void DocumentStore::addGroup(const Value& initial) {
+void DocumentStore::addGroup(const Value& initial, const Gesture& gesture) {
     if (!canEdit()) return;
-    const Value& templ = *state().templ;
-    Value result = appendGroup(state().document, templ, overlaid(blankGroup(templ), initial));
-    commit(result, Commit::Always, {lastIndex(documentGroups(result).size()), {}, {}});
+    const Value& templ = *state().templ();
+    Value result = appendGroup(state().document(), templ, overlaid(blankGroup(templ), initial));
+    commitDocument(result, Rule::Always, Address::group(lastIndex(documentGroups(result).size())), gesture);
 }
 
-void DocumentStore::updateGroup(std::size_t gi, const Value& patch) {
+void DocumentStore::updateGroup(std::size_t gi, const Value& patch, const Gesture& gesture) {
     if (!canEdit()) return;
-    commit(patchGroup(state().document, gi, patch, *state().templ), Commit::Always, state().selection);
+    commitDocument(patchGroup(state().document(), gi, patch, *state().templ()), Rule::Always, state().selection,
+                   gesture);
 }
 
-void DocumentStore::removeGroup(std::size_t gi) {
+void DocumentStore::removeGroup(std::size_t gi, const Gesture& gesture) {
     if (!canEdit()) return;
-    commit(deleteGroup(state().document, gi, *state().templ), Commit::Always, {});
+    commitDocument(deleteGroup(state().document(), gi, *state().templ()), Rule::Always, std::nullopt, gesture);
 }
 
-void DocumentStore::moveGroup(std::size_t gi, int delta) {
+void DocumentStore::moveGroup(std::size_t gi, int delta, const Gesture& gesture) {
     if (!canEdit()) return;
-    Value result = swapGroup(state().document, gi, delta, *state().templ);
-    commit(result, Commit::OnChange, {gi + delta, {}, {}});
+    commitDocument(swapGroup(state().document(), gi, delta, *state().templ()), Rule::OnChange,
+                   Address::group(gi + delta), gesture);
 }
 
-void DocumentStore::duplicateGroup(std::size_t gi) {
+void DocumentStore::duplicateGroup(std::size_t gi, const Gesture& gesture) {
     if (!canEdit()) return;
-    commit(copyGroup(state().document, gi, *state().templ), Commit::OnChange, {gi + 1, {}, {}});
+    commitDocument(copyGroup(state().document(), gi, *state().templ()), Rule::OnChange, Address::group(gi + 1),
+                   gesture);
 }
 
-void DocumentStore::addChildGroup(std::size_t gi, const Value& initial) {
+void DocumentStore::addChildGroup(std::size_t gi, const Value& initial, const Gesture& gesture) {
     if (!canEdit()) return;
-    const Value& templ = *state().templ;
-    Value result =
-        appendChildGroup(state().document, gi, templ, overlaid(blankChildGroup(templ), initial));
-    const Value* group = containerAt(result, gi, std::nullopt);
+    const Value& templ = *state().templ();
+    Value result = appendChildGroup(state().document(), gi, templ, overlaid(blankChildGroup(templ), initial));
+    const Value* group = containerAt(result, Address::group(gi));
     std::size_t children = group ? groupChildren(*group).size() : 0;
-    commit(result, Commit::OnChange, {gi, lastIndex(children), {}});
+    commitDocument(result, Rule::OnChange, Address::child(gi, lastIndex(children)), gesture);
 }
 
-void DocumentStore::updateChildGroup(std::size_t gi, std::size_t ci, const Value& patch) {
-    if (!canEdit()) return;
-    commit(patchChildGroup(state().document, gi, ci, patch, *state().templ), Commit::Always,
-           state().selection);
+void DocumentStore::updateChildGroup(const Address& child, const Value& patch, const Gesture& gesture) {
+    if (!canEdit() || !child.ci) return;
+    commitDocument(patchChildGroup(state().document(), child.gi, *child.ci, patch, *state().templ()), Rule::Always,
+                   state().selection, gesture);
 }
 
-void DocumentStore::removeChildGroup(std::size_t gi, std::size_t ci) {
-    if (!canEdit()) return;
-    Selection after{state().selection.group, {}, {}};
-    commit(deleteChildGroup(state().document, gi, ci, *state().templ), Commit::OnChange, after);
+void DocumentStore::removeChildGroup(const Address& child, const Gesture& gesture) {
+    if (!canEdit() || !child.ci) return;
+    const Selection& now = state().selection;
+    const Selection after = now ? Selection(Address::group(now->gi)) : std::nullopt;
+    commitDocument(deleteChildGroup(state().document(), child.gi, *child.ci, *state().templ()), Rule::OnChange,
+                   after, gesture);
 }
 
-void DocumentStore::moveChildGroup(std::size_t gi, std::size_t ci, int delta) {
-    if (!canEdit()) return;
-    commit(swapChildGroup(state().document, gi, ci, delta, *state().templ), Commit::OnChange,
-           {gi, ci + delta, {}});
+void DocumentStore::moveChildGroup(const Address& child, int delta, const Gesture& gesture) {
+    if (!canEdit() || !child.ci) return;
+    commitDocument(swapChildGroup(state().document(), child.gi, *child.ci, delta, *state().templ()),
+                   Rule::OnChange, Address::child(child.gi, *child.ci + delta), gesture);
 }
 
-void DocumentStore::duplicateChildGroup(std::size_t gi, std::size_t ci) {
-    if (!canEdit()) return;
-    commit(copyChildGroup(state().document, gi, ci, *state().templ), Commit::OnChange,
-           {gi, ci + 1, {}});
+void DocumentStore::duplicateChildGroup(const Address& child, const Gesture& gesture) {
+    if (!canEdit() || !child.ci) return;
+    commitDocument(copyChildGroup(state().document(), child.gi, *child.ci, *state().templ()), Rule::OnChange,
+                   Address::child(child.gi, *child.ci + 1), gesture);
 }
 
-void DocumentStore::addItem(std::size_t gi, const Value& initial) {
+void DocumentStore::addItem(const Address& container, const Value& initial, const Gesture& gesture) {
     if (!canEdit()) return;
-    const Value& templ = *state().templ;
-    ChildIndex ci = state().selection.child;
-    Value result = appendItem(state().document, gi, ci, templ, overlaid(blankItem(templ), initial));
-    const Value* container = containerAt(result, gi, ci);
-    std::size_t count = container ? groupItems(*container).size() : 0;
-    commit(result, Commit::OnChange, {gi, ci, lastIndex(count)});
+    const Value& templ = *state().templ();
+    const Address place = container.container();
+    Value result = appendItem(state().document(), place, templ, overlaid(blankItem(templ), initial));
+    const Value* found = containerAt(result, place);
+    std::size_t count = found ? groupItems(*found).size() : 0;
+    commitDocument(result, Rule::OnChange, place.withItem(lastIndex(count)), gesture);
 }
 
-void DocumentStore::updateItem(std::size_t gi, std::size_t ii, const Value& item) {
+void DocumentStore::updateItem(const Address& item, const Value& record, const Gesture& gesture) {
     if (!canEdit()) return;
-    commit(replaceItem(state().document, gi, state().selection.child, ii, item, *state().templ),
-           Commit::Always, state().selection);
+    commitDocument(replaceItem(state().document(), item, record, *state().templ()), Rule::Always,
+                   state().selection, gesture);
 }
 
-void DocumentStore::removeItem(std::size_t gi, std::size_t ii) {
+void DocumentStore::removeItem(const Address& item, const Gesture& gesture) {
     if (!canEdit()) return;
-    Selection after = state().selection;
-    after.item.reset();
-    commit(deleteItem(state().document, gi, state().selection.child, ii, *state().templ),
-           Commit::Always, after);
+    commitDocument(deleteItem(state().document(), item, *state().templ()), Rule::Always, item.container(), gesture);
 }
 
-void DocumentStore::moveItem(std::size_t gi, std::size_t ii, int delta) {
-    if (!canEdit()) return;
-    Selection after = state().selection;
-    after.item = ii + delta;
-    commit(swapItem(state().document, gi, state().selection.child, ii, delta, *state().templ),
-           Commit::OnChange, after);
+void DocumentStore::moveItem(const Address& item, int delta, const Gesture& gesture) {
+    if (!canEdit() || !item.ii) return;
+    commitDocument(swapItem(state().document(), item, delta, *state().templ()), Rule::OnChange,
+                   item.container().withItem(*item.ii + delta), gesture);
 }
 
-void DocumentStore::relocateItem(std::size_t gi, ChildIndex ci, std::size_t ii, std::size_t targetGi,
-                                 ChildIndex targetCi, std::size_t targetPosition) {
-    if (!canEdit()) return;
-    Value result =
-        moveItemTo(state().document, gi, ci, ii, targetGi, targetCi, targetPosition, *state().templ);
+void DocumentStore::relocateItem(const Address& item, const Address& target, std::size_t position,
+                                 const Gesture& gesture) {
+    if (!canEdit() || !item.ii) return;
+    Value result = moveItemTo(state().document(), item, target, position, *state().templ());
     std::size_t selected;
-    if (gi == targetGi && ci == targetCi) {
-        selected = ii < targetPosition ? targetPosition - 1 : targetPosition;
+    if (item.container() == target.container()) {
+        selected = *item.ii < position ? position - 1 : position;
     } else {
-        const Value* target = containerAt(result, targetGi, targetCi);
-        std::size_t count = target ? groupItems(*target).size() : 0;
-        selected = std::min(targetPosition, lastIndex(count));
+        const Value* found = containerAt(result, target);
+        std::size_t count = found ? groupItems(*found).size() : 0;
+        selected = std::min(position, lastIndex(count));
     }
-    commit(result, Commit::OnChange, {targetGi, targetCi, selected});
+    commitDocument(result, Rule::OnChange, target.container().withItem(selected), gesture);
 }
 
-void DocumentStore::duplicateItem(std::size_t gi, std::size_t ii) {
-    if (!canEdit()) return;
-    Selection after = state().selection;
-    after.item = ii + 1;
-    commit(copyItem(state().document, gi, state().selection.child, ii, *state().templ),
-           Commit::OnChange, after);
+void DocumentStore::duplicateItem(const Address& item, const Gesture& gesture) {
+    if (!canEdit() || !item.ii) return;
+    commitDocument(copyItem(state().document(), item, *state().templ()), Rule::OnChange,
+                   item.container().withItem(*item.ii + 1), gesture);
 }
 
-void DocumentStore::addTable(std::size_t gi, std::size_t ii, const Value& table) {
+void DocumentStore::addTable(const Address& item, const Value& table, const Gesture& gesture) {
     if (!state().hasDocument()) return;
-    commit(appendAttachment(state().document, Attachment::Table, gi, state().selection.child, ii,
-                            table.isNull() ? blankTable() : table),
-           Commit::OnChange, state().selection);
+    commitDocument(
+        appendAttachment(state().document(), Attachment::Table, item, table.isNull() ? blankTable() : table),
+        Rule::OnChange, state().selection, gesture);
 }
 
-void DocumentStore::updateTable(std::size_t gi, std::size_t ii, std::size_t ti, const Value& table) {
+void DocumentStore::updateTable(const Address& item, std::size_t ti, const Value& table, const Gesture& gesture) {
     if (!state().hasDocument()) return;
-    commit(replaceAttachment(state().document, Attachment::Table, gi, state().selection.child, ii,
-                             ti, table),
-           Commit::OnChange, state().selection);
+    commitDocument(replaceAttachment(state().document(), Attachment::Table, item, ti, table), Rule::OnChange,
+                   state().selection, gesture);
 }
 
-void DocumentStore::removeTable(std::size_t gi, std::size_t ii, std::size_t ti) {
+void DocumentStore::removeTable(const Address& item, std::size_t ti, const Gesture& gesture) {
     if (!state().hasDocument()) return;
-    commit(deleteAttachment(state().document, Attachment::Table, gi, state().selection.child, ii, ti),
-           Commit::OnChange, state().selection);
+    commitDocument(deleteAttachment(state().document(), Attachment::Table, item, ti), Rule::OnChange,
+                   state().selection, gesture);
 }
 
-void DocumentStore::addFigure(std::size_t gi, std::size_t ii, const Value& figure) {
+void DocumentStore::addFigure(const Address& item, const Value& figure, const Gesture& gesture) {
     if (!state().hasDocument()) return;
-    commit(appendAttachment(state().document, Attachment::Figure, gi, state().selection.child, ii,
-                            figure),
-           Commit::OnChange, state().selection);
+    commitDocument(appendAttachment(state().document(), Attachment::Figure, item, figure), Rule::OnChange,
+                   state().selection, gesture);
 }
 
-void DocumentStore::updateFigure(std::size_t gi, std::size_t ii, std::size_t fi, const Value& figure) {
+void DocumentStore::updateFigure(const Address& item, std::size_t fi, const Value& figure, const Gesture& gesture) {
     if (!state().hasDocument()) return;
-    commit(replaceAttachment(state().document, Attachment::Figure, gi, state().selection.child, ii,
-                             fi, figure),
-           Commit::OnChange, state().selection);
+    commitDocument(replaceAttachment(state().document(), Attachment::Figure, item, fi, figure), Rule::OnChange,
+                   state().selection, gesture);
 }
 
-void DocumentStore::removeFigure(std::size_t gi, std::size_t ii, std::size_t fi) {
+void DocumentStore::removeFigure(const Address& item, std::size_t fi, const Gesture& gesture) {
     if (!state().hasDocument()) return;
-    commit(deleteAttachment(state().document, Attachment::Figure, gi, state().selection.child, ii, fi),
-           Commit::OnChange, state().selection);
+    commitDocument(deleteAttachment(state().document(), Attachment::Figure, item, fi), Rule::OnChange,
+                   state().selection, gesture);
 }
 
 }  // namespace quild

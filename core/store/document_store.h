@@ -1,16 +1,23 @@
 #pragma once
-// What is open: the template, the current document, the project with its slot documents, the
-// active slot, the file path, the changed flag and the selection. Document changes are made by
-// the pure editing operations and installed here; in a project the active slot's document and
-// `document` are always the same value.
+// What is open and how it changes. The store holds one workspace value (a single document, or a
+// project with its active slot), the selection, the file path and the undo history. Document
+// changes are made by the pure editing operations; every change of any kind goes through one
+// commit, which installs the next document state and what the gesture does to the view state
+// together, and only then tells the observers of each store, once.
+//
+// Each commit that changes the workspace's content is one undo step: the workspace and selection
+// before and after it. The values are shared, so a step costs only what the edit itself made new.
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/json/value.h"
 #include "core/load/load_document.h"
+#include "core/model/address.h"
 #include "core/model/document_model.h"
 #include "core/operations/operations.h"
 #include "core/result.h"
@@ -19,37 +26,101 @@
 
 namespace quild {
 
-using Index = std::optional<std::size_t>;
+// A single document, or a project with its active slot. The current document is read from it and
+// never kept beside it, so the two cannot drift apart. Copies are O(1): the values are shared.
+class Workspace {
+public:
+    Workspace() = default;  // nothing open
+    // `templ` is the catalogue template the document was made or loaded with.
+    static Workspace ofDocument(const Value& document, const Value* templ);
+    // The active slot is the first slot in slot order that holds a document. `keptSlots` are the
+    // project file's entries that could not be read, written back unchanged on save.
+    static Workspace ofProject(const Value& project, const Value& keptSlots);
 
-struct Selection {
-    Index group;
-    Index child;  // none: the group's own items
-    Index item;
-    bool operator==(const Selection&) const = default;
+    // The single document, or the active slot's document; null when there is none.
+    const Value& document() const;
+    const Value& project() const { return project_; }  // null without a project
+    const Value& keptSlots() const { return keptSlots_; }
+    std::optional<SlotKey> activeSlot() const { return active_; }
+    // The template of the current document: a catalogue entry, or none.
+    const Value* templ() const { return templ_; }
+    bool hasDocument() const { return !document().isNull(); }
+    bool hasProject() const { return !project_.isNull(); }
+
+    // The current document replaced (in a project: in the active slot).
+    Workspace withDocument(const Value& document) const;
+    // One slot's document put in or replaced; the current document too when the slot is active.
+    // Nothing without a project.
+    Workspace withSlotDocument(SlotKey slot, const Value& document) const;
+    // The slot's document becomes the current one, with its template.
+    Workspace withActiveSlot(SlotKey slot) const;
+    Workspace withoutKeptSlot(SlotKey slot) const;
+
+    // The same document or project and kept slots (the active slot aside): what saving writes,
+    // and so what tells unsaved changes.
+    bool sameContent(const Workspace& other) const;
+    // The same content, active slot and template.
+    friend bool same(const Workspace& a, const Workspace& b) {
+        return a.sameContent(b) && a.active_ == b.active_ && a.templ_ == b.templ_;
+    }
+
+private:
+    Value single_;   // the single document; null in a project
+    Value project_;  // null without a project
+    Value keptSlots_;
+    std::optional<SlotKey> active_;
+    const Value* templ_ = nullptr;
 };
 
 struct DocumentState {
-    const Value* templ = nullptr;  // a catalogue entry, or none
-    Value document;                // null: no document
-    Value project;                 // null: no project
-    // The project file's entries of slots that could not be read, by slot key, kept only to be
-    // written back on save (projectText); no view treats them as documents.
-    Value keptSlots;
-    std::optional<SlotKey> activeDocKey;
-    std::optional<std::string> filePath;
-    bool dirty = false;
+    Workspace workspace;
     Selection selection;
+    std::optional<std::string> filePath;
+    // The workspace as last loaded, made or saved.
+    Workspace saved;
+    // How many steps undo and redo can take.
+    std::size_t undoSteps = 0;
+    std::size_t redoSteps = 0;
 
-    bool hasDocument() const { return !document.isNull(); }
-    bool hasProject() const { return !project.isNull(); }
+    const Value& document() const { return workspace.document(); }
+    const Value& project() const { return workspace.project(); }
+    const Value& keptSlots() const { return workspace.keptSlots(); }
+    std::optional<SlotKey> activeDocKey() const { return workspace.activeSlot(); }
+    const Value* templ() const { return workspace.templ(); }
+    bool hasDocument() const { return workspace.hasDocument(); }
+    bool hasProject() const { return workspace.hasProject(); }
+    // Unsaved changes: what is open is not what was last loaded or saved.
+    bool dirty() const { return !workspace.sameContent(saved); }
+    bool canUndo() const { return undoSteps > 0; }
+    bool canRedo() const { return redoSteps > 0; }
 };
+
+// Every field compared by identity (same()) or value; what decides whether observers hear of a
+// commit.
+bool sameState(const DocumentState& a, const DocumentState& b);
 
 // A top-level key of the document set to a value, or removed (nullopt).
 using DocumentPatch = std::vector<std::pair<std::string, std::optional<Value>>>;
 
+// How one user gesture commits beside its change of the workspace.
+struct Gesture {
+    UiEffect ui = {};
+    // Consecutive commits with the same non-empty key (one text field, caption or cell being
+    // edited) make one undo step.
+    std::string mergeKey = {};
+};
+
+// Merge keys of the places a user types into outside a dialog, so that the keys of two places never
+// meet: the caption of a table or figure, a cell of a table.
+std::string captionMergeKey(Attachment kind, const Address& item, std::size_t index);
+std::string cellMergeKey(const Address& item, std::size_t table, std::size_t row, std::size_t column);
+
 class DocumentStore : public Observable<DocumentState> {
 public:
     explicit DocumentStore(UiStore& ui) : ui_(ui) {}
+
+    // The oldest steps are forgotten beyond this many.
+    static constexpr std::size_t kMaxUndoSteps = 500;
 
     // ---- lifecycle
     void newDocument(const Value& templ);
@@ -58,63 +129,104 @@ public:
                                                              std::optional<std::string> path);
     void closeDocument();
     void setFilePath(std::string path);
+    // What is open now is what is saved.
     void markSaved();
+    // `written` was saved to `path`: it is what is saved from now on, and `path` the file path.
+    void markSaved(const Workspace& written, std::string path);
     void newProject();
     std::vector<std::string> loadProjectParsed(const Value& parsed, std::optional<std::string> path);
 
+    // ---- history
+    // Back to the workspace and selection from before the last step, and forward again. The view
+    // state, the file path and the files themselves stay as they are.
+    void undo();
+    void redo();
+
     // ---- project
     void selectActiveDoc(SlotKey slot);
-    void setRecordLinks(SlotKey slot, std::size_t gi, ChildIndex ci, std::size_t ii,
-                        const std::vector<std::string>& rids);
-    void navigateToRecord(SlotKey slot, Index gi, Index ci, Index ii);
-    void replaceSlotDoc(SlotKey slot, const Value& document);
-    void addProjectSlot(SlotKey slot, const Value& document);
+    void setRecordLinks(SlotKey slot, const Address& item, const std::vector<std::string>& rids,
+                        const Gesture& gesture = {});
+    // The selection is installed as passed, even when it names nothing that exists.
+    void navigateToRecord(SlotKey slot, const Selection& selection, const Gesture& gesture = {});
+    void replaceSlotDoc(SlotKey slot, const Value& document, const Gesture& gesture = {});
+    void addProjectSlot(SlotKey slot, const Value& document, const Gesture& gesture = {});
 
     // ---- document level
-    void patchDocument(const DocumentPatch& patch);
-    void setNumberingSeparator(std::string_view separator);
+    // Sets and removes top-level keys; with a separator (and a template) the document is also
+    // renumbered with it, in the same step.
+    void patchDocument(const DocumentPatch& patch, std::optional<std::string_view> separator = std::nullopt,
+                       const Gesture& gesture = {});
+    void setNumberingSeparator(std::string_view separator, const Gesture& gesture = {});
 
     // ---- selection
+    // The selection as given: nothing, a group, a child group or an item.
+    void select(const Selection& selection, const Gesture& gesture = {});
     void selectGroup(std::size_t gi);
     void selectChild(std::size_t gi, std::size_t ci);
-    void selectItem(Index ii);
+    // The item of the selected group or child group; nothing while no group is selected.
+    void selectItem(std::optional<std::size_t> ii);
 
-    // ---- structure (the item actions work in the selected child group of the given group)
-    void addGroup(const Value& initial = Value());
-    void updateGroup(std::size_t gi, const Value& patch);
-    void removeGroup(std::size_t gi);
-    void moveGroup(std::size_t gi, int delta);
-    void duplicateGroup(std::size_t gi);
-    void addChildGroup(std::size_t gi, const Value& initial = Value());
-    void updateChildGroup(std::size_t gi, std::size_t ci, const Value& patch);
-    void removeChildGroup(std::size_t gi, std::size_t ci);
-    void moveChildGroup(std::size_t gi, std::size_t ci, int delta);
-    void duplicateChildGroup(std::size_t gi, std::size_t ci);
-    void addItem(std::size_t gi, const Value& initial = Value());
-    void updateItem(std::size_t gi, std::size_t ii, const Value& item);
-    void removeItem(std::size_t gi, std::size_t ii);
-    void moveItem(std::size_t gi, std::size_t ii, int delta);
-    void relocateItem(std::size_t gi, ChildIndex ci, std::size_t ii, std::size_t targetGi,
-                      ChildIndex targetCi, std::size_t targetPosition);
-    void duplicateItem(std::size_t gi, std::size_t ii);
-    void addTable(std::size_t gi, std::size_t ii, const Value& table = Value());
-    void updateTable(std::size_t gi, std::size_t ii, std::size_t ti, const Value& table);
-    void removeTable(std::size_t gi, std::size_t ii, std::size_t ti);
-    void addFigure(std::size_t gi, std::size_t ii, const Value& figure);
-    void updateFigure(std::size_t gi, std::size_t ii, std::size_t fi, const Value& figure);
-    void removeFigure(std::size_t gi, std::size_t ii, std::size_t fi);
+    // ---- structure: each action acts on the group, child group or item it is given
+    void addGroup(const Value& initial = Value(), const Gesture& gesture = {});
+    void updateGroup(std::size_t gi, const Value& patch, const Gesture& gesture = {});
+    void removeGroup(std::size_t gi, const Gesture& gesture = {});
+    void moveGroup(std::size_t gi, int delta, const Gesture& gesture = {});
+    void duplicateGroup(std::size_t gi, const Gesture& gesture = {});
+    void addChildGroup(std::size_t gi, const Value& initial = Value(), const Gesture& gesture = {});
+    void updateChildGroup(const Address& child, const Value& patch, const Gesture& gesture = {});
+    void removeChildGroup(const Address& child, const Gesture& gesture = {});
+    void moveChildGroup(const Address& child, int delta, const Gesture& gesture = {});
+    void duplicateChildGroup(const Address& child, const Gesture& gesture = {});
+    // A new item at the end of the group or child group.
+    void addItem(const Address& container, const Value& initial = Value(), const Gesture& gesture = {});
+    void updateItem(const Address& item, const Value& record, const Gesture& gesture = {});
+    void removeItem(const Address& item, const Gesture& gesture = {});
+    void moveItem(const Address& item, int delta, const Gesture& gesture = {});
+    // To `position` (0 .. the target's item count, counted before the move) of `target`'s container.
+    void relocateItem(const Address& item, const Address& target, std::size_t position,
+                      const Gesture& gesture = {});
+    void duplicateItem(const Address& item, const Gesture& gesture = {});
+    void addTable(const Address& item, const Value& table = Value(), const Gesture& gesture = {});
+    void updateTable(const Address& item, std::size_t ti, const Value& table, const Gesture& gesture = {});
+    void removeTable(const Address& item, std::size_t ti, const Gesture& gesture = {});
+    void addFigure(const Address& item, const Value& figure, const Gesture& gesture = {});
+    void updateFigure(const Address& item, std::size_t fi, const Value& figure, const Gesture& gesture = {});
+    void removeFigure(const Address& item, std::size_t fi, const Gesture& gesture = {});
 
 private:
-    enum class Commit { Always, OnChange };
+    // "Always": the selection is installed even when the operation refused and changed nothing;
+    // "on change": a refusal changes nothing in this store (the gesture's view effect still holds).
+    enum class Rule { Always, OnChange };
+    // What a commit does to the history: an edit that changes the content is a step (or joins the
+    // last one); load, new and close start afresh, with the new workspace as the saved one; undo
+    // and redo move through the steps.
+    enum class Kind { Edit, Fresh, History };
 
-    // The next state with `document` committed (into the active slot too); dirty set.
-    DocumentState committed(const Value& document) const;
-    // Runs an operation result through the commit rule; answers whether it was installed.
-    bool commit(const Value& result, Commit rule, Selection selection);
-    bool canEdit() const { return state().hasDocument() && state().templ; }
-    void enterProject(const Value& project, std::optional<std::string> path, Value keptSlots = Value());
+    struct Step {
+        Workspace before, after;
+        Selection selectionBefore, selectionAfter;
+        std::string mergeKey;
+    };
+
+    // The one way the state changes: this store's next state and the gesture's view effect are
+    // installed together, then each store's observers are told once (and not at all when its
+    // state stays the same).
+    void commit(DocumentState next, const Gesture& gesture, Kind kind = Kind::Edit);
+    void record(const DocumentState& next, const std::string& mergeKey);
+    // The last step of `from` taken over to `to`, its workspace and selection from after it
+    // (forward) or from before it installed.
+    void travel(std::deque<Step>& from, std::deque<Step>& to, bool forward);
+    // A document operation's result committed into the current document under `rule`.
+    void commitDocument(const Value& result, Rule rule, Selection selection, const Gesture& gesture);
+    bool canEdit() const { return state().hasDocument() && state().templ(); }
+    void enterProject(const Value& project, std::optional<std::string> path, const Value& keptSlots);
 
     UiStore& ui_;
+    std::deque<Step> undo_;   // oldest first
+    std::deque<Step> redo_;   // the next redo last
+    // Whether the last step may take in a commit with its merge key: not once anything but such a
+    // commit happened (an undo, a redo, a save, another edit).
+    bool mergeOpen_ = false;
 };
 
 // The first slot in slot order that holds a document.

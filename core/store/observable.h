@@ -1,7 +1,6 @@
 #pragma once
 // One immutable state and the observers told of every change. An action computes the next state
-// and installs it; observers hear the old and the new state once per action. The states are plain
-// values, so an undo history can later be a list of them.
+// and installs it; observers hear the old and the new state once per action.
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -52,8 +51,12 @@ public:
     }
 
 protected:
-    void install(State next) {
-        State before = std::exchange(state_, std::move(next));
+    void install(State next) { notify(replace(std::move(next))); }
+
+    // The two halves of install, for a change that spans two stores: both states are replaced
+    // first, then the observers of each are told.
+    [[nodiscard]] State replace(State next) { return std::exchange(state_, std::move(next)); }
+    void notify(const State& before) {
         // A copy, so an observer may unsubscribe (itself or others) while being told.
         Observers current = *observers_;
         for (auto& [id, observer] : current)

@@ -36,6 +36,22 @@ std::optional<DialogKind> dialogKindFromName(std::string_view name) {
     return std::nullopt;
 }
 
+MenuTarget ContextMenuRequest::target() const {
+    if (!at) return MenuTarget::Background;
+    if (at->isItem()) return MenuTarget::Item;
+    return at->ci ? MenuTarget::ChildGroup : MenuTarget::Group;
+}
+
+UiState UiEffect::appliedTo(UiState state) const {
+    if (closeDialog) state.dialog.reset();
+    if (closeContextMenu) state.contextMenu.reset();
+    if (closeLinkEditor) state.linkEditorOpen = false;
+    if (closeImpactView) state.impactViewOpen = false;
+    if (closeIncompleteView) state.incompleteViewOpen = false;
+    if (openContextMenu) state.contextMenu = openContextMenu;
+    return state;
+}
+
 void UiStore::apply(UiState next) {
     if (next == state()) return;
     install(std::move(next));

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/model/address.h"
 #include "core/store/observable.h"
 
 namespace quild {
@@ -28,23 +29,27 @@ enum class DialogKind {
 std::string_view dialogKindName(DialogKind kind);
 std::optional<DialogKind> dialogKindFromName(std::string_view name);
 
+// The dialog to show and what it acts on: the group ("group-edit", and "child-add" for the group
+// that gets the child), the child group ("child-edit") or the item ("item-edit", "item-move");
+// none for the other kinds.
 struct DialogRequest {
-    DialogKind kind = DialogKind::Help;
-    std::optional<std::size_t> gi;  // group index
-    std::optional<std::size_t> ci;  // child index
-    std::optional<std::size_t> ii;  // item index
+    DialogRequest(DialogKind kind = DialogKind::Help, std::optional<Address> at = std::nullopt)
+        : kind(kind), at(at) {}
+    DialogKind kind;
+    std::optional<Address> at;
     bool operator==(const DialogRequest&) const = default;
 };
 
 // What the context menu was opened on.
 enum class MenuTarget { Group, ChildGroup, Item, Background };
 
-// Where the context menu was opened and on which record; the store keeps it as passed.
+// Where the context menu was opened (window coordinates) and on which group, child group or item;
+// the store keeps it as passed.
 struct ContextMenuRequest {
     int x = 0;
     int y = 0;
-    MenuTarget target = MenuTarget::Background;
-    std::optional<std::size_t> gi, ci, ii;
+    std::optional<Address> at;  // none: the background
+    MenuTarget target() const;
     bool operator==(const ContextMenuRequest&) const = default;
 };
 
@@ -55,6 +60,20 @@ struct UiState {
     bool impactViewOpen = false;
     bool incompleteViewOpen = false;
     bool operator==(const UiState&) const = default;
+};
+
+// What one gesture does to the view state beside its change of the document. The document store
+// applies it in the same commit as the document change, so that no observer sees one store changed
+// and the other not yet.
+struct UiEffect {
+    bool closeDialog = false;
+    bool closeContextMenu = false;
+    bool closeLinkEditor = false;
+    bool closeImpactView = false;
+    bool closeIncompleteView = false;
+    std::optional<ContextMenuRequest> openContextMenu = std::nullopt;
+
+    UiState appliedTo(UiState state) const;
 };
 
 class UiStore : public Observable<UiState> {
@@ -68,9 +87,12 @@ public:
     void setImpactViewOpen(bool open);
     void setIncompleteViewOpen(bool open);
 
-    // For the document store's actions that also close views: all fields at once, one
-    // notification, nothing when nothing changes.
+    // All fields at once, one notification, nothing when nothing changes.
     void apply(UiState next);
+
+private:
+    // The document store installs its state and this one together, then tells both.
+    friend class DocumentStore;
 };
 
 }  // namespace quild

@@ -69,15 +69,15 @@ TraceLinks::TraceLinks(const Value& project) : project_(project) {
     ridStart_.push_back(0);
     for (SlotKey slot : kSlotOrder) {
         walkDocumentItems(projectSlotDocument(project_, slotKeyName(slot)),
-                          [&](const Value& item, std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) {
+                          [&](const Value& item, const Address& at) {
                               const std::string_view rid = itemRid(item);
                               if (rid.empty()) return;
                               const auto links = item["links"].items();
                               ridText_ += rid;
                               ridStart_.push_back(ridText_.size());
-                              records_.push_back({&item, links, static_cast<std::uint32_t>(gi),
-                                                  ci ? static_cast<std::uint32_t>(*ci) : kNoChild,
-                                                  static_cast<std::uint32_t>(ii), slot});
+                              records_.push_back({&item, links, static_cast<std::uint32_t>(at.gi),
+                                                  at.ci ? static_cast<std::uint32_t>(*at.ci) : kNoChild,
+                                                  static_cast<std::uint32_t>(*at.ii), slot});
                               linkCount += links.size();
                           });
     }
@@ -147,7 +147,8 @@ std::optional<TraceLinks::Ordinal> TraceLinks::find(std::string_view rid) const 
 }
 
 RecordRef TraceLinks::recordRef(const Record& r) const {
-    return recordRefAt(*r.item, r.slot, r.gi, r.ci == kNoChild ? std::nullopt : std::optional<std::size_t>(r.ci), r.ii);
+    const std::optional<std::size_t> ci = r.ci == kNoChild ? std::nullopt : std::optional<std::size_t>(r.ci);
+    return recordRefAt(*r.item, r.slot, Address::item(r.gi, ci, r.ii));
 }
 
 RecordRef TraceLinks::record(Ordinal ordinal) const { return recordRef(records_[ordinal]); }

@@ -7,6 +7,7 @@
 
 #include "core/model/document_model.h"
 #include "core/numbering/numbering.h"
+#include "core/operations/operations.h"
 #include "core/text/white_space.h"
 
 namespace quild {
@@ -29,21 +30,6 @@ bool isIssueFor(const Value& item, std::string_view originRid, std::string_view 
     return item["impact_origin"].hasText(originRid) && item["impact_target"].hasText(targetRid);
 }
 
-// The item at `place` replaced; everything else shared.
-Value withItem(const Value& tracker, const ItemPlace& place, Value item) {
-    const Value& groups = tracker["groups"];
-    const Value& group = groups[place.gi];
-    Value changed;
-    if (place.ci) {
-        const Value& child = group["children"][*place.ci];
-        changed = group.set("children", group["children"].setAt(
-                                            *place.ci, child.set("items", child["items"].setAt(place.ii, item))));
-    } else {
-        changed = group.set("items", group["items"].setAt(place.ii, item));
-    }
-    return tracker.set("groups", groups.setAt(place.gi, changed));
-}
-
 }  // namespace
 
 std::string impactRef(std::size_t position) {
@@ -64,18 +50,18 @@ std::string impactIssueTitle(const std::optional<RecordRef>& origin, std::string
     return std::string(trimWhiteSpace(title));
 }
 
-std::optional<ItemPlace> findImpactIssue(const Value& tracker, std::string_view originRid,
+std::optional<Address> findImpactIssue(const Value& tracker, std::string_view originRid,
                                          std::string_view targetRid) {
     const auto groups = documentGroups(tracker);
     for (std::size_t gi = 0; gi < groups.size(); ++gi) {
         const auto own = groupItems(groups[gi]);
         for (std::size_t ii = 0; ii < own.size(); ++ii)
-            if (isIssueFor(own[ii], originRid, targetRid)) return ItemPlace{gi, std::nullopt, ii};
+            if (isIssueFor(own[ii], originRid, targetRid)) return Address::item(gi, std::nullopt, ii);
         const auto children = groupChildren(groups[gi]);
         for (std::size_t ci = 0; ci < children.size(); ++ci) {
             const auto items = groupItems(children[ci]);
             for (std::size_t ii = 0; ii < items.size(); ++ii)
-                if (isIssueFor(items[ii], originRid, targetRid)) return ItemPlace{gi, ci, ii};
+                if (isIssueFor(items[ii], originRid, targetRid)) return Address::item(gi, ci, ii);
         }
     }
     return std::nullopt;
@@ -106,11 +92,10 @@ std::string_view impactIssueMessage(ImpactIssueAction action) {
 ImpactIssueChange addImpactIssue(const Value& tracker, std::string_view originRid, std::string_view targetRid,
                                  std::string_view title, std::string_view statusField) {
     if (const auto place = findImpactIssue(tracker, originRid, targetRid)) {
-        const Value& group = tracker["groups"][place->gi];
-        const Value& issue = (place->ci ? group["children"][*place->ci] : group)["items"][place->ii];
+        const Value& issue = *itemAt(tracker, *place);
         const Value& recurred = issue["impact_recurred"];
         if (issue[statusField].hasText(kImpactDoneStatus) && !(recurred.isBool() && recurred.boolean()))
-            return {withItem(tracker, *place, issue.set("impact_recurred", true)), ImpactIssueAction::Flagged};
+            return {replaceItemAt(tracker, *place, issue.set("impact_recurred", true)), ImpactIssueAction::Flagged};
         return {tracker, ImpactIssueAction::Exists};
     }
 

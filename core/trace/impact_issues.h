@@ -29,16 +29,9 @@ std::string_view impactStatusField(const Value& trackerDocument);
 std::string impactIssueTitle(const std::optional<RecordRef>& origin, std::string_view originRid,
                              const RecordRef& affected);
 
-struct ItemPlace {
-    std::size_t gi = 0;
-    std::optional<std::size_t> ci;  // none: a direct item of the group
-    std::size_t ii = 0;
-    bool operator==(const ItemPlace&) const = default;
-};
-
 // The first issue (groups in order, each group's own items before its child groups') whose
 // `impact_origin` and `impact_target` are exactly these rids.
-std::optional<ItemPlace> findImpactIssue(const Value& tracker, std::string_view originRid,
+std::optional<Address> findImpactIssue(const Value& tracker, std::string_view originRid,
                                          std::string_view targetRid);
 
 enum class ImpactIssueAction { Created, Flagged, Exists };

@@ -16,11 +16,11 @@ std::vector<IncompleteEntry> incompleteEntries(const Value& document, const Valu
     const std::optional<std::string> reviewKey = reviewFieldKey(templ);
     if (!reviewKey) return entries;
     const std::optional<std::string> titleKey = splitItemFields(templ).titleKey;
-    walkDocumentItems(document, [&](const Value& item, std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) {
+    walkDocumentItems(document, [&](const Value& item, const Address& at) {
         std::string status = fieldText(item, *reviewKey);
         if (status == "OK") return;
         const MarkClass mk = incompleteMark(status);
-        entries.push_back({gi, ci, ii, fieldText(item, "no"), titleKey ? fieldText(item, *titleKey) : std::string(),
+        entries.push_back({at, fieldText(item, "no"), titleKey ? fieldText(item, *titleKey) : std::string(),
                            std::move(status), mk});
     });
     return entries;
@@ -30,7 +30,7 @@ std::size_t incompleteCount(const Value& document, const Value& templ) {
     const std::optional<std::string> reviewKey = reviewFieldKey(templ);
     if (!reviewKey) return 0;
     std::size_t count = 0;
-    walkDocumentItems(document, [&](const Value& item, std::size_t, std::optional<std::size_t>, std::size_t) {
+    walkDocumentItems(document, [&](const Value& item, const Address&) {
         // The value itself when it is text; any other kind is never "OK".
         if (!item[*reviewKey].hasText("OK")) ++count;
     });

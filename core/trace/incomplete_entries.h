@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json/value.h"
+#include "core/model/address.h"
 #include "core/review/review_rules.h"
 
 namespace quild {
@@ -15,9 +16,7 @@ namespace quild {
 using json::Value;
 
 struct IncompleteEntry {
-    std::size_t gi = 0;
-    std::optional<std::size_t> ci;  // none: a direct item of the group
-    std::size_t ii = 0;
+    Address at;  // the item's address
     std::string no;
     std::string title;   // empty when the template has no title key
     std::string status;  // the review value as text

@@ -31,11 +31,10 @@ LinkColumns linkColumns(const json::Value& project, const LinkPair& pair) {
         upstreamRow.try_emplace(columns.upstream[i].rid, static_cast<std::uint32_t>(i));
 
     std::vector<std::uint32_t> seen;  // the upstream rows one record already links to
-    walkDocumentItems(downstreamDocument, [&](const Value& item, std::size_t gi, std::optional<std::size_t> ci,
-                                              std::size_t ii) {
+    walkDocumentItems(downstreamDocument, [&](const Value& item, const Address& at) {
         if (itemRid(item).empty()) return;
         const auto row = static_cast<std::uint32_t>(columns.downstream.size());
-        columns.downstream.push_back(recordRefAt(item, pair.downstream, gi, ci, ii));
+        columns.downstream.push_back(recordRefAt(item, pair.downstream, at));
         const Value& links = item["links"];
         if (!links.isArray()) return;
         seen.clear();

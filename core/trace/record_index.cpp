@@ -5,9 +5,8 @@
 
 namespace quild {
 
-RecordRef recordRefAt(const Value& item, SlotKey slot, std::size_t gi, std::optional<std::size_t> ci,
-                      std::size_t ii) {
-    return {std::string(itemRid(item)), slot, fieldText(item, "no"), recordLabel(item), gi, ci, ii};
+RecordRef recordRefAt(const Value& item, SlotKey slot, const Address& at) {
+    return {std::string(itemRid(item)), slot, fieldText(item, "no"), recordLabel(item), at};
 }
 
 std::string linkRowText(const RecordRef& record) {
@@ -27,8 +26,7 @@ void forEachProjectItem(const Value& project, const ProjectItemVisitor& visit) {
     for (SlotKey slot : kSlotOrder) {
         const Value& document = projectSlotDocument(project, slotKeyName(slot));
         if (document.isNull()) continue;
-        walkDocumentItems(document, [&](const Value& item, std::size_t gi, std::optional<std::size_t> ci,
-                                        std::size_t ii) { visit(item, slot, gi, ci, ii); });
+        walkDocumentItems(document, [&](const Value& item, const Address& at) { visit(item, slot, at); });
     }
 }
 
@@ -39,14 +37,13 @@ const RecordRef* RecordIndex::find(std::string_view rid) const {
 
 RecordIndex indexProjectRecords(const Value& project) {
     RecordIndex index;
-    forEachProjectItem(project, [&](const Value& item, SlotKey slot, std::size_t gi, std::optional<std::size_t> ci,
-                                    std::size_t ii) {
+    forEachProjectItem(project, [&](const Value& item, SlotKey slot, const Address& at) {
         const std::string_view rid = itemRid(item);
         if (rid.empty()) return;
         if (index.byRid.contains(std::string(rid)))
             index.duplicateRids.emplace_back(rid);
         else
-            index.byRid.emplace(std::string(rid), recordRefAt(item, slot, gi, ci, ii));
+            index.byRid.emplace(std::string(rid), recordRefAt(item, slot, at));
     });
     return index;
 }
@@ -55,8 +52,8 @@ std::vector<RecordRef> slotRecords(const Value& project, SlotKey slot) {
     std::vector<RecordRef> records;
     const Value& document = projectSlotDocument(project, slotKeyName(slot));
     if (document.isNull()) return records;
-    walkDocumentItems(document, [&](const Value& item, std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) {
-        if (!itemRid(item).empty()) records.push_back(recordRefAt(item, slot, gi, ci, ii));
+    walkDocumentItems(document, [&](const Value& item, const Address& at) {
+        if (!itemRid(item).empty()) records.push_back(recordRefAt(item, slot, at));
     });
     return records;
 }

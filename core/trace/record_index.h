@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/model/address.h"
 #include "core/model/document_model.h"
 
 namespace quild {
@@ -19,9 +20,7 @@ struct RecordRef {
     SlotKey docKey = SlotKey::Requirements;
     std::string no;     // the record's `no` as text, empty when absent
     std::string label;  // recordLabel
-    std::size_t gi = 0;
-    std::optional<std::size_t> ci;  // none: a direct item of the group
-    std::size_t ii = 0;
+    Address at;         // an item address
     bool operator==(const RecordRef&) const = default;
 };
 
@@ -29,33 +28,31 @@ struct RecordRef {
 std::string recordLabel(const Value& item);
 
 // The entry of an item found at that place (its rid may be empty).
-RecordRef recordRefAt(const Value& item, SlotKey slot, std::size_t gi, std::optional<std::size_t> ci,
-                      std::size_t ii);
+RecordRef recordRefAt(const Value& item, SlotKey slot, const Address& at);
 
 // One line of a record column: "no  label" ("—" for a missing number), the number alone without a
 // label, "（無題）" when both are empty.
 std::string linkRowText(const RecordRef& record);
 
 // Every item of one document in walk order: each group's own items, then its child groups' items.
-// `visit(item, gi, ci, ii)`. Inline, so that long walks run without a call per item.
+// `visit(item, at)` with the item's address. Inline, so that long walks run without a call per item.
 template <class Visit>
 void walkDocumentItems(const Value& document, Visit&& visit) {
-    const auto walk = [&](std::span<const Value> items, std::size_t gi, std::optional<std::size_t> ci) {
+    const auto walk = [&](std::span<const Value> items, Address container) {
         for (std::size_t ii = 0; ii < items.size(); ++ii) {
             json::prefetchAhead(items, ii);
-            visit(items[ii], gi, ci, ii);
+            visit(items[ii], container.withItem(ii));
         }
     };
     const auto groups = documentGroups(document);
     for (std::size_t gi = 0; gi < groups.size(); ++gi) {
-        walk(groupItems(groups[gi]), gi, std::nullopt);
+        walk(groupItems(groups[gi]), Address::group(gi));
         const auto children = groupChildren(groups[gi]);
-        for (std::size_t ci = 0; ci < children.size(); ++ci) walk(groupItems(children[ci]), gi, ci);
+        for (std::size_t ci = 0; ci < children.size(); ++ci) walk(groupItems(children[ci]), Address::child(gi, ci));
     }
 }
 
-using ProjectItemVisitor = std::function<void(const Value& item, SlotKey slot, std::size_t gi,
-                                              std::optional<std::size_t> ci, std::size_t ii)>;
+using ProjectItemVisitor = std::function<void(const Value& item, SlotKey slot, const Address& at)>;
 // Every item in slot order; per document groups in order, each group's own items before its child
 // groups' items. Empty slots are skipped.
 void forEachProjectItem(const Value& project, const ProjectItemVisitor& visit);

@@ -1,7 +1,12 @@
 #include "shell/qt/qt_native_ops.h"
 
+#include <QBuffer>
+#include <QClipboard>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QImage>
 #include <QMessageBox>
+#include <QMimeData>
 
 #include "appearance/qt_text.h"
 #include "shell/file_lifecycle.h"
@@ -80,6 +85,48 @@ bool QtNativeOps::askYesNo(const std::string& text) {
     QMessageBox box(QMessageBox::Question, title(), qs(text), QMessageBox::Yes | QMessageBox::No, window_);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+namespace {
+
+// A bitmap the system offers under no media type (a plain bitmap on some systems) is offered as
+// PNG, which is what Qt reads it into.
+constexpr std::string_view kBitmapType = "image/png";
+
+bool offersImageType(const QStringList& formats) {
+    for (const QString& f : formats)
+        if (f.startsWith(QStringLiteral("image/"))) return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> QtNativeOps::clipboardTypes() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data) return std::vector<std::string>{};
+    const QStringList formats = data->formats();
+    std::vector<std::string> types;
+    for (const QString& f : formats) types.push_back(utf8(f));
+    if (data->hasImage() && !offersImageType(formats)) types.emplace_back(kBitmapType);
+    return types;
+}
+
+Result<std::string> QtNativeOps::clipboardData(const std::string& type) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data) return Error{"クリップボードを読めませんでした。"};
+    const QString format = qs(type);
+    if (data->hasFormat(format)) {
+        const QByteArray bytes = data->data(format);
+        return std::string(bytes.constData(), std::size_t(bytes.size()));
+    }
+    if (type == kBitmapType && data->hasImage()) {
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.isNull() && image.save(&buffer, "PNG")) return std::string(bytes.constData(), std::size_t(bytes.size()));
+    }
+    return Error{"クリップボードの内容が変わりました。"};
 }
 
 Status QtNativeOps::setWindowTitle(const std::string& text) {

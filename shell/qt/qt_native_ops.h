@@ -23,6 +23,7 @@ public:
     bool askYesNo(const std::string& text) override;
 
     Result<std::string> readTextFile(const std::string& path) override { return files_.readTextFile(path); }
+    Result<std::string> readFileBytes(const std::string& path) override { return files_.readFileBytes(path); }
     Status writeTextFile(const std::string& path, std::string_view text) override {
         return files_.writeTextFile(path, text);
     }
@@ -31,6 +32,10 @@ public:
     Status renameNoReplace(const std::string& from, const std::string& to) override {
         return files_.renameNoReplace(from, to);
     }
+
+    // The system clipboard: one item, its formats as Qt lists them.
+    std::optional<std::vector<std::string>> clipboardTypes() override;
+    Result<std::string> clipboardData(const std::string& type) override;
 
     Status setWindowTitle(const std::string& title) override;
     // Closes the window; the file lifecycle has set its closing flag, so the close event passes.

@@ -35,11 +35,11 @@ QLabel* placeholderLabel(const QString& text, const char* name, QWidget* parent)
 }  // namespace
 
 std::string documentDisplayTitle(const DocumentState& state) {
-    for (std::string_view candidate : {trimWhiteSpace(state.document["report_title"].str()),
-                                       trimWhiteSpace(json::at(state.document, {"doc_meta", "タイトル"}).str())})
+    for (std::string_view candidate : {trimWhiteSpace(state.document()["report_title"].str()),
+                                       trimWhiteSpace(json::at(state.document(), {"doc_meta", "タイトル"}).str())})
         if (!candidate.empty()) return std::string(candidate);
-    if (state.templ) {
-        std::string_view name = (*state.templ)["name"].str();
+    if (state.templ()) {
+        std::string_view name = (*state.templ())["name"].str();
         if (!name.empty()) return std::string(name);
     }
     return "（無題）";
@@ -116,10 +116,10 @@ QWidget* placeholderBody(BodyKind kind, ShellContext& context, QWidget* parent) 
 QString DocumentBodyPlaceholder::titleText() const { return title_->text(); }
 
 void DocumentBodyPlaceholder::showState(const DocumentState& state) {
-    if (same(state.document, shownDocument_)) return;
-    shownDocument_ = state.document;
+    if (same(state.document(), shownDocument_)) return;
+    shownDocument_ = state.document();
     title_->setText(qs(documentDisplayTitle(state)));
-    std::string_view templateName = state.templ ? (*state.templ)["name"].str() : std::string_view();
+    std::string_view templateName = state.templ() ? (*state.templ())["name"].str() : std::string_view();
     templateName_->setText(templateName.empty() ? QString() : QStringLiteral("テンプレート: ") + qs(templateName));
 }
 

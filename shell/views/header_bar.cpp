@@ -167,6 +167,11 @@ HeaderBar::HeaderBar(std::function<void(HeaderAction)> onAction, QWidget* parent
     add(HeaderAction::Save, "保存", "上書き保存", "save", true);
     add(HeaderAction::SaveAs, "別名保存", "名前を付けて保存", "save");
     separator(toolbar_, bar);
+    bar->addWidget(addHistoryButton(HeaderAction::Undo, QStringLiteral("元に戻す"),
+                                    QStringLiteral("元に戻す (Ctrl+Z)"), "undo-2"));
+    bar->addWidget(addHistoryButton(HeaderAction::Redo, QStringLiteral("やり直し"),
+                                    QStringLiteral("やり直し (Ctrl+Shift+Z)"), "redo-2"));
+    separator(toolbar_, bar);
     add(HeaderAction::DocInfo, "文書情報", "文書情報", "info");
     add(HeaderAction::Labels, "ラベル", "ラベル設定", "tag");
     // The project group brings its own separator: without a project both are gone.
@@ -204,6 +209,16 @@ QToolButton* HeaderBar::addFileButton(HeaderAction action, const QString& label,
     button->setText(label);
     button->setAccessibleName(label);
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    return button;
+}
+
+QToolButton* HeaderBar::addHistoryButton(HeaderAction action, const QString& label, const QString& tip,
+                                         const char* icon) {
+    QToolButton* button = registerButton(new FileButton(this), action, QStringLiteral("file"), tip, icon);
+    button->setAccessibleName(label);
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setProperty("compact", true);
+    button->setEnabled(false);
     return button;
 }
 
@@ -260,10 +275,18 @@ void HeaderBar::showState(const DocumentState& documents) {
         pathShown_ = true;
         refit = true;
     }
-    if (shownDirty_ != documents.dirty) {
-        dirtyDot_->setVisible(documents.dirty);
-        shownDirty_ = documents.dirty;
+    if (shownDirty_ != documents.dirty()) {
+        dirtyDot_->setVisible(documents.dirty());
+        shownDirty_ = documents.dirty();
         refit = true;
+    }
+    if (shownUndo_ != documents.canUndo()) {
+        button(HeaderAction::Undo)->setEnabled(documents.canUndo());
+        shownUndo_ = documents.canUndo();
+    }
+    if (shownRedo_ != documents.canRedo()) {
+        button(HeaderAction::Redo)->setEnabled(documents.canRedo());
+        shownRedo_ = documents.canRedo();
     }
     if (refit) fitToolbar();
 }
@@ -380,10 +403,14 @@ void HeaderBar::recolourIcons() {
     const appearance::ColorSet colors = appearance::viewColors(*shownLook_);
     const QColor muted = appearance::color(colors, ColorToken::TextMuted);
     const QColor accentInk = appearance::color(colors, ColorToken::AccentInk);
+    const QColor faint = appearance::color(colors, ColorToken::TextFaint);
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         if (!buttons_[i]) continue;
         const bool accent = buttons_[i]->property("accent").toBool();
-        buttons_[i]->setIcon(icon(iconNames_[i], accent ? accentInk : muted, kToolIcon));
+        QIcon drawn = icon(iconNames_[i], accent ? accentInk : muted, kToolIcon);
+        // A command that cannot run now (nothing to undo) shows its icon faint.
+        drawn.addPixmap(iconPixmap(iconNames_[i], faint, kToolIcon, devicePixelRatioF()), QIcon::Disabled);
+        buttons_[i]->setIcon(drawn);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The header bar: the mark and word mark, the file toolbar while a document is open, and the
-// three tool buttons (appearance settings, theme switch, help).
+// The header bar: the mark and word mark, the file toolbar while a document is open (with undo and
+// redo), and the three tool buttons (appearance settings, theme switch, help).
 #include <QFrame>
 #include <array>
 #include <functional>
@@ -18,10 +18,12 @@ namespace quild::shell::views {
 class HeaderMark;
 class TextRuns;
 
+// The file toolbar's labelled buttons come first, up to ExportWord.
 enum class HeaderAction {
     New, Open, Save, SaveAs, DocInfo, Labels, LinkEditor, ImpactView, ExportWord,
-    ThemeSettings, ToggleTheme, Help,
+    ThemeSettings, ToggleTheme, Help, Undo, Redo,
 };
+inline constexpr std::size_t kHeaderActionCount = 14;
 
 class HeaderBar : public QFrame {
 public:
@@ -44,6 +46,8 @@ private:
     QToolButton* addFileButton(HeaderAction action, const QString& label, const QString& tip, const char* icon,
                                bool accent);
     QToolButton* addToolButton(HeaderAction action, const QString& label, const char* icon);
+    // A square icon button of the file toolbar; its tooltip names the command and its shortcut.
+    QToolButton* addHistoryButton(HeaderAction action, const QString& label, const QString& tip, const char* icon);
     QToolButton* registerButton(QToolButton* button, HeaderAction action, const QString& role,
                                 const QString& tip, const char* icon);
     void recolourIcons();
@@ -56,11 +60,11 @@ private:
     QWidget* projectSeparator_ = nullptr;
     QLabel* fileName_ = nullptr;
     QWidget* dirtyDot_ = nullptr;
-    std::array<QToolButton*, 12> buttons_{};
-    std::array<const char*, 12> iconNames_{};
+    std::array<QToolButton*, kHeaderActionCount> buttons_{};
+    std::array<const char*, kHeaderActionCount> iconNames_{};
 
     // What is shown, to skip what did not change.
-    std::optional<bool> shownDocument_, shownProject_, shownDirty_;
+    std::optional<bool> shownDocument_, shownProject_, shownDirty_, shownUndo_, shownRedo_;
     bool pathShown_ = false;
     std::optional<std::string> shownPath_;
     std::optional<appearance::AppearanceState> shownLook_;

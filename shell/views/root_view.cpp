@@ -1,7 +1,10 @@
 #include "shell/views/root_view.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QShortcut>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "core/catalogue/catalogue.h"
@@ -9,6 +12,7 @@
 #include "shell/views/dialog_host.h"
 #include "shell/views/document_body_placeholder.h"
 #include "shell/views/header_bar.h"
+#include "shell/views/overlay.h"
 #include "shell/views/shell_style.h"
 #include "shell/views/unsaved_dialog.h"
 #include "shell/views/welcome_screen.h"
@@ -69,13 +73,19 @@ RootView::RootView(ShellContext context, QWidget* parent)
         auto* s = new QShortcut(keys, this);
         s->setContext(Qt::WindowShortcut);
         QObject::connect(s, &QShortcut::activated, this, [this, action] {
-            if (!shortcutsBlocked()) onAction(static_cast<int>(action));
+            const bool history = action == HeaderAction::Undo || action == HeaderAction::Redo;
+            if (shortcutsBlocked() || (history && historyBlocked())) return;
+            onAction(static_cast<int>(action));
         });
     };
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), HeaderAction::Save);
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), HeaderAction::SaveAs);
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), HeaderAction::Open);
     shortcut(QKeySequence(Qt::Key_F1), HeaderAction::Help);
+    // A text field that has the keyboard takes these keys for its own undo first.
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), HeaderAction::Undo);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), HeaderAction::Redo);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), HeaderAction::Redo);
 
     documentsSubscription_ = context_.documents.subscribe(
         [this](const DocumentState& before, const DocumentState& after) { showDocuments(before, after); });
@@ -126,9 +136,20 @@ void RootView::exportCurrentDocument() {
 
 bool RootView::shortcutsBlocked() const { return context_.ui.state().dialog.has_value() || context_.decision.isOpen(); }
 
+// Editable text keeps its own undo; the keys it does not take itself (Ctrl+Y) must not reach the
+// document's history either. An open context menu names a place that undo could take away.
+bool RootView::historyBlocked() {
+    if (context_.ui.state().contextMenu || OverlayStack::of(this).top()) return true;
+    const QWidget* focus = QApplication::focusWidget();
+    if (const auto* line = qobject_cast<const QLineEdit*>(focus)) return !line->isReadOnly();
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(focus)) return !text->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(focus)) return !rich->isReadOnly();
+    return false;
+}
+
 void RootView::onAction(int code) {
     UiStore& ui = context_.ui;
-    auto openDialog = [&ui](DialogKind kind) { ui.openDialog(DialogRequest{kind, {}, {}, {}}); };
+    auto openDialog = [&ui](DialogKind kind) { ui.openDialog(DialogRequest{kind}); };
     switch (static_cast<HeaderAction>(code)) {
     case HeaderAction::New: lifecycle_->closeDocumentWithGate(); break;
     case HeaderAction::Open: lifecycle_->openWithDialogAndReport(); break;
@@ -154,6 +175,8 @@ void RootView::onAction(int code) {
     case HeaderAction::ThemeSettings: openDialog(DialogKind::ThemeSettings); break;
     case HeaderAction::ToggleTheme: context_.appearance.toggleTheme(); break;
     case HeaderAction::Help: openDialog(DialogKind::Help); break;
+    case HeaderAction::Undo: context_.documents.undo(); break;
+    case HeaderAction::Redo: context_.documents.redo(); break;
     }
 }
 

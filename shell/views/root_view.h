@@ -53,7 +53,12 @@ private:
     void showDocuments(const DocumentState& before, const DocumentState& after);
     void showBody();
     void showAppearance(const appearance::AppearanceState& look);
+    // While a dialog or the unsaved-changes question owns the keyboard, the window's shortcuts
+    // are off.
     bool shortcutsBlocked() const;
+    // Undo and redo keys are also off while any overlay, the context menu or a text field has the
+    // keyboard.
+    bool historyBlocked();
 
     ShellContext context_;
     std::unique_ptr<FileLifecycle> lifecycle_;

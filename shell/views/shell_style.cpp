@@ -28,6 +28,7 @@ constexpr const char* kRules = R"QSS(
 #headerBar QToolButton[role="file"][compact="true"] { padding: 0; }
 #headerBar QToolButton[role="file"]:hover { background-color: var(--hover); }
 #headerBar QToolButton[role="file"]:pressed { background-color: var(--bg-sunken); }
+#headerBar QToolButton[role="file"]:disabled { background-color: transparent; }
 #headerBar QToolButton[role="file"]:focus { border: 2px solid var(--focus-ring); padding: 0 7px 0 5px; }
 #headerBar QToolButton[role="file"][compact="true"]:focus { padding: 0; }
 #headerBar QToolButton[role="file"][accent="true"] { color: var(--accent-ink); }

@@ -12,14 +12,14 @@ const FileFilters& wordSaveFilters() {
 
 void exportCurrentDocument(const DocumentState& state, NativeOps& native, const HostCommand& host,
                            const BusyScope& busy) {
-    if (!state.hasDocument() || !state.templ || !host) return;
-    std::string offered = exportDefaultFileName(state.filePath, state.project, state.activeDocKey, state.templ);
+    if (!state.hasDocument() || !state.templ() || !host) return;
+    std::string offered = exportDefaultFileName(state.filePath, state.project(), state.activeDocKey(), state.templ());
     std::optional<std::string> chosen = native.saveFileDialog(offered, wordSaveFilters());
     if (!chosen) return;
 
     json::Value request = json::Value::emptyObject()
-                              .set("document", state.document)
-                              .set("template", *state.templ)
+                              .set("document", state.document())
+                              .set("template", *state.templ())
                               .set("output_path", json::Value(*chosen));
     std::optional<Result<json::Value>> answered;
     auto run = [&] { answered.emplace(host("export_word", json::Value::emptyObject().set("req", request))); };
@@ -38,7 +38,7 @@ void exportCurrentDocument(const DocumentState& state, NativeOps& native, const 
     std::string message = std::string(kExportSucceeded) + std::string(written);
     // The exporter writes a notice in place of a figure it cannot read; say so here, where the
     // user looks, rather than leave it to be found in the file.
-    const std::size_t left = unreadableFigureCount(state.document);
+    const std::size_t left = unreadableFigureCount(state.document());
     if (left > 0)
         message += "\n\n画像データを読み取れない図 " + std::to_string(left) + " 件は、出力に含まれていません。";
     native.showMessage(left > 0 ? MessageKind::Warning : MessageKind::Information, message);

@@ -33,36 +33,36 @@ TEST(ContextMenu, EntriesPerTarget) {
     constexpr const char* kGroup2 = "グループ編集…|複製|上へ移動|下へ移動|---|削除!";
     constexpr const char* kChild = "子グループ編集…|複製|上へ移動|下へ移動|---|削除!";
     constexpr const char* kItem = "詳細編集…|別の場所へ移動…|複製|上へ移動|下へ移動|---|削除!";
-    using T = MenuTarget;
     struct Case {
         const char* templ;
         ContextMenuRequest request;
         const char* expected;
     };
     const Case cases[] = {
-        {"requirements_doc", {10, 20, T::Group, 0, {}, {}}, kGroup3},
-        {"basic_design", {0, 0, T::Group, 1, {}, {}}, kGroup3},
-        {"detail_design", {0, 0, T::Group, 1, {}, {}}, kGroup3},
-        {"work_procedure", {0, 0, T::Group, 0, {}, {}}, kGroup2},
-        {"issue_tracker_simple", {0, 0, T::Group, 0, {}, {}}, kGroup2},
-        {"issue_tracker_full", {0, 0, T::Group, 0, {}, {}}, kGroup2},
-        {"work_procedure", {0, 0, T::ChildGroup, 0, 0, {}}, kChild},
-        {"basic_design", {0, 0, T::Item, 0, {}, 1}, kItem},
-        {"basic_design", {0, 0, T::Item, 0, 0, 1}, kItem},
+        {"requirements_doc", {10, 20, Address::group(0)}, kGroup3},
+        {"basic_design", {0, 0, Address::group(1)}, kGroup3},
+        {"detail_design", {0, 0, Address::group(1)}, kGroup3},
+        {"work_procedure", {0, 0, Address::group(0)}, kGroup2},
+        {"issue_tracker_simple", {0, 0, Address::group(0)}, kGroup2},
+        {"issue_tracker_full", {0, 0, Address::group(0)}, kGroup2},
+        {"work_procedure", {0, 0, Address::child(0, 0)}, kChild},
+        {"basic_design", {0, 0, Address::item(0, std::nullopt, 1)}, kItem},
+        {"basic_design", {0, 0, Address::item(0, 0, 1)}, kItem},
         // A request left over from another document shows nothing.
-        {"basic_design", {0, 0, T::Group, 2, {}, {}}, ""},
-        {"basic_design", {0, 0, T::ChildGroup, 1, 0, {}}, ""},
-        {"basic_design", {0, 0, T::Item, 0, 0, 2}, ""},
-        {"basic_design", {0, 0, T::Item, 1, {}, {}}, ""},
-        {"basic_design", {0, 0, T::Background, 0, {}, {}}, ""},
+        {"basic_design", {0, 0, Address::group(2)}, ""},
+        {"basic_design", {0, 0, Address::child(1, 0)}, ""},
+        {"basic_design", {0, 0, Address::item(0, 0, 2)}, ""},
+        {"basic_design", {0, 0, Address::item(1, std::nullopt, 1)}, ""},
+        {"basic_design", {0, 0, std::nullopt}, ""},
     };
     const Value document = json(kDocument);
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.templ) + " " + std::to_string(int(c.request.target)));
+        SCOPED_TRACE(std::string(c.templ) + " " + std::to_string(int(c.request.target())));
         const auto entries = contextMenuEntries(c.request, document, *findTemplate(c.templ));
         EXPECT_EQ(menuText(entries), c.expected);
     }
-    const auto item = contextMenuEntries({0, 0, T::Item, 0, {}, 0}, document, *findTemplate("basic_design"));
+    const auto item =
+        contextMenuEntries({0, 0, Address::item(0, std::nullopt, 0)}, document, *findTemplate("basic_design"));
     ASSERT_EQ(item.size(), 6u);
     EXPECT_EQ(item[1].icon, MenuIcon::FolderArrow);
     EXPECT_EQ(item[5].icon, MenuIcon::Trash);
@@ -81,26 +81,27 @@ struct MenuStores : ::testing::Test {
         runContextMenuEntry(command, request, documents, ui);
         EXPECT_FALSE(ui.state().contextMenu);
     }
-    std::string title(std::size_t gi, ChildIndex ci, std::size_t ii) {
-        const Value* item = itemAt(documents.state().document, gi, ci, ii);
+    std::string title(std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) {
+        const Value* item = itemAt(documents.state().document(), Address::item(gi, ci, ii));
         return item ? std::string((*item)["title"].str()) : std::string("-");
     }
 };
 
 TEST_F(MenuStores, DialogEntriesOpenTheirDialog) {
-    using T = MenuTarget;
     struct Case {
         MenuCommand command;
         ContextMenuRequest request;
         DialogRequest dialog;
     };
     const Case cases[] = {
-        {MenuCommand::Edit, {0, 0, T::Group, 1, {}, {}}, {DialogKind::GroupEdit, 1, {}, {}}},
-        {MenuCommand::AddChildGroup, {0, 0, T::Group, 1, {}, {}}, {DialogKind::ChildAdd, 1, {}, {}}},
-        {MenuCommand::Edit, {0, 0, T::ChildGroup, 0, 0, {}}, {DialogKind::ChildEdit, 0, 0, {}}},
-        {MenuCommand::Edit, {0, 0, T::Item, 0, 0, 1}, {DialogKind::ItemEdit, 0, {}, 1}},
-        {MenuCommand::MoveElsewhere, {0, 0, T::Item, 0, 0, 1}, {DialogKind::ItemMove, 0, 0, 1}},
-        {MenuCommand::MoveElsewhere, {0, 0, T::Item, 1, {}, 0}, {DialogKind::ItemMove, 1, {}, 0}},
+        {MenuCommand::Edit, {0, 0, Address::group(1)}, {DialogKind::GroupEdit, Address::group(1)}},
+        {MenuCommand::AddChildGroup, {0, 0, Address::group(1)}, {DialogKind::ChildAdd, Address::group(1)}},
+        {MenuCommand::Edit, {0, 0, Address::child(0, 0)}, {DialogKind::ChildEdit, Address::child(0, 0)}},
+        {MenuCommand::Edit, {0, 0, Address::item(0, 0, 1)}, {DialogKind::ItemEdit, Address::item(0, 0, 1)}},
+        {MenuCommand::MoveElsewhere, {0, 0, Address::item(0, 0, 1)}, {DialogKind::ItemMove, Address::item(0, 0, 1)}},
+        {MenuCommand::MoveElsewhere,
+         {0, 0, Address::item(1, std::nullopt, 0)},
+         {DialogKind::ItemMove, Address::item(1, std::nullopt, 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(dialogKindName(c.dialog.kind)));
@@ -109,38 +110,37 @@ TEST_F(MenuStores, DialogEntriesOpenTheirDialog) {
         ASSERT_TRUE(ui.state().dialog);
         EXPECT_EQ(*ui.state().dialog, c.dialog);
     }
-    // A request without a child index takes the selected child group.
+    // The dialog gets the item the request names, in its own container, whatever is selected.
     documents.selectChild(0, 0);
-    run(MenuCommand::MoveElsewhere, {0, 0, T::Item, 0, {}, 1});
-    EXPECT_EQ(*ui.state().dialog, (DialogRequest{DialogKind::ItemMove, 0, 0, 1}));
+    run(MenuCommand::MoveElsewhere, {0, 0, Address::item(0, std::nullopt, 1)});
+    EXPECT_EQ(*ui.state().dialog, (DialogRequest{DialogKind::ItemMove, Address::item(0, std::nullopt, 1)}));
 }
 
 TEST_F(MenuStores, StoreEntriesChangeTheDocument) {
-    using T = MenuTarget;
-    const Value original = documents.state().document;
-    run(MenuCommand::MoveUp, {0, 0, T::Group, 0, {}, {}});
-    EXPECT_TRUE(same(documents.state().document, original));
-    EXPECT_FALSE(documents.state().dirty);
+    const Value original = documents.state().document();
+    run(MenuCommand::MoveUp, {0, 0, Address::group(0)});
+    EXPECT_TRUE(same(documents.state().document(), original));
+    EXPECT_FALSE(documents.state().dirty());
 
-    run(MenuCommand::MoveDown, {0, 0, T::Group, 0, {}, {}});
-    EXPECT_EQ(groupLabel(documentGroups(documents.state().document)[1], *documents.state().templ), "A");
-    run(MenuCommand::MoveUp, {0, 0, T::Group, 1, {}, {}});
-    run(MenuCommand::Duplicate, {0, 0, T::ChildGroup, 0, 0, {}});
-    EXPECT_EQ(groupChildren(documentGroups(documents.state().document)[0]).size(), 2u);
-    run(MenuCommand::Remove, {0, 0, T::ChildGroup, 0, 1, {}});
-    EXPECT_EQ(groupChildren(documentGroups(documents.state().document)[0]).size(), 1u);
+    run(MenuCommand::MoveDown, {0, 0, Address::group(0)});
+    EXPECT_EQ(groupLabel(documentGroups(documents.state().document())[1], *documents.state().templ()), "A");
+    run(MenuCommand::MoveUp, {0, 0, Address::group(1)});
+    run(MenuCommand::Duplicate, {0, 0, Address::child(0, 0)});
+    EXPECT_EQ(groupChildren(documentGroups(documents.state().document())[0]).size(), 2u);
+    run(MenuCommand::Remove, {0, 0, Address::child(0, 1)});
+    EXPECT_EQ(groupChildren(documentGroups(documents.state().document())[0]).size(), 1u);
 
-    // Item entries act in the container the right-click selected.
-    documents.selectChild(0, 0);
-    run(MenuCommand::MoveDown, {0, 0, T::Item, 0, 0, 0});
+    // Item entries act on the item the request names, in its container, whatever is selected.
+    documents.selectGroup(1);
+    run(MenuCommand::MoveDown, {0, 0, Address::item(0, 0, 0)});
     EXPECT_EQ(title(0, 0, 0) + title(0, 0, 1), "c1c0");
-    run(MenuCommand::Duplicate, {0, 0, T::Item, 0, 0, 1});
+    run(MenuCommand::Duplicate, {0, 0, Address::item(0, 0, 1)});
     EXPECT_EQ(title(0, 0, 2), "c0");
-    run(MenuCommand::Remove, {0, 0, T::Item, 0, 0, 0});
+    run(MenuCommand::Remove, {0, 0, Address::item(0, 0, 0)});
     EXPECT_EQ(title(0, 0, 0) + title(0, 0, 1) + title(0, 0, 2), "c0c0-");
     EXPECT_EQ(title(0, std::nullopt, 0), "a0");
-    run(MenuCommand::Remove, {0, 0, T::Group, 1, {}, {}});
-    EXPECT_EQ(documentGroups(documents.state().document).size(), 1u);
+    run(MenuCommand::Remove, {0, 0, Address::group(1)});
+    EXPECT_EQ(documentGroups(documents.state().document()).size(), 1u);
 }
 
 }  // namespace

@@ -148,36 +148,36 @@ TEST(MoveDialogRules, TargetsSourceLabelAndPlan) {
     EXPECT_EQ(design[0].count, 2u);
     EXPECT_EQ(design[1].label, "機能 / 帳票");
     EXPECT_EQ(design[2].label, "機能 / 子2");
-    EXPECT_EQ(design[2].ci, 1u);
+    EXPECT_EQ(design[2].at, Address::child(0, 1));
     EXPECT_EQ(design[3].label, "グループ2（グループ直下）");
     const auto tracker = moveTargets(doc, *findTemplate("issue_tracker_simple"));
     ASSERT_EQ(tracker.size(), 2u);
     EXPECT_EQ(tracker[0].label, "機能");
     EXPECT_EQ(tracker[1].label, "グループ2");
     // An item of a child group under two levels: its own place right after its group's entry.
-    const auto fromChild = moveTargetsFor(doc, *findTemplate("issue_tracker_simple"), 0, 1);
+    const auto fromChild = moveTargetsFor(doc, *findTemplate("issue_tracker_simple"), Address::child(0, 1));
     ASSERT_EQ(fromChild.size(), 3u);
     EXPECT_EQ(fromChild[1].label, "機能 / 子2（現在の位置）");
-    EXPECT_EQ(fromChild[1].ci, 1u);
+    EXPECT_EQ(fromChild[1].at, Address::child(0, 1));
     EXPECT_EQ(fromChild[1].count, 0u);
     EXPECT_EQ(fromChild[2].label, "グループ2");
-    EXPECT_EQ(moveTargetsFor(doc, *findTemplate("basic_design"), 0, 1).size(), design.size());
-    EXPECT_EQ(moveTargetsFor(doc, *findTemplate("issue_tracker_simple"), 0, std::nullopt).size(), 2u);
+    EXPECT_EQ(moveTargetsFor(doc, *findTemplate("basic_design"), Address::child(0, 1)).size(), design.size());
+    EXPECT_EQ(moveTargetsFor(doc, *findTemplate("issue_tracker_simple"), Address::group(0)).size(), 2u);
 
     EXPECT_EQ(moveSourceLabel(json(R"({"title":"T","no":"1"})"), 0), "T");
     EXPECT_EQ(moveSourceLabel(json(R"({"item_name":"","title":"T"})"), 0), "");
     EXPECT_EQ(moveSourceLabel(json(R"({"no":"1-2"})"), 0), "1-2");
     EXPECT_EQ(moveSourceLabel(json(R"({})"), 4), "項目 5");
 
-    auto samePlace = planMove(design[0], 0, std::nullopt, 1, InsertAt::End);
+    auto samePlace = planMove(design[0], Address::item(0, std::nullopt, 1), InsertAt::End);
     ASSERT_FALSE(samePlace.ok());
     EXPECT_EQ(samePlace.error(), "移動先が現在位置と同じです");
-    auto toStart = planMove(design[0], 0, std::nullopt, 0, InsertAt::Start);
+    auto toStart = planMove(design[0], Address::item(0, std::nullopt, 0), InsertAt::Start);
     ASSERT_TRUE(toStart.ok());
     EXPECT_EQ(toStart->insertIndex, 0u);
-    auto intoChild = planMove(design[1], 0, std::nullopt, 0, InsertAt::End);
+    auto intoChild = planMove(design[1], Address::item(0, std::nullopt, 0), InsertAt::End);
     ASSERT_TRUE(intoChild.ok());
-    EXPECT_EQ(intoChild->targetCi, 0u);
+    EXPECT_EQ(intoChild->target, Address::child(0, 0));
     EXPECT_EQ(intoChild->insertIndex, 1u);
 }
 

@@ -117,12 +117,12 @@ struct DocumentInfoStore : ::testing::Test {
     Subscription sub = store.subscribe([this](const DocumentState&, const DocumentState&) { ++notifications; });
 
     void load(const char* text) { ASSERT_TRUE(store.loadParsed(json(text), std::nullopt).ok()); }
-    const Value& document() { return store.state().document; }
+    const Value& document() { return store.state().document(); }
 
     // Opens the dialog on the stored document, lets `edit` change the copy, applies.
     void applyDialog(const std::function<void(DocumentInfoDraft&)>& edit) {
-        const DocumentInfoSettings settings = documentInfoSettings(*store.state().templ);
-        DocumentInfoDraft draft = initialDocumentInfoDraft(document(), *store.state().templ);
+        const DocumentInfoSettings settings = documentInfoSettings(*store.state().templ());
+        DocumentInfoDraft draft = initialDocumentInfoDraft(document(), *store.state().templ());
         const std::string opened = draft.separator;
         edit(draft);
         applyDocumentInfo(store, documentInfoApply(settings, draft, opened));
@@ -138,7 +138,7 @@ TEST_F(DocumentInfoStore, ApplyWritesTheLayoutWholeAndLeavesOtherKeys) {
     load(R"({"template_id":"work_procedure"})");
     applyDialog([](DocumentInfoDraft&) {});
     EXPECT_EQ(compact(document()["export_layout"]), R"({"orientation":"landscape","paper_size":"a4"})");
-    EXPECT_TRUE(store.state().dirty);
+    EXPECT_TRUE(store.state().dirty());
 
     load(kRequirements);
     applyDialog([](DocumentInfoDraft& draft) {
@@ -178,9 +178,10 @@ TEST_F(DocumentInfoStore, SeparatorRenumbersOnlyWhenChanged) {
     EXPECT_EQ(itemNo(1), "1-2");
     EXPECT_FALSE(document().has("numbering_separator"));
 
+    // The patch and the renumbering with the new separator are one step.
     notifications = 0;
     applyDialog([](DocumentInfoDraft& draft) { draft.separator = "."; });
-    EXPECT_EQ(notifications, 2);
+    EXPECT_EQ(notifications, 1);
     EXPECT_EQ(itemNo(1), "1.2");
     EXPECT_EQ(document()["numbering_separator"].str(), ".");
 
@@ -233,12 +234,12 @@ TEST(LabelSettingsRules, OverridesStoredOnlyWhenTheyDifferFromTheTemplate) {
 
 TEST_F(DocumentInfoStore, LabelApplyWithNoOverrideRemovesTheKey) {
     load(R"({"template_id":"basic_design","label_overrides":{"item_fields":{"content":"内容"}}})");
-    EXPECT_EQ(itemFieldLabel(document(), *store.state().templ, "content"), "内容");
-    std::vector<LabelRow> rows = initialLabelRows(document(), *store.state().templ);
+    EXPECT_EQ(itemFieldLabel(document(), *store.state().templ(), "content"), "内容");
+    std::vector<LabelRow> rows = initialLabelRows(document(), *store.state().templ());
     for (LabelRow& row : rows) row.text.clear();
     store.patchDocument(labelSettingsPatch(rows));
     EXPECT_FALSE(document().has("label_overrides"));
-    EXPECT_EQ(itemFieldLabel(document(), *store.state().templ, "content"), "設計内容");
+    EXPECT_EQ(itemFieldLabel(document(), *store.state().templ(), "content"), "設計内容");
 }
 
 }  // namespace

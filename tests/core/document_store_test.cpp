@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "core/catalogue/catalogue.h"
 #include "core/json/parse.h"
 #include "core/project/project.h"
@@ -26,13 +30,13 @@ struct Fixture : ::testing::Test {
 
     void loadDesign() { ASSERT_TRUE(store.loadParsed(parsed(kDesign), "design.mld").ok()); }
 
-    const Value& item(std::size_t g, std::size_t i) { return documentGroups(store.state().document)[g]["items"][i]; }
+    const Value& item(std::size_t g, std::size_t i) { return documentGroups(store.state().document())[g]["items"][i]; }
 
     // Every document change in a project is written to the active slot as well.
     void expectActiveSlotInStep() {
         const DocumentState& s = store.state();
-        ASSERT_TRUE(s.activeDocKey);
-        EXPECT_TRUE(same(projectSlotDocument(s.project, slotKeyName(*s.activeDocKey)), s.document));
+        ASSERT_TRUE(s.activeDocKey());
+        EXPECT_TRUE(same(projectSlotDocument(s.project(), slotKeyName(*s.activeDocKey())), s.document()));
     }
 };
 
@@ -42,10 +46,10 @@ TEST_F(Fixture, LoadingSelectsTheFirstGroupOnlyWhenThereIsOne) {
     ASSERT_TRUE(store.loadParsed(parsed(R"({"template_id": "basic_design"})"), std::nullopt).ok());
     EXPECT_EQ(store.state().selection, Selection{});
     loadDesign();
-    EXPECT_EQ(store.state().selection, (Selection{0, {}, {}}));
+    EXPECT_EQ(store.state().selection, Address::group(0));
     EXPECT_EQ(store.state().filePath, "design.mld");
-    EXPECT_FALSE(store.state().dirty);
-    EXPECT_EQ(store.state().templ, findTemplate("basic_design"));
+    EXPECT_FALSE(store.state().dirty());
+    EXPECT_EQ(store.state().templ(), findTemplate("basic_design"));
 }
 
 TEST_F(Fixture, AFailedLoadLeavesTheStoreAlone) {
@@ -60,56 +64,97 @@ TEST_F(Fixture, AFailedLoadLeavesTheStoreAlone) {
 
 TEST_F(Fixture, CommitRulesAlwaysVersusOnChange) {
     loadDesign();
-    Value original = store.state().document;
+    Value original = store.state().document();
+    store.selectChild(0, 0);
     // "on change": a refused swap changes nothing at all.
     int before = notifications;
     store.moveGroup(0, -1);
     EXPECT_EQ(notifications, before);
-    EXPECT_FALSE(store.state().dirty);
-    // "always": an out-of-range update still marks the document changed.
-    store.updateItem(0, 99, parsed(R"({"item_name": "x"})"));
-    EXPECT_TRUE(store.state().dirty);
-    EXPECT_TRUE(same(store.state().document, original));
+    EXPECT_EQ(store.state().selection, Address::child(0, 0));
+    EXPECT_FALSE(store.state().dirty());
+    // "always": a refused removal still installs its selection, in one notification.
+    store.removeGroup(99);
+    EXPECT_EQ(store.state().selection, Selection{});
     EXPECT_EQ(notifications, before + 1);
+    // A document that did not change is no unsaved change: the dirty mark is whether the document
+    // differs from what was loaded or saved.
+    store.updateItem(Address::item(0, std::nullopt, 99), parsed(R"({"item_name": "x"})"));
+    EXPECT_TRUE(same(store.state().document(), original));
+    EXPECT_FALSE(store.state().dirty());
 }
 
 TEST_F(Fixture, SelectionAfterStructuralActions) {
     loadDesign();
     store.addGroup(parsed(R"({"major_category": "C", "no_format": null})"));
-    EXPECT_EQ(store.state().selection, (Selection{2, {}, {}}));
-    EXPECT_EQ(documentGroups(store.state().document)[2]["no_format"].str(), "");
+    EXPECT_EQ(store.state().selection, Address::group(2));
+    EXPECT_EQ(documentGroups(store.state().document())[2]["no_format"].str(), "");
 
     store.selectChild(0, 0);
-    store.addItem(0, parsed(R"({"item_name": "c2"})"));  // into the selected child group
-    EXPECT_EQ(store.state().selection, (Selection{0, 0, 1}));
-    EXPECT_EQ(groupChildren(documentGroups(store.state().document)[0])[0]["items"][1]["item_name"].str(), "c2");
+    store.addItem(Address::child(0, 0), parsed(R"({"item_name": "c2"})"));
+    EXPECT_EQ(store.state().selection, Address::item(0, 0, 1));
+    EXPECT_EQ(groupChildren(documentGroups(store.state().document())[0])[0]["items"][1]["item_name"].str(), "c2");
 
-    store.removeChildGroup(0, 0);
-    EXPECT_EQ(store.state().selection, (Selection{0, {}, {}}));
+    store.removeChildGroup(Address::child(0, 0));
+    EXPECT_EQ(store.state().selection, Address::group(0));
 
-    store.relocateItem(0, std::nullopt, 0, 0, std::nullopt, 3);  // first of three to the end
-    EXPECT_EQ(store.state().selection, (Selection{0, {}, 2}));
+    store.relocateItem(Address::item(0, std::nullopt, 0), Address::group(0), 3);  // first of three to the end
+    EXPECT_EQ(store.state().selection, Address::item(0, std::nullopt, 2));
     EXPECT_EQ(item(0, 2)["item_name"].str(), "a1");
 
     store.duplicateGroup(0);
-    EXPECT_EQ(store.state().selection, (Selection{1, {}, {}}));
+    EXPECT_EQ(store.state().selection, Address::group(1));
     store.removeGroup(1);
     EXPECT_EQ(store.state().selection, Selection{});
 }
 
 TEST_F(Fixture, RelocateAcrossContainersClampsTheSelection) {
     loadDesign();
-    store.relocateItem(0, std::nullopt, 1, 1, std::nullopt, 5);
-    EXPECT_EQ(store.state().selection, (Selection{1, {}, 0}));
+    store.relocateItem(Address::item(0, std::nullopt, 1), Address::group(1), 5);
+    EXPECT_EQ(store.state().selection, Address::item(1, std::nullopt, 0));
     EXPECT_EQ(item(1, 0)["item_name"].str(), "a2");
+}
+
+// A gesture that changes both stores installs both states before either store tells anyone, so
+// no observer of one sees the other half-changed; each store tells its observers once.
+TEST_F(Fixture, AGestureReachesBothStoresBeforeAnyObserverHears) {
+    store.newProject();
+    store.addGroup();
+    store.addItem(Address::group(0));
+    std::vector<std::string> heard;
+    Subscription documentSide = store.subscribe([&](const DocumentState&, const DocumentState&) {
+        heard.push_back(std::string("document, dialog ") + (ui.state().dialog ? "open" : "closed"));
+    });
+    Subscription uiSide = ui.subscribe([&](const UiState&, const UiState&) {
+        heard.push_back("ui, slot " + std::string(slotKeyName(*store.state().activeDocKey())));
+    });
+    struct Case {
+        const char* name;
+        std::function<void()> gesture;
+    };
+    const Address item = Address::item(0, std::nullopt, 0);
+    const Case cases[] = {
+        {"dialog apply", [&] { store.updateItem(item, Value::emptyObject(), {.ui = {.closeDialog = true}}); }},
+        {"switching the slot", [&] { store.selectActiveDoc(SlotKey::BasicDesign); }},
+        {"a jump to a record", [&] {
+             store.navigateToRecord(SlotKey::Requirements, item, {.ui = {.closeDialog = true}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.openDialog({DialogKind::ItemEdit, item});
+        heard.clear();
+        c.gesture();
+        const std::string slot(slotKeyName(*store.state().activeDocKey()));
+        EXPECT_EQ(heard, (std::vector<std::string>{"document, dialog closed", "ui, slot " + slot}));
+    }
 }
 
 TEST_F(Fixture, PatchDocumentSetsAndRemovesTopLevelKeys) {
     loadDesign();
     store.patchDocument({{"report_title", Value("報告")}, {"table_no_format", std::nullopt}});
-    EXPECT_EQ(store.state().document["report_title"].str(), "報告");
-    EXPECT_FALSE(store.state().document.has("table_no_format"));
-    EXPECT_TRUE(store.state().dirty);
+    EXPECT_EQ(store.state().document()["report_title"].str(), "報告");
+    EXPECT_FALSE(store.state().document().has("table_no_format"));
+    EXPECT_TRUE(store.state().dirty());
 }
 
 TEST_F(Fixture, ProjectKeepsTheActiveSlotInStepWithTheDocument) {
@@ -117,55 +162,55 @@ TEST_F(Fixture, ProjectKeepsTheActiveSlotInStepWithTheDocument) {
     ui.setImpactViewOpen(true);
     ui.setIncompleteViewOpen(true);
     store.newProject();
-    EXPECT_EQ(store.state().activeDocKey, SlotKey::Requirements);
+    EXPECT_EQ(store.state().activeDocKey(), SlotKey::Requirements);
     EXPECT_FALSE(ui.state().linkEditorOpen);
     EXPECT_FALSE(ui.state().impactViewOpen);
     EXPECT_TRUE(ui.state().incompleteViewOpen);  // stays as it was
 
     store.addGroup();
-    store.addItem(0);
+    store.addItem(Address::group(0));
     store.setNumberingSeparator(".");
     expectActiveSlotInStep();
-    EXPECT_TRUE(store.state().dirty);
+    EXPECT_TRUE(store.state().dirty());
 
-    ui.openDialog({DialogKind::Help, {}, {}, {}});
+    ui.openDialog({DialogKind::Help});
     store.selectActiveDoc(SlotKey::Requirements);  // already active: nothing happens
     EXPECT_TRUE(ui.state().dialog);
     store.selectActiveDoc(SlotKey::BasicDesign);
     EXPECT_FALSE(ui.state().dialog);
-    EXPECT_EQ(store.state().templ, findTemplate("basic_design"));
+    EXPECT_EQ(store.state().templ(), findTemplate("basic_design"));
     expectActiveSlotInStep();
 }
 
 TEST_F(Fixture, RecordLinksOnAnotherSlot) {
     store.newProject();
     store.addGroup();
-    store.addItem(0);
+    store.addItem(Address::group(0));
     store.markSaved();
     store.selectActiveDoc(SlotKey::BasicDesign);
-    Value active = store.state().document;
+    Value active = store.state().document();
 
-    store.setRecordLinks(SlotKey::Requirements, 0, std::nullopt, 0, {"r-1", "r-2"});
-    EXPECT_TRUE(store.state().dirty);
-    EXPECT_TRUE(same(store.state().document, active));
-    const Value& req = projectSlotDocument(store.state().project, "requirements");
+    store.setRecordLinks(SlotKey::Requirements, Address::item(0, std::nullopt, 0), {"r-1", "r-2"});
+    EXPECT_TRUE(store.state().dirty());
+    EXPECT_TRUE(same(store.state().document(), active));
+    const Value& req = projectSlotDocument(store.state().project(), "requirements");
     EXPECT_EQ(req["groups"][0]["items"][0]["links"], parsed(R"(["r-1", "r-2"])"));
 
-    store.setRecordLinks(SlotKey::Requirements, 0, std::nullopt, 0, {});
-    EXPECT_FALSE(projectSlotDocument(store.state().project, "requirements")["groups"][0]["items"][0].has("links"));
-    Value before = store.state().project;
-    store.setRecordLinks(SlotKey::Requirements, 0, std::nullopt, 7, {"x"});  // no such item
-    EXPECT_TRUE(same(store.state().project, before));
+    store.setRecordLinks(SlotKey::Requirements, Address::item(0, std::nullopt, 0), {});
+    EXPECT_FALSE(projectSlotDocument(store.state().project(), "requirements")["groups"][0]["items"][0].has("links"));
+    Value before = store.state().project();
+    store.setRecordLinks(SlotKey::Requirements, Address::item(0, std::nullopt, 7), {"x"});  // no such item
+    EXPECT_TRUE(same(store.state().project(), before));
 }
 
 TEST_F(Fixture, NavigateClosesTheFullPaneViewsButKeepsTheDialog) {
     store.newProject();
     ui.setLinkEditorOpen(true);
     ui.setIncompleteViewOpen(true);
-    ui.openDialog({DialogKind::Labels, {}, {}, {}});
-    store.navigateToRecord(SlotKey::DetailDesign, 4, 1, 9);  // positions need not exist
-    EXPECT_EQ(store.state().activeDocKey, SlotKey::DetailDesign);
-    EXPECT_EQ(store.state().selection, (Selection{4, 1, 9}));
+    ui.openDialog({DialogKind::Labels});
+    store.navigateToRecord(SlotKey::DetailDesign, Address::item(4, 1, 9));  // positions need not exist
+    EXPECT_EQ(store.state().activeDocKey(), SlotKey::DetailDesign);
+    EXPECT_EQ(store.state().selection, Address::item(4, 1, 9));
     EXPECT_FALSE(ui.state().linkEditorOpen || ui.state().incompleteViewOpen);
     EXPECT_TRUE(ui.state().dialog);
 }
@@ -174,16 +219,16 @@ TEST_F(Fixture, AddProjectSlotAndReplaceSlotDoc) {
     store.loadProjectParsed(parsed(R"({"schema": "orvikquild.project", "documents": {}})"), "p.mlproj");
     EXPECT_TRUE(store.state().hasProject());
     EXPECT_FALSE(store.state().hasDocument());
-    EXPECT_EQ(store.state().templ, nullptr);
+    EXPECT_EQ(store.state().templ(), nullptr);
 
     Value tracker = blankDocument(*findTemplate("issue_tracker_full"));
     store.replaceSlotDoc(SlotKey::IssueTracker, tracker);  // slot empty: nothing
-    EXPECT_FALSE(store.state().dirty);
+    EXPECT_FALSE(store.state().dirty());
 
     ui.setIncompleteViewOpen(true);
     store.addProjectSlot(SlotKey::IssueTracker, tracker);
-    EXPECT_EQ(store.state().activeDocKey, SlotKey::IssueTracker);
-    EXPECT_TRUE(store.state().dirty);
+    EXPECT_EQ(store.state().activeDocKey(), SlotKey::IssueTracker);
+    EXPECT_TRUE(store.state().dirty());
     EXPECT_FALSE(ui.state().incompleteViewOpen);
     expectActiveSlotInStep();
 }
@@ -193,26 +238,26 @@ TEST_F(Fixture, UnreadableSlotsAreKeptBesideTheProjectUntilADocumentTakesTheirPl
         "requirements": {"template_id": "vendor_addon"}, "basic_design": [1]}})"), "p.mlproj");
     // No document for them anywhere the views look.
     EXPECT_FALSE(store.state().hasDocument());
-    EXPECT_EQ(store.state().project["documents"].size(), 0u);
-    EXPECT_EQ(store.state().keptSlots.size(), 2u);
+    EXPECT_EQ(store.state().project()["documents"].size(), 0u);
+    EXPECT_EQ(store.state().keptSlots().size(), 2u);
 
     store.addProjectSlot(SlotKey::Requirements, blankDocument(*findTemplate("requirements_doc")));
-    EXPECT_FALSE(store.state().keptSlots.has("requirements"));
-    EXPECT_TRUE(store.state().keptSlots.has("basic_design"));
+    EXPECT_FALSE(store.state().keptSlots().has("requirements"));
+    EXPECT_TRUE(store.state().keptSlots().has("basic_design"));
     store.addGroup();
-    EXPECT_TRUE(store.state().keptSlots.has("basic_design"));  // edits leave them alone
+    EXPECT_TRUE(store.state().keptSlots().has("basic_design"));  // edits leave them alone
 
     for (auto leave : {+[](DocumentStore& s) { s.newProject(); }, +[](DocumentStore& s) { s.closeDocument(); }}) {
         store.loadProjectParsed(parsed(R"({"schema": "orvikquild.project", "documents": {"basic_design": 3}})"), std::nullopt);
-        EXPECT_EQ(store.state().keptSlots.size(), 1u);
+        EXPECT_EQ(store.state().keptSlots().size(), 1u);
         leave(store);
-        EXPECT_EQ(store.state().keptSlots.size(), 0u);
+        EXPECT_EQ(store.state().keptSlots().size(), 0u);
     }
 }
 
 TEST_F(Fixture, CloseDocumentLeavesTheUiStoreAlone) {
     loadDesign();
-    ui.openDialog({DialogKind::DocInfo, {}, {}, {}});
+    ui.openDialog({DialogKind::DocInfo});
     store.closeDocument();
     EXPECT_FALSE(store.state().hasDocument());
     EXPECT_FALSE(store.state().filePath);
@@ -221,9 +266,9 @@ TEST_F(Fixture, CloseDocumentLeavesTheUiStoreAlone) {
 
 TEST_F(Fixture, ActionsWithoutADocumentDoNothing) {
     store.addGroup();
-    store.addItem(0);
+    store.addItem(Address::group(0));
     store.patchDocument({{"x", Value(1)}});
-    store.setRecordLinks(SlotKey::Requirements, 0, std::nullopt, 0, {"r"});
+    store.setRecordLinks(SlotKey::Requirements, Address::item(0, std::nullopt, 0), {"r"});
     EXPECT_EQ(notifications, 0);
     EXPECT_FALSE(store.state().hasDocument());
 }
@@ -234,9 +279,9 @@ TEST_F(Fixture, EditsShareFigureDataInsteadOfCopyingIt) {
           {"item_name": "x", "figures": [{"figure_no": "", "caption": "c", "mime": "image/png", "data": "iVBORw0KGgo="}]},
           {"item_name": "y"}]}]})"), std::nullopt).ok());
     std::string_view data = item(0, 0)["figures"][0]["data"].str();
-    store.updateItem(0, 1, item(0, 1).set("content", Value("changed")));
-    store.moveItem(0, 1, -1);
-    store.addTable(0, 0);
+    store.updateItem(Address::item(0, std::nullopt, 1), item(0, 1).set("content", Value("changed")));
+    store.moveItem(Address::item(0, std::nullopt, 1), -1);
+    store.addTable(Address::item(0, std::nullopt, 0));
     store.duplicateGroup(0);
     EXPECT_EQ(item(0, 1)["figures"][0]["data"].str().data(), data.data());
     EXPECT_EQ(item(1, 1)["figures"][0]["data"].str().data(), data.data());

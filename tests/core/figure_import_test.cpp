@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/json/write.h"
 
 namespace quild {
@@ -71,6 +75,24 @@ TEST(FigureImport, FigureRecordOfAnImportedFile) {
               R"({"caption":"工程図.final","data":"iVBORw0KGgo=","figure_no":"","intrinsic_h":1,"intrinsic_w":1600,"mime":"image/png"})");
     // The Base64 text is shared, not copied.
     EXPECT_TRUE(same(figure["data"], data));
+}
+
+TEST(FigureImport, ClipboardTakesTheFirstImageTypeUnlessHtmlIsOffered) {
+    using Types = std::vector<std::string>;
+    struct Case {
+        Types offered;
+        std::optional<std::string> taken;
+    };
+    const Case cases[] = {
+        {{"image/png"}, "image/png"},
+        {{"text/plain", "image/bmp", "image/png"}, "image/bmp"},
+        // An office picture or cell range: an HTML rendering beside the image.
+        {{"image/png", "text/html"}, std::nullopt},
+        {{"text/html", "image/png"}, std::nullopt},
+        {{"text/plain", "application/x-qt-image"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(clipboardImageType(c.offered), c.taken) << c.offered.size();
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ TEST(ImpactAnalysis, BreadthFirstWithFirstPaths) {
 TEST(ImpactAnalysis, AffectedRecordsCarryTheirPlaceAndPathText) {
     const ImpactResult result = analyzeImpact(project({"r1"}, {"b0", "b1<r1"}, {"d1<b1"}), "r1");
     ASSERT_EQ(result.affected.size(), 2u);
-    EXPECT_EQ(result.affected[0], (RecordRef{"b1", SlotKey::BasicDesign, "1-2", "件名b1", 0, std::nullopt, 1}));
+    EXPECT_EQ(result.affected[0],
+              (RecordRef{"b1", SlotKey::BasicDesign, "1-2", "件名b1", Address::item(0, std::nullopt, 1)}));
     EXPECT_EQ(result.pathText(0), "要件定義 1-1 → 基本設計 1-2");
     EXPECT_EQ(result.pathText(1), "要件定義 1-1 → 基本設計 1-2 → 詳細設計 1-1");
     EXPECT_EQ(impactRef(0), "IMP-001");
@@ -117,8 +118,9 @@ TEST(ImpactAnalysis, WarningsCoverTheWholeProjectInOrder) {
     // r9 was deleted; b2 repeats b1's rid (and its link still counts for b1); d1's link entries
     // that are not non-empty text are ignored.
     Value p = project({"r1"}, {"b1<r9", "b1<r1", "b3<r9,r1"}, {});
-    p = p.set("documents", p["documents"].set("detail_design",
-                                              json(R"({"groups":[{"items":[{"rid":"d1","links":["b3",7,"",null]}]}]})")));
+    p = p.set(
+        "documents",
+        p["documents"].set("detail_design", json(R"({"groups":[{"items":[{"rid":"d1","links":["b3",7,"",null]}]}]})")));
 
     const ImpactResult fromR1 = analyzeImpact(p, "r1");
     const Rids warnings = {
@@ -128,7 +130,7 @@ TEST(ImpactAnalysis, WarningsCoverTheWholeProjectInOrder) {
     };
     EXPECT_EQ(fromR1.warnings, warnings);
     EXPECT_EQ(affectedRids(fromR1), (Rids{"b1", "b3", "d1"}));
-    EXPECT_EQ(fromR1.affected[0].ii, 0u);  // the repeated rid resolves to its first record
+    EXPECT_EQ(fromR1.affected[0].at.ii, 0u);  // the repeated rid resolves to its first record
 
     // Any origin reports them; a missing origin adds its own warning and finds nothing.
     EXPECT_EQ(analyzeImpact(p, "d1").warnings, warnings);
@@ -142,7 +144,7 @@ TEST(ImpactAnalysis, WarningsCoverTheWholeProjectInOrder) {
     const TraceLinks links(p);
     ASSERT_EQ(links.problems().size(), 3u);
     EXPECT_EQ(links.problems()[0].kind, LinkProblemKind::DuplicateRid);
-    EXPECT_EQ(links.problems()[0].record.ii, 1u);
+    EXPECT_EQ(links.problems()[0].record.at.ii, 1u);
     EXPECT_EQ(links.problems()[2].record.docKey, SlotKey::BasicDesign);
     EXPECT_EQ(links.problems()[2].record.no, "1-3");
     EXPECT_EQ(links.problems()[2].upstream, "r9");
@@ -163,8 +165,10 @@ TEST(LinkRows, TextOfARecordRow) {
         const char* no;
         const char* label;
         const char* text;
-    } cases[] = {
-        {"1-1", "ログイン", "1-1  ログイン"}, {"", "ログイン", "—  ログイン"}, {"1-1", "", "1-1"}, {"", "", "（無題）"}};
+    } cases[] = {{"1-1", "ログイン", "1-1  ログイン"},
+                 {"", "ログイン", "—  ログイン"},
+                 {"1-1", "", "1-1"},
+                 {"", "", "（無題）"}};
     for (const Case& c : cases) EXPECT_EQ(linkRowText(ref("r", SlotKey::Requirements, c.no, c.label)), c.text);
 }
 
@@ -249,8 +253,8 @@ TEST(ImpactIssues, OnlyTheImpactGroupsOwnItemsAreRenumbered) {
     EXPECT_TRUE(same(change.document["groups"][0], tracker["groups"][0]));
 
     // Issues in a child group and in a renamed group are still found.
-    EXPECT_EQ(findImpactIssue(tracker, "r1", "b3"), (ItemPlace{1, 0, 0}));
-    EXPECT_EQ(findImpactIssue(tracker, "r1", "b2"), (ItemPlace{1, std::nullopt, 0}));
+    EXPECT_EQ(findImpactIssue(tracker, "r1", "b3"), Address::item(1, 0, 0));
+    EXPECT_EQ(findImpactIssue(tracker, "r1", "b2"), Address::item(1, std::nullopt, 0));
     EXPECT_FALSE(findImpactIssue(tracker, "b2", "r1"));
     const Value renamed = tracker.set(
         "groups", tracker["groups"].setAt(1, tracker["groups"][1].set("major_category", "影響（旧）")));

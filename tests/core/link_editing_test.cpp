@@ -60,7 +60,7 @@ TEST(LinkPairs, ReadsBothColumnsAndTheLinksBetweenThemAsRows) {
     ASSERT_EQ(first.upstream.size(), 3u);  // the record without a rid is left out, the repeated rid kept
     EXPECT_EQ(first.upstream[1].rid, "r2");
     ASSERT_EQ(first.downstream.size(), 2u);
-    EXPECT_EQ(first.downstream[1].ci, std::optional<std::size_t>(0));
+    EXPECT_EQ(first.downstream[1].at.ci, std::optional<std::size_t>(0));
     // b1: r2 once, r1 (the first row with that rid), nothing for 5 or "gone"; then b2 → r1.
     EXPECT_EQ(first.links, (std::vector<RowLink>{{1, 0}, {0, 0}, {0, 1}}));
 

@@ -89,7 +89,7 @@ const std::vector<std::string> kSampleOutline = {
 // The sample with one stored number made stale, without any renumbering.
 Value withStaleNumber(std::size_t g, std::size_t i, std::string_view no) {
     const Value& item = sample()["groups"][g]["items"][i];
-    return replaceItemAt(sample(), g, std::nullopt, i, item.set("no", Value(no)));
+    return replaceItemAt(sample(), Address::item(g, std::nullopt, i), item.set("no", Value(no)));
 }
 
 TEST(Operations, SampleIsNumbered) {
@@ -103,7 +103,7 @@ TEST(Operations, ContainerAt) {
     struct Case {
         const Value* document;
         std::size_t group;
-        ChildIndex child;
+        std::optional<std::size_t> child;
         const char* expected;  // name, or nullptr for no container
     };
     const Case cases[] = {
@@ -118,7 +118,7 @@ TEST(Operations, ContainerAt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.group) + "/" + (c.child ? std::to_string(*c.child) : "-"));
-        const Value* found = containerAt(*c.document, c.group, c.child);
+        const Value* found = containerAt(*c.document, Address{c.group, c.child, std::nullopt});
         if (!c.expected) {
             EXPECT_EQ(found, nullptr);
         } else {
@@ -130,25 +130,26 @@ TEST(Operations, ContainerAt) {
 
 TEST(Operations, ItemAtAddressesAnItemOfAContainer) {
     const Value& doc = sample();
-    ASSERT_NE(itemAt(doc, 0, std::nullopt, 0), nullptr);
-    EXPECT_TRUE(same(*itemAt(doc, 0, std::nullopt, 0), doc["groups"][0]["items"][0]));
-    ASSERT_NE(itemAt(doc, 0, 0, 0), nullptr);
-    EXPECT_TRUE(same(*itemAt(doc, 0, 0, 0), doc["groups"][0]["children"][0]["items"][0]));
-    EXPECT_EQ(itemAt(doc, 0, std::nullopt, doc["groups"][0]["items"].size()), nullptr);
-    EXPECT_EQ(itemAt(doc, 0, 1, 0), nullptr);
-    EXPECT_EQ(itemAt(doc, 9, std::nullopt, 0), nullptr);
+    ASSERT_NE(itemAt(doc, Address::item(0, std::nullopt, 0)), nullptr);
+    EXPECT_TRUE(same(*itemAt(doc, Address::item(0, std::nullopt, 0)), doc["groups"][0]["items"][0]));
+    ASSERT_NE(itemAt(doc, Address::item(0, 0, 0)), nullptr);
+    EXPECT_TRUE(same(*itemAt(doc, Address::item(0, 0, 0)), doc["groups"][0]["children"][0]["items"][0]));
+    EXPECT_EQ(itemAt(doc, Address::item(0, std::nullopt, doc["groups"][0]["items"].size())), nullptr);
+    EXPECT_EQ(itemAt(doc, Address::item(0, 1, 0)), nullptr);
+    EXPECT_EQ(itemAt(doc, Address::item(9, std::nullopt, 0)), nullptr);
+    EXPECT_EQ(itemAt(doc, Address::group(0)), nullptr);  // a container is no item
 }
 
 TEST(Operations, WithContainerItemsSharesEverythingElse) {
     const Value& doc = sample();
-    Value next = withContainerItems(doc, 0, 0, Value::emptyArray());
+    Value next = withContainerItems(doc, Address::child(0, 0), Value::emptyArray());
     EXPECT_EQ(next["groups"][0]["children"][0]["items"].size(), 0u);
     EXPECT_TRUE(same(next["groups"][0]["items"], doc["groups"][0]["items"]));
     EXPECT_TRUE(same(next["groups"][1], doc["groups"][1]));
     EXPECT_TRUE(same(next["groups"][2], doc["groups"][2]));
 
-    EXPECT_TRUE(same(withContainerItems(doc, 1, 0, Value::emptyArray()), doc));
-    EXPECT_TRUE(same(withContainerItems(doc, 9, std::nullopt, Value::emptyArray()), doc));
+    EXPECT_TRUE(same(withContainerItems(doc, Address::child(1, 0), Value::emptyArray()), doc));
+    EXPECT_TRUE(same(withContainerItems(doc, Address::group(9), Value::emptyArray()), doc));
 }
 
 TEST(UniqueCopyName, Examples) {
@@ -247,36 +248,35 @@ TEST(Operations, RefusedEditsReturnTheDocumentItself) {
         {"swapGroup far", [&] { return swapGroup(d, 1, 5, t); }, &d},
         {"copyGroup", [&] { return copyGroup(d, 3, t); }, &d},
         {"appendChildGroup", [&] { return appendChildGroup(d, 3, t, child); }, &d},
-        {"appendChildGroup over junk", [&] { return appendChildGroup(junkChildren, 0, t, child); },
-         &junkChildren},
+        {"appendChildGroup over junk", [&] { return appendChildGroup(junkChildren, 0, t, child); }, &junkChildren},
         {"patchChildGroup", [&] { return patchChildGroup(d, 1, 0, child, t); }, &d},
         {"deleteChildGroup without children", [&] { return deleteChildGroup(d, 1, 0, t); }, &d},
         {"deleteChildGroup", [&] { return deleteChildGroup(d, 0, 1, t); }, &d},
         {"swapChildGroup", [&] { return swapChildGroup(d, 0, 0, 1, t); }, &d},
         {"swapChildGroup bad index", [&] { return swapChildGroup(d, 0, 1, -1, t); }, &d},
         {"copyChildGroup", [&] { return copyChildGroup(d, 0, 1, t); }, &d},
-        {"appendItem", [&] { return appendItem(d, 1, 0, t, item); }, &d},
-        {"replaceItem", [&] { return replaceItem(d, 1, own, 2, item, t); }, &d},
-        {"deleteItem", [&] { return deleteItem(d, 0, 0, 1, t); }, &d},
-        {"swapItem up", [&] { return swapItem(d, 1, own, 0, -1, t); }, &d},
-        {"swapItem down", [&] { return swapItem(d, 1, own, 1, 1, t); }, &d},
-        {"copyItem", [&] { return copyItem(d, 2, own, 1, t); }, &d},
-        {"replaceItemAt", [&] { return replaceItemAt(d, 2, own, 1, item); }, &d},
-        {"moveItemTo bad item", [&] { return moveItemTo(d, 1, own, 2, 0, own, 0, t); }, &d},
-        {"moveItemTo bad target", [&] { return moveItemTo(d, 1, own, 0, 1, 0, 0, t); }, &d},
-        {"moveItemTo onto itself", [&] { return moveItemTo(d, 1, own, 0, 1, own, 0, t); }, &d},
-        {"moveItemTo just after itself", [&] { return moveItemTo(d, 1, own, 0, 1, own, 1, t); },
+        {"appendItem", [&] { return appendItem(d, Address::child(1, 0), t, item); }, &d},
+        {"replaceItem", [&] { return replaceItem(d, Address::item(1, own, 2), item, t); }, &d},
+        {"deleteItem", [&] { return deleteItem(d, Address::item(0, 0, 1), t); }, &d},
+        {"swapItem up", [&] { return swapItem(d, Address::item(1, own, 0), -1, t); }, &d},
+        {"swapItem down", [&] { return swapItem(d, Address::item(1, own, 1), 1, t); }, &d},
+        {"copyItem", [&] { return copyItem(d, Address::item(2, own, 1), t); }, &d},
+        {"replaceItemAt", [&] { return replaceItemAt(d, Address::item(2, own, 1), item); }, &d},
+        {"moveItemTo bad item", [&] { return moveItemTo(d, Address::item(1, own, 2), Address::group(0), 0, t); }, &d},
+        {"moveItemTo bad target", [&] { return moveItemTo(d, Address::item(1, own, 0), Address::child(1, 0), 0, t); },
          &d},
-        {"appendAttachment bad item", [&] { return appendAttachment(d, table, 0, own, 2, entry); },
+        {"moveItemTo onto itself", [&] { return moveItemTo(d, Address::item(1, own, 0), Address::group(1), 0, t); },
          &d},
-        {"replaceAttachment bad index",
-         [&] { return replaceAttachment(d, table, 0, own, 1, 1, entry); }, &d},
+        {"moveItemTo just after itself",
+         [&] { return moveItemTo(d, Address::item(1, own, 0), Address::group(1), 1, t); }, &d},
+        {"appendAttachment bad item", [&] { return appendAttachment(d, table, Address::item(0, own, 2), entry); }, &d},
+        {"replaceAttachment bad index", [&] { return replaceAttachment(d, table, Address::item(0, own, 1), 1, entry); },
+         &d},
         {"replaceAttachment on an item without",
-         [&] { return replaceAttachment(d, table, 0, own, 0, 0, entry); }, &d},
-        {"deleteAttachment bad index", [&] { return deleteAttachment(d, table, 0, own, 1, 1); },
-         &d},
+         [&] { return replaceAttachment(d, table, Address::item(0, own, 0), 0, entry); }, &d},
+        {"deleteAttachment bad index", [&] { return deleteAttachment(d, table, Address::item(0, own, 1), 1); }, &d},
         {"deleteAttachment of the other kind",
-         [&] { return deleteAttachment(d, Attachment::Figure, 0, own, 1, 0); }, &d},
+         [&] { return deleteAttachment(d, Attachment::Figure, Address::item(0, own, 1), 0); }, &d},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -473,8 +473,8 @@ TEST(Operations, PatchChildGroup) {
                                 design())["groups"][0]["children"][0]["no_format"] == Value(""));
 
     // Renumbered even when nothing numbering-related changed.
-    Value stale = replaceItemAt(
-        sample(), 0, 0, 0, sample()["groups"][0]["children"][0]["items"][0].set("no", Value("x")));
+    Value stale = replaceItemAt(sample(), Address::item(0, 0, 0),
+                                sample()["groups"][0]["children"][0]["items"][0].set("no", Value("x")));
     EXPECT_EQ(outline(patchChildGroup(stale, 0, 0, json(R"({"note": "n"})"), design()))[1],
               "  A1#3: c1=1-3-1+f1-3-1");
 }
@@ -517,16 +517,16 @@ TEST(Operations, ItemEditsRenumberTheirGroup) {
     };
     const Case cases[] = {
         {"append",
-         appendItem(sample(), 0, std::nullopt, design(), item),
+         appendItem(sample(), Address::group(0), design(), item),
          {"A#1: a1=1-1 a2=1-2+t1-1 a3=1-3", "  A1#4: c1=1-4-1+f1-4-1"}},
         {"append to child",
-         appendItem(sample(), 0, 0, design(), item),
+         appendItem(sample(), Address::child(0, 0), design(), item),
          {"A#1: a1=1-1 a2=1-2+t1-1", "  A1#3: c1=1-3-1+f1-3-1 a3=1-3-2"}},
         {"delete",
-         deleteItem(sample(), 0, std::nullopt, 0, design()),
+         deleteItem(sample(), Address::item(0, std::nullopt, 0), design()),
          {"A#1: a2=1-1+t1-1", "  A1#2: c1=1-2-1+f1-2-1"}},
         {"swap",
-         swapItem(sample(), 0, std::nullopt, 1, -1, design()),
+         swapItem(sample(), Address::item(0, std::nullopt, 1), -1, design()),
          {"A#1: a2=1-1+t1-1 a1=1-2", "  A1#3: c1=1-3-1+f1-3-1"}},
     };
     for (const Case& c : cases) {
@@ -537,7 +537,7 @@ TEST(Operations, ItemEditsRenumberTheirGroup) {
 }
 
 TEST(Operations, CopyItem) {
-    Value next = copyItem(sample(), 1, std::nullopt, 1, design());
+    Value next = copyItem(sample(), Address::item(1, std::nullopt, 1), design());
     const Value& source = next["groups"][1]["items"][1];
     const Value& copy = next["groups"][1]["items"][2];
     EXPECT_TRUE(same(source, sample()["groups"][1]["items"][1]));
@@ -546,7 +546,7 @@ TEST(Operations, CopyItem) {
     EXPECT_TRUE(copy["links"] == source["links"]);
 
     // Tables and figures travel with the copy and are numbered in their new place.
-    Value withTable = copyItem(sample(), 0, std::nullopt, 1, design());
+    Value withTable = copyItem(sample(), Address::item(0, std::nullopt, 1), design());
     EXPECT_EQ(outline(withTable)[0], "A#1: a1=1-1 a2=1-2+t1-1 " +
                                          std::string(itemRid(withTable["groups"][0]["items"][2])) +
                                          "=1-3+t1-2");
@@ -555,12 +555,12 @@ TEST(Operations, CopyItem) {
 TEST(Operations, ReplaceItemKeepsTheNumberItCarries) {
     const Value item =
         json(R"({"rid": "a1", "no": "99", "title": "t", "tables": [{"table_no": ""}]})");
-    Value next = replaceItem(sample(), 0, std::nullopt, 0, item, design());
+    Value next = replaceItem(sample(), Address::item(0, std::nullopt, 0), item, design());
     EXPECT_EQ(outline(next)[0], "A#1: a1=99+t1-1 a2=1-2+t1-2");
     EXPECT_TRUE(next["groups"][0]["items"][0]["title"] == Value("t"));
 
     // Trace-link edits do not even number tables.
-    Value raw = replaceItemAt(sample(), 0, std::nullopt, 0, item);
+    Value raw = replaceItemAt(sample(), Address::item(0, std::nullopt, 0), item);
     EXPECT_EQ(outline(raw)[0], "A#1: a1=99+t a2=1-2+t1-1");
 }
 
@@ -588,7 +588,7 @@ TEST(Operations, MoveItemWithinItsContainer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
-        Value next = moveItemTo(doc, 0, std::nullopt, c.from, 0, std::nullopt, c.to, design());
+        Value next = moveItemTo(doc, Address::item(0, std::nullopt, c.from), Address::group(0), c.to, design());
         if (!c.expected)
             EXPECT_TRUE(same(next, doc));
         else
@@ -605,13 +605,13 @@ TEST(Operations, MoveItemBetweenContainers) {
     };
     const Case cases[] = {
         {"child to its parent's own items",
-         moveItemTo(sample(), 0, 0, 0, 0, own, 0, design()),
+         moveItemTo(sample(), Address::item(0, 0, 0), Address::group(0), 0, design()),
          {"A#1: c1=1-1+f1-1 a1=1-2 a2=1-3+t1-1", "  A1#4:", "B#2: b1=1 b2=2", "C#3: r1=RP-1"}},
         {"group to group",
-         moveItemTo(sample(), 0, own, 0, 1, own, 1, design()),
+         moveItemTo(sample(), Address::item(0, own, 0), Address::group(1), 1, design()),
          {"A#1: a2=1-1+t1-1", "  A1#2: c1=1-2-1+f1-2-1", "B#2: b1=1 a1=2 b2=3", "C#3: r1=RP-1"}},
         {"position clamped to the end",
-         moveItemTo(sample(), 1, own, 0, 2, own, 99, design()),
+         moveItemTo(sample(), Address::item(1, own, 0), Address::group(2), 99, design()),
          {"A#1: a1=1-1 a2=1-2+t1-1", "  A1#3: c1=1-3-1+f1-3-1", "B#2: b2=1",
           "C#3: r1=RP-1 b1=RP-2"}},
     };
@@ -628,7 +628,7 @@ TEST(Operations, MoveItemBetweenContainers) {
     const Value doc = json(R"({"groups": [
         {"major_category": "P", "items": [{"rid": "p1", "no": "7", "tables": [{"table_no": "1-1"}]}]},
         {"major_category": "Q", "items": [{"rid": "q1", "no": "8"}]}]})");
-    EXPECT_EQ(outline(moveItemTo(doc, 0, own, 0, 1, own, 0, plain())),
+    EXPECT_EQ(outline(moveItemTo(doc, Address::item(0, own, 0), Address::group(1), 0, plain())),
               (std::vector<std::string>{"P#-:", "Q#-: p1=7+t2-1 q1=8"}));
 }
 
@@ -646,14 +646,14 @@ TEST(Operations, Attachments) {
     };
     const Case cases[] = {
         {"table on an item without any",
-         appendAttachment(sample(), Attachment::Table, 1, own, 0, table), "B#2: b1=1+t2-1 b2=2", 2},
-        {"second table", appendAttachment(sample(), Attachment::Table, 0, own, 1, table),
+         appendAttachment(sample(), Attachment::Table, Address::item(1, own, 0), table), "B#2: b1=1+t2-1 b2=2", 2},
+        {"second table", appendAttachment(sample(), Attachment::Table, Address::item(0, own, 1), table),
          "A#1: a1=1-1 a2=1-2+t1-1+t1-2", 0},
-        {"figure", appendAttachment(sample(), Attachment::Figure, 0, own, 0, figure),
+        {"figure", appendAttachment(sample(), Attachment::Figure, Address::item(0, own, 0), figure),
          "A#1: a1=1-1+f1-1 a2=1-2+t1-1", 0},
-        {"replaced figure", replaceAttachment(sample(), Attachment::Figure, 0, 0, 0, 0, figure),
+        {"replaced figure", replaceAttachment(sample(), Attachment::Figure, Address::item(0, 0, 0), 0, figure),
          "  A1#3: c1=1-3-1+f1-3-1", 1},
-        {"last table removed", deleteAttachment(sample(), Attachment::Table, 0, own, 1, 0),
+        {"last table removed", deleteAttachment(sample(), Attachment::Table, Address::item(0, own, 1), 0),
          "A#1: a1=1-1 a2=1-2", 0},
     };
     for (const Case& c : cases) {
@@ -695,14 +695,14 @@ TEST(Operations, UntouchedPartsStayTheSameValues) {
     const Value& figure = childA1["items"][0]["figures"][0];
 
     // An item added to B: A and C untouched, B's own numeric items keep their numbers.
-    Value next = appendItem(d, 1, std::nullopt, design(), json(R"({"rid": "b3", "no": ""})"));
+    Value next = appendItem(d, Address::group(1), design(), json(R"({"rid": "b3", "no": ""})"));
     EXPECT_TRUE(same(next["groups"][0], groupA));
     EXPECT_TRUE(same(next["groups"][2], d["groups"][2]));
     EXPECT_TRUE(same(next["groups"][1]["items"][0], d["groups"][1]["items"][0]));
     EXPECT_TRUE(same(next["groups"][1]["items"][1], d["groups"][1]["items"][1]));
 
     // A table removed from a2: a1 and the child group are untouched.
-    next = deleteAttachment(d, Attachment::Table, 0, std::nullopt, 1, 0);
+    next = deleteAttachment(d, Attachment::Table, Address::item(0, std::nullopt, 1), 0);
     EXPECT_TRUE(same(next["groups"][0]["items"][0], groupA["items"][0]));
     EXPECT_TRUE(same(next["groups"][0]["children"][0], childA1));
     EXPECT_TRUE(same(next["groups"][1], d["groups"][1]));
@@ -713,7 +713,7 @@ TEST(Operations, UntouchedPartsStayTheSameValues) {
     EXPECT_TRUE(same(next["groups"][0]["children"][0]["items"], childA1["items"]));
 
     // A figure whose number changes is a new value, but its image data is not copied.
-    next = moveItemTo(d, 0, 0, 0, 0, std::nullopt, 0, design());
+    next = moveItemTo(d, Address::item(0, 0, 0), Address::group(0), 0, design());
     const Value& movedFigure = next["groups"][0]["items"][0]["figures"][0];
     EXPECT_EQ(movedFigure["figure_no"].str(), "1-1");
     EXPECT_TRUE(same(movedFigure["data"], figure["data"]));
@@ -799,11 +799,11 @@ TEST(Operations, GroupListEditsGiveWhatTheirPassesGiveInTurn) {
                 // An item moved to the next group: both groups renumbered, then attachments.
                 const std::size_t target = (g + 1) % 4;
                 const Value moved =
-                    moveItemTo(doc, g, std::nullopt, 0, target, std::nullopt, 0, templ);
+                    moveItemTo(doc, Address::item(g, std::nullopt, 0), Address::group(target), 0, templ);
                 const Value item = doc["groups"][g]["items"][0];
                 Value byHand =
-                    withContainerItems(doc, g, std::nullopt, doc["groups"][g]["items"].removeAt(0));
-                byHand = withContainerItems(byHand, target, std::nullopt,
+                    withContainerItems(doc, Address::group(g), doc["groups"][g]["items"].removeAt(0));
+                byHand = withContainerItems(byHand, Address::group(target),
                                             byHand["groups"][target]["items"].insertAt(0, item));
                 if (items)
                     for (std::size_t h : {g, target})

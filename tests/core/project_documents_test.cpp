@@ -14,7 +14,7 @@
 namespace quild {
 
 void PrintTo(const IncompleteEntry& e, std::ostream* os) {
-    *os << e.gi << "/" << (e.ci ? std::to_string(*e.ci) : "-") << "/" << e.ii << " no=" << e.no << " title=" << e.title
+    *os << describe(e.at) << " no=" << e.no << " title=" << e.title
         << " status=" << e.status << " mk=" << markClassName(e.mk);
 }
 
@@ -189,12 +189,12 @@ TEST(IncompleteEntries, EveryItemNotReviewedOkWithItsMark) {
          "children":[{"major_category":"子","no_format":"category-seq","items":[{"rid":"7","title":"子項目","review":"NG"}]}]}]})");
     const auto entries = incompleteEntries(doc, *findTemplate("requirements_doc"));
     const std::vector<IncompleteEntry> expected = {
-        {0, std::nullopt, 1, "1-2", "保留中", "保留", MarkClass::Hold},
-        {0, std::nullopt, 2, "1-3", "却下", "却下", MarkClass::Active},
-        {0, std::nullopt, 3, "1-4", "", "", MarkClass::None},  // priority 高 is never used
-        {0, std::nullopt, 4, "1-5", "小文字", "ok", MarkClass::None},
-        {0, std::nullopt, 5, "1-6", "空白", " OK", MarkClass::None},
-        {0, 0, 0, "1-7-1", "子項目", "NG", MarkClass::Active},
+        {Address::item(0, std::nullopt, 1), "1-2", "保留中", "保留", MarkClass::Hold},
+        {Address::item(0, std::nullopt, 2), "1-3", "却下", "却下", MarkClass::Active},
+        {Address::item(0, std::nullopt, 3), "1-4", "", "", MarkClass::None},  // priority 高 is never used
+        {Address::item(0, std::nullopt, 4), "1-5", "小文字", "ok", MarkClass::None},
+        {Address::item(0, std::nullopt, 5), "1-6", "空白", " OK", MarkClass::None},
+        {Address::item(0, 0, 0), "1-7-1", "子項目", "NG", MarkClass::Active},
     };
     EXPECT_EQ(entries, expected);
     EXPECT_EQ(incompleteCount(doc, *findTemplate("requirements_doc")), expected.size());

@@ -26,15 +26,12 @@ const Value& project() {
 
 TEST(RecordIndex, WalksSlotsInOrderAndIndexesFirstRids) {
     std::vector<std::string> visited;
-    forEachProjectItem(project(), [&](const Value& item, SlotKey slot, std::size_t gi, std::optional<std::size_t> ci,
-                                      std::size_t ii) {
-        visited.push_back(std::string(slotKeyName(slot)) + ":" + std::to_string(gi) + ":" +
-                          (ci ? std::to_string(*ci) : "-") + ":" + std::to_string(ii) + ":" +
-                          std::string(item["rid"].str()));
+    forEachProjectItem(project(), [&](const Value& item, SlotKey slot, const Address& at) {
+        visited.push_back(std::string(slotKeyName(slot)) + ":" + describe(at) + ":" + std::string(item["rid"].str()));
     });
-    EXPECT_EQ(visited, (std::vector<std::string>{"requirements:0:-:0:r1", "requirements:0:-:1:",
-                                                 "requirements:0:-:2:", "requirements:0:-:3:b1",
-                                                 "basic_design:0:-:0:b1", "basic_design:0:0:0:b2"}));
+    EXPECT_EQ(visited, (std::vector<std::string>{"requirements:g0/i0:r1", "requirements:g0/i1:",
+                                                 "requirements:g0/i2:", "requirements:g0/i3:b1",
+                                                 "basic_design:g0/i0:b1", "basic_design:g0/c0/i0:b2"}));
 
     const RecordIndex index = indexProjectRecords(project());
     EXPECT_EQ(index.byRid.size(), 3u);
@@ -44,7 +41,7 @@ TEST(RecordIndex, WalksSlotsInOrderAndIndexesFirstRids) {
     EXPECT_EQ(index.duplicateRids, std::vector<std::string>{"b1"});
     const RecordRef* child = index.find("b2");
     ASSERT_NE(child, nullptr);
-    EXPECT_EQ(child->ci, 0u);
+    EXPECT_EQ(child->at, Address::item(0, 0, 0));
     EXPECT_EQ(child->no, "1-1-1");
     EXPECT_EQ(index.find("missing"), nullptr);
 }

@@ -24,9 +24,10 @@ TEST(UiStore, OpeningADialogClosesTheContextMenuAndObserversHearOnce) {
         seenBefore = before;
         seenAfter = after;
     });
-    ui.openContextMenu({10, 20, MenuTarget::Item, 0, std::nullopt, 2});
+    ui.openContextMenu({10, 20, Address::item(0, std::nullopt, 2)});
     ASSERT_TRUE(ui.state().contextMenu);
-    ui.openDialog({DialogKind::ItemEdit, 0, std::nullopt, 2});
+    EXPECT_EQ(ui.state().contextMenu->target(), MenuTarget::Item);
+    ui.openDialog({DialogKind::ItemEdit, Address::item(0, std::nullopt, 2)});
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(seenBefore.contextMenu);
     EXPECT_FALSE(seenAfter.contextMenu);

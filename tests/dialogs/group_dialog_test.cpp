@@ -47,7 +47,7 @@ class GroupDialogTest : public DialogFixture {
 protected:
     GroupDialog* open(DialogKind kind, std::optional<std::size_t> gi = {}, std::optional<std::size_t> ci = {}) {
         delete dialog;
-        const DialogRequest request{kind, gi, ci, {}};
+        const DialogRequest request{kind, gi ? std::optional<Address>(Address{*gi, ci, std::nullopt}) : std::nullopt};
         ui.openDialog(request);
         dialog = GroupDialog::create(window.get(), documents, ui, request);
         if (dialog) dialog->show();
@@ -67,7 +67,7 @@ protected:
     }
     void typeName(const QString& text) { retype(dialog->nameBox(), text); }
 
-    const Value& group(std::size_t gi) const { return documentGroups(documents.state().document)[gi]; }
+    const Value& group(std::size_t gi) const { return documentGroups(documents.state().document())[gi]; }
 
     GroupDialog* dialog = nullptr;
 };
@@ -161,25 +161,25 @@ TEST_F(GroupDialogTest, RequestsForMissingRecordsMakeNoDialog) {
 
 TEST_F(GroupDialogTest, BlankNameIsRefusedUntilANameIsGivenThenStoredTrimmed) {
     load(kWorkProcedure);
-    const Value before = documents.state().document;
+    const Value before = documents.state().document();
     open(DialogKind::GroupAdd);
     typeName(QStringLiteral("   "));
     dialog->submitButton()->click();
     EXPECT_TRUE(dialog->errorLine()->isVisibleTo(dialog));
     EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("カテゴリ名を入力してください"));
     EXPECT_FALSE(closed());
-    EXPECT_TRUE(same(documents.state().document, before));
-    EXPECT_FALSE(documents.state().dirty);
+    EXPECT_TRUE(same(documents.state().document(), before));
+    EXPECT_FALSE(documents.state().dirty());
 
     // Typing does not clear the error; only the next submit does (by closing the dialog).
     typeName(QStringLiteral(" \u3000後片付け  "));
     EXPECT_TRUE(dialog->errorLine()->isVisibleTo(dialog));
     dialog->submitButton()->click();
     EXPECT_TRUE(closed());
-    ASSERT_EQ(documentGroups(documents.state().document).size(), 3u);
+    ASSERT_EQ(documentGroups(documents.state().document()).size(), 3u);
     EXPECT_EQ(group(2)["major_category"].str(), "後片付け");
     EXPECT_FALSE(group(2).has("no_format")) << "a work procedure is never numbered";
-    EXPECT_EQ(documents.state().selection.group, 2u);
+    EXPECT_EQ(documents.state().selection, Address::group(2));
 }
 
 TEST_F(GroupDialogTest, ShortSeqNeedsAShortName) {
@@ -192,7 +192,7 @@ TEST_F(GroupDialogTest, ShortSeqNeedsAShortName) {
     typeText(dialog->shortNameBox(), QStringLiteral("  "));
     dialog->submitButton()->click();
     EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("略式名（short-seq 用）を入力してください"));
-    EXPECT_EQ(documentGroups(documents.state().document).size(), 1u);
+    EXPECT_EQ(documentGroups(documents.state().document()).size(), 1u);
 
     typeName(QString());  // a later failure replaces the earlier line
     dialog->submitButton()->click();
@@ -301,7 +301,7 @@ TEST_F(GroupDialogTest, ChildGroupsAreAddedAndEditedInTheirGroup) {
     ASSERT_EQ(groupChildren(group(0)).size(), 2u);
     EXPECT_EQ(groupChildren(group(0))[1]["major_category"].str(), "詳細");
     EXPECT_EQ(groupChildren(group(0))[1]["no_format"].str(), "category-seq");
-    EXPECT_EQ(documents.state().selection.child, 1u);
+    EXPECT_EQ(documents.state().selection, Address::child(0, 1));
 
     open(DialogKind::ChildEdit, 0, 1);
     EXPECT_EQ(dialog->nameBox()->text(), QStringLiteral("詳細"));
@@ -314,13 +314,13 @@ TEST_F(GroupDialogTest, ChildGroupsAreAddedAndEditedInTheirGroup) {
 
 TEST_F(GroupDialogTest, CtrlEnterSubmitsAndEscapeDiscards) {
     load(kDesign);
-    const Value before = documents.state().document;
+    const Value before = documents.state().document();
     open(DialogKind::GroupEdit, 0);
     typeName(QStringLiteral("捨てる名前"));
     QTest::keyClick(dialog->nameBox(), Qt::Key_Escape);
     EXPECT_TRUE(closed());
-    EXPECT_TRUE(same(documents.state().document, before));
-    EXPECT_FALSE(documents.state().dirty);
+    EXPECT_TRUE(same(documents.state().document(), before));
+    EXPECT_FALSE(documents.state().dirty());
 
     open(DialogKind::GroupEdit, 0);
     EXPECT_EQ(dialog->nameBox()->text(), QStringLiteral("画面")) << "reopening starts from the store";
@@ -328,7 +328,7 @@ TEST_F(GroupDialogTest, CtrlEnterSubmitsAndEscapeDiscards) {
     QTest::keyClick(dialog->nameBox(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(closed());
     EXPECT_EQ(group(0)["major_category"].str(), "画面設計");
-    EXPECT_TRUE(documents.state().dirty);
+    EXPECT_TRUE(documents.state().dirty());
 }
 
 }  // namespace

@@ -40,9 +40,13 @@ constexpr const char* kTracker = R"({"template_id": "issue_tracker_simple", "gro
 
 class ItemDialogTest : public DialogFixture {
 protected:
+    // The request the item page makes: the item of the container selected under the group.
     ItemDialog* open(std::optional<std::size_t> gi, std::optional<std::size_t> ii) {
         delete dialog;
-        const DialogRequest request{DialogKind::ItemEdit, gi, {}, ii};
+        const Selection& selected = documents.state().selection;
+        const std::optional<std::size_t> ci = selected ? selected->ci : std::nullopt;
+        const DialogRequest request{DialogKind::ItemEdit,
+                                    gi && ii ? std::optional<Address>(Address::item(*gi, ci, *ii)) : std::nullopt};
         ui.openDialog(request);
         dialog = ItemDialog::create(window.get(), documents, ui, request, [this](const QString& question) {
             questions << question;
@@ -57,7 +61,7 @@ protected:
     }
 
     const Value& item(std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) const {
-        return groupItems(*containerAt(documents.state().document, gi, ci))[ii];
+        return groupItems(*containerAt(documents.state().document(), Address{gi, ci, std::nullopt}))[ii];
     }
 
     ItemDialog* dialog = nullptr;
@@ -117,7 +121,7 @@ TEST_F(ItemDialogTest, ApplyingWithoutEditsWritesTheItemBackWithAnExtraObject) {
     open(0, 0);
     dialog->submitButton()->click();
     ASSERT_TRUE(closed());
-    EXPECT_TRUE(documents.state().dirty);
+    EXPECT_TRUE(documents.state().dirty());
     const Value& after = item(0, std::nullopt, 0);
     ASSERT_TRUE(after["extra"].isObject());
     EXPECT_EQ(after["extra"].size(), 0u);
@@ -128,13 +132,13 @@ TEST_F(ItemDialogTest, ApplyingWithoutEditsWritesTheItemBackWithAnExtraObject) {
 
 TEST_F(ItemDialogTest, EditsReachTheStoreOnlyOnApply) {
     load(kRequirements);
-    const Value before = documents.state().document;
+    const Value before = documents.state().document();
     open(0, 0);
     type("title", QStringLiteral("ログイン認証"));
     EXPECT_EQ(dialog->workingCopy()["title"].str(), "ログイン認証");
     QTest::keyClick(dialog->field("title")->control(), Qt::Key_Escape);
     EXPECT_TRUE(closed());
-    EXPECT_TRUE(same(documents.state().document, before));
+    EXPECT_TRUE(same(documents.state().document(), before));
 
     open(0, 0);
     EXPECT_EQ(dialog->field("title")->text(), QStringLiteral("ログイン")) << "reopening starts from the store";
@@ -176,7 +180,7 @@ TEST_F(ItemDialogTest, DecliningTheDateQuestionKeepsTheDialogAndItsEdits) {
     dialog->submitButton()->click();
     EXPECT_EQ(questions.size(), 1) << "one question for all the dates";
     EXPECT_FALSE(closed());
-    EXPECT_FALSE(documents.state().dirty);
+    EXPECT_FALSE(documents.state().dirty());
     EXPECT_EQ(dialog->field("due_date")->text(), QStringLiteral("来週"));
 
     answer = true;
@@ -244,8 +248,8 @@ protected:
         return lines;
     }
     QString number(SlotKey slot, std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) const {
-        const Value& document = projectSlotDocument(documents.state().project, slotKeyName(slot));
-        return valueText(groupItems(*containerAt(document, gi, ci))[ii]["no"]);
+        const Value& document = projectSlotDocument(documents.state().project(), slotKeyName(slot));
+        return valueText(groupItems(*containerAt(document, Address{gi, ci, std::nullopt}))[ii]["no"]);
     }
 };
 
@@ -279,21 +283,21 @@ TEST_F(ItemDialogImpact, LinesFollowWhatTheIndexStillHolds) {
 }
 
 TEST_F(ItemDialogImpact, JumpGoesToTheRecordAndDropsTheEdits) {
-    const Value before = documents.state().project;
+    const Value before = documents.state().project();
     open(0, 0);
     type("title", QStringLiteral("書き換え"));
     dialog->targetJump()->click();
     EXPECT_TRUE(closed());
-    EXPECT_EQ(documents.state().activeDocKey, SlotKey::BasicDesign);
-    EXPECT_EQ(documents.state().selection, (Selection{0, 0, 0}));
-    EXPECT_TRUE(same(documents.state().project, before));
-    EXPECT_FALSE(documents.state().dirty);
+    EXPECT_EQ(documents.state().activeDocKey(), SlotKey::BasicDesign);
+    EXPECT_EQ(documents.state().selection, Address::item(0, 0, 0));
+    EXPECT_TRUE(same(documents.state().project(), before));
+    EXPECT_FALSE(documents.state().dirty());
 
     documents.selectActiveDoc(SlotKey::IssueTracker);
     open(0, 0);
     dialog->originJump()->click();
-    EXPECT_EQ(documents.state().activeDocKey, SlotKey::Requirements);
-    EXPECT_EQ(documents.state().selection, (Selection{0, std::nullopt, 0}));
+    EXPECT_EQ(documents.state().activeDocKey(), SlotKey::Requirements);
+    EXPECT_EQ(documents.state().selection, Address::item(0, std::nullopt, 0));
 }
 
 TEST_F(ItemDialogImpact, NoSectionOutsideAProject) {

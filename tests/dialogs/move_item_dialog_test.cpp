@@ -43,7 +43,8 @@ class MoveItemDialogTest : public DialogFixture {
 protected:
     MoveItemDialog* open(std::optional<std::size_t> gi, std::optional<std::size_t> ci, std::optional<std::size_t> ii) {
         delete dialog;
-        const DialogRequest request{DialogKind::ItemMove, gi, ci, ii};
+        const DialogRequest request{DialogKind::ItemMove,
+                                    gi ? std::optional<Address>(Address{*gi, ci, ii}) : std::nullopt};
         ui.openDialog(request);
         dialog = MoveItemDialog::create(window.get(), documents, ui, request);
         if (dialog) dialog->show();
@@ -62,10 +63,10 @@ protected:
     }
 
     const Value& item(std::size_t gi, std::optional<std::size_t> ci, std::size_t ii) const {
-        return groupItems(*containerAt(documents.state().document, gi, ci))[ii];
+        return groupItems(*containerAt(documents.state().document(), Address{gi, ci, std::nullopt}))[ii];
     }
     std::size_t count(std::size_t gi, std::optional<std::size_t> ci) const {
-        return groupItems(*containerAt(documents.state().document, gi, ci)).size();
+        return groupItems(*containerAt(documents.state().document(), Address{gi, ci, std::nullopt})).size();
     }
 
     MoveItemDialog* dialog = nullptr;
@@ -98,11 +99,11 @@ TEST_F(MoveItemDialogTest, TwoLevelsOfferGroupsAndWhereAChildGroupsItemIs) {
     EXPECT_EQ(entries(), (QStringList{"仕様（1 件）", "仕様 / 細目（現在の位置）（1 件）", "運用（0 件）"}));
     EXPECT_EQ(dialog->targetBox()->currentIndex(), 1);
 
-    const Value before = documents.state().document;
+    const Value before = documents.state().document();
     dialog->submitButton()->click();
     EXPECT_FALSE(closed()) << "an unchanged move is refused";
     EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("移動先が現在位置と同じです"));
-    EXPECT_TRUE(same(documents.state().document, before));
+    EXPECT_TRUE(same(documents.state().document(), before));
     EXPECT_EQ(count(0, 0), 1u);
 
     choose(2, QStringLiteral("末尾"));
@@ -114,30 +115,30 @@ TEST_F(MoveItemDialogTest, TwoLevelsOfferGroupsAndWhereAChildGroupsItemIs) {
 
 TEST_F(MoveItemDialogTest, TheLastItemToTheEndOfItsOwnPlaceIsRefused) {
     load(kDesign);
-    const Value before = documents.state().document;
+    const Value before = documents.state().document();
     open(0, std::nullopt, 1);
     dialog->submitButton()->click();
     EXPECT_FALSE(closed());
     EXPECT_TRUE(dialog->errorLine()->isVisibleTo(dialog));
     EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("移動先が現在位置と同じです"));
-    EXPECT_TRUE(same(documents.state().document, before));
+    EXPECT_TRUE(same(documents.state().document(), before));
 
     choose(0, QStringLiteral("先頭"));  // the same place, at the start: a real reorder
     dialog->submitButton()->click();
     ASSERT_TRUE(closed());
     EXPECT_EQ(item(0, std::nullopt, 0)["item_name"].str(), "詳細表示");
-    EXPECT_EQ(documents.state().selection, (Selection{0, std::nullopt, 0}));
+    EXPECT_EQ(documents.state().selection, Address::item(0, std::nullopt, 0));
 }
 
 TEST_F(MoveItemDialogTest, TheFirstItemToTheStartOfItsOwnPlaceChangesNothing) {
     load(kDesign);
-    const Value before = documents.state().document;
+    const Value before = documents.state().document();
     open(0, 0, 0);
     choose(1, QStringLiteral("先頭"));
     dialog->submitButton()->click();
     EXPECT_TRUE(closed());
-    EXPECT_TRUE(same(documents.state().document, before));
-    EXPECT_FALSE(documents.state().dirty);
+    EXPECT_TRUE(same(documents.state().document(), before));
+    EXPECT_FALSE(documents.state().dirty());
 }
 
 TEST_F(MoveItemDialogTest, IntoAChildGroupOfAnotherGroupRenumberingBothPlaces) {
@@ -162,7 +163,7 @@ TEST_F(MoveItemDialogTest, IntoAChildGroupOfAnotherGroupRenumberingBothPlaces) {
         EXPECT_NE(item(1, 0, 0)["no"], item(1, 0, 1)["no"]);
         EXPECT_NE(moved["no"], firstBefore["no"]);
         EXPECT_EQ(item(0, std::nullopt, 0)["no"], firstBefore["no"]) << "the item left behind moves up";
-        EXPECT_EQ(documents.state().selection, (Selection{1, 0, c.landsAt}));
+        EXPECT_EQ(documents.state().selection, Address::item(1, 0, c.landsAt));
     }
 }
 

@@ -78,6 +78,11 @@ public:
     // Paths whose reading, writing or renaming (by source) fails with the given text.
     std::map<std::string, std::string> readFailures, writeFailures, renameFailures;
     std::optional<std::string> destroyFailure;
+    // The clipboard: its offers in order (type, data); nullopt stands for a system that cannot
+    // list them. A type in clipboardFailures fails to read with the given text.
+    std::optional<std::vector<std::pair<std::string, std::string>>> clipboard =
+        std::vector<std::pair<std::string, std::string>>{};
+    std::map<std::string, std::string> clipboardFailures;
 
     // ---- what happened
     std::vector<FileDialogCall> dialogs;
@@ -126,6 +131,11 @@ public:
         if (auto it = readFailures.find(path); it != readFailures.end()) return Error{it->second};
         return files.readTextFile(path);
     }
+    Result<std::string> readFileBytes(const std::string& path) override {
+        reads.push_back(path);
+        if (auto it = readFailures.find(path); it != readFailures.end()) return Error{it->second};
+        return files.readFileBytes(path);
+    }
     Status writeTextFile(const std::string& path, std::string_view text) override {
         if (auto it = writeFailures.find(path); it != writeFailures.end()) return Error{it->second};
         Status written = files.writeTextFile(path, text);
@@ -139,6 +149,19 @@ public:
         Status renamed = files.renameNoReplace(from, to);
         if (renamed) renames.emplace_back(from, to);
         return renamed;
+    }
+    std::optional<std::vector<std::string>> clipboardTypes() override {
+        if (!clipboard) return std::nullopt;
+        std::vector<std::string> types;
+        for (const auto& offer : *clipboard) types.push_back(offer.first);
+        return types;
+    }
+    Result<std::string> clipboardData(const std::string& type) override {
+        if (auto it = clipboardFailures.find(type); it != clipboardFailures.end()) return Error{it->second};
+        if (clipboard)
+            for (const auto& offer : *clipboard)
+                if (offer.first == type) return offer.second;
+        return Error{"no such clipboard type: " + type};
     }
     Status setWindowTitle(const std::string& title) override {
         titles.push_back(title);

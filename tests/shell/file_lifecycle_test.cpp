@@ -92,12 +92,12 @@ protected:
     void dirtyNewDocument() {
         store.newDocument(*findTemplate("work_procedure"));
         store.addGroup();
-        ASSERT_TRUE(store.state().dirty);
+        ASSERT_TRUE(store.state().dirty());
     }
 
-    std::string_view origin() const { return store.state().document["origin"].str(); }
+    std::string_view origin() const { return store.state().document()["origin"].str(); }
     std::string_view slotOrigin(std::string_view slot) const {
-        return projectSlotDocument(store.state().project, slot)["origin"].str();
+        return projectSlotDocument(store.state().project(), slot)["origin"].str();
     }
     Strings writtenPaths() const {
         Strings paths;
@@ -198,14 +198,14 @@ TEST_F(Lifecycle, ALegacyProjectFileIsAProjectAndIsSavedBackUnderItsOwnName) {
     ASSERT_TRUE(saved.ok()) << saved.error().message;
     EXPECT_TRUE(saved.value());
     EXPECT_EQ(writtenPaths(), Strings{path});
-    EXPECT_EQ(dir.read("x.proj.json"), projectText(store.state().project));
+    EXPECT_EQ(dir.read("x.proj.json"), projectText(store.state().project()));
     EXPECT_EQ(native.dialogs.size(), 1u);  // the open dialog only
-    EXPECT_FALSE(store.state().dirty);
+    EXPECT_FALSE(store.state().dirty());
 }
 
 TEST_F(Lifecycle, AMissingTemplateIsAWarningAndLeavesTheStoreAlone) {
     store.newDocument(*findTemplate("basic_design"));
-    const Value before = store.state().document;
+    const Value before = store.state().document();
     const std::string path = put("plugin.mld", docText("plugin_x", "p"));
     const std::string message = "このファイルには追加モジュールが必要です（template_id: plugin_x）。";
 
@@ -213,13 +213,13 @@ TEST_F(Lifecycle, AMissingTemplateIsAWarningAndLeavesTheStoreAlone) {
     ASSERT_TRUE(direct.ok());
     EXPECT_FALSE(direct.value().ok);
     EXPECT_EQ(direct.value().warnings, Strings{message});
-    EXPECT_TRUE(same(store.state().document, before));
+    EXPECT_TRUE(same(store.state().document(), before));
 
     // The open button shows it as the warning it is, without the failure prefix.
     native.openAnswers.push_back(path);
     files->openWithDialogAndReport();
     EXPECT_EQ(native.messages, Strings{message});
-    EXPECT_TRUE(same(store.state().document, before));
+    EXPECT_TRUE(same(store.state().document(), before));
 }
 
 TEST_F(Lifecycle, OpeningShowsTheLoadingWarnings) {
@@ -254,29 +254,29 @@ TEST_F(Lifecycle, EveryGatedStepWaitsForTheDecision) {
         std::function<bool(const DocumentState&)> wentOn;
     } cases[] = {
         {"new document", [](FileLifecycle& f, Outcome&) { f.newDocumentWithGate(*findTemplate("basic_design")); },
-         [] {}, [](const DocumentState& s) { return s.templ == findTemplate("basic_design") && !s.dirty; }},
+         [] {}, [](const DocumentState& s) { return s.templ() == findTemplate("basic_design") && !s.dirty(); }},
         {"new project", [](FileLifecycle& f, Outcome&) { f.newProjectWithGate(); }, [] {},
          [](const DocumentState& s) { return s.hasProject(); }},
         {"close", [](FileLifecycle& f, Outcome&) { f.closeDocumentWithGate(); }, [] {},
          [](const DocumentState& s) { return !s.hasDocument(); }},
         {"open", [](FileLifecycle& f, Outcome& o) { f.openWithDialog(o.sink()); },
          [&] { native.openAnswers.push_back(path); },
-         [](const DocumentState& s) { return s.document["origin"].str() == "other"; }},
+         [](const DocumentState& s) { return s.document()["origin"].str() == "other"; }},
         {"open path", [&](FileLifecycle& f, Outcome& o) { f.openPathWithGate(path, o.sink()); }, [] {},
-         [](const DocumentState& s) { return s.document["origin"].str() == "other"; }},
+         [](const DocumentState& s) { return s.document()["origin"].str() == "other"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // "キャンセル": the user stays where they were.
         dirtyNewDocument();
-        const Value before = store.state().document;
+        const Value before = store.state().document();
         Outcome cancelled;
         c.run(*files, cancelled);
         EXPECT_TRUE(decision.isOpen());
         EXPECT_FALSE(cancelled.result.has_value());
         decision.answer(UnsavedChoice::Cancel);
-        EXPECT_TRUE(same(store.state().document, before));
-        EXPECT_TRUE(store.state().dirty);
+        EXPECT_TRUE(same(store.state().document(), before));
+        EXPECT_TRUE(store.state().dirty());
         if (cancelled.result) {
             EXPECT_FALSE(cancelled.done().ok);
         }
@@ -297,7 +297,7 @@ TEST_F(Lifecycle, EveryGatedStepWaitsForTheDecision) {
 
 TEST_F(Lifecycle, SaveAsThenCancellingTheSaveDialogKeepsTheUserWhereTheyWere) {
     dirtyNewDocument();
-    const Value before = store.state().document;
+    const Value before = store.state().document();
     Outcome opened;
     files->openWithDialog(opened.sink());
     native.saveAnswers.push_back(std::nullopt);
@@ -309,15 +309,15 @@ TEST_F(Lifecycle, SaveAsThenCancellingTheSaveDialogKeepsTheUserWhereTheyWere) {
     EXPECT_EQ(native.dialogs[0].kind, FileDialogCall::Save);
     EXPECT_TRUE(native.writes.empty());
     EXPECT_TRUE(native.messages.empty());
-    EXPECT_TRUE(same(store.state().document, before));
-    EXPECT_TRUE(store.state().dirty);
+    EXPECT_TRUE(same(store.state().document(), before));
+    EXPECT_TRUE(store.state().dirty());
 }
 
 TEST_F(Lifecycle, SavingInsideTheDecisionGoesOnOnlyWhenWritten) {
     const std::string path = put("kept.mld", docText("basic_design", "kept"));
     ASSERT_TRUE(files->openPath(path).ok());
     store.addGroup();
-    const std::string changed = json::fileFormText(store.state().document);
+    const std::string changed = json::fileFormText(store.state().document());
 
     // The write fails: the message, and the user stays.
     native.writeFailures[path] = "ディスクがいっぱいです";
@@ -325,7 +325,7 @@ TEST_F(Lifecycle, SavingInsideTheDecisionGoesOnOnlyWhenWritten) {
     decision.answer(UnsavedChoice::Save);
     EXPECT_EQ(native.messages, Strings{std::string(kSaveFailed) + "ディスクがいっぱいです"});
     EXPECT_TRUE(store.state().hasDocument());
-    EXPECT_TRUE(store.state().dirty);
+    EXPECT_TRUE(store.state().dirty());
 
     // It works: written to its own path, then closed.
     native.writeFailures.clear();
@@ -390,9 +390,9 @@ TEST_F(Lifecycle, SaveWithoutAPathSavesAsAndTheFileIsTheTwoSpaceForm) {
     files->saveCurrentAndReport();
 
     EXPECT_EQ(native.dialogs.at(0).defaultPath, "basic_design.mld");
-    EXPECT_EQ(dir.read("設計.mld"), json::fileFormText(store.state().document));
+    EXPECT_EQ(dir.read("設計.mld"), json::fileFormText(store.state().document()));
     EXPECT_EQ(store.state().filePath, path);
-    EXPECT_FALSE(store.state().dirty);
+    EXPECT_FALSE(store.state().dirty());
     EXPECT_EQ(native.titles.back(), titled("設計.mld"));
     EXPECT_TRUE(native.messages.empty());
 }
@@ -421,7 +421,7 @@ TEST_F(Lifecycle, AFailedSaveIsReportedAndChangesNothing) {
     EXPECT_EQ(native.messages, (Strings{std::string(kSaveFailed) + "読み取り専用です",
                                         std::string(kSaveFailed) + "容量が足りません"}));
     EXPECT_EQ(store.state().filePath, path);
-    EXPECT_TRUE(store.state().dirty);
+    EXPECT_TRUE(store.state().dirty());
     EXPECT_EQ(dir.read("a.mld"), docText("basic_design", "a"));
 }
 
@@ -524,8 +524,8 @@ TEST_F(Lifecycle, AFileChangedByAnotherProgramIsOverwrittenOnlyOnYes) {
             ASSERT_TRUE(saved.ok()) << saved.error().message;
             EXPECT_EQ(saved.value(), yes);
             EXPECT_EQ(native.questions, Strings{std::string(kChangedOnDisk)});
-            EXPECT_EQ(store.state().dirty, !yes);
-            EXPECT_EQ(*dir.read("doc.mld"), yes ? json::fileFormText(store.state().document) : onDisk);
+            EXPECT_EQ(store.state().dirty(), !yes);
+            EXPECT_EQ(*dir.read("doc.mld"), yes ? json::fileFormText(store.state().document()) : onDisk);
         }
     }
 
@@ -546,7 +546,7 @@ TEST_F(Lifecycle, AFileChangedByAnotherProgramIsOverwrittenOnlyOnYes) {
     files->closeDocumentWithGate();
     decision.answer(UnsavedChoice::Save);
     EXPECT_TRUE(store.state().hasDocument());
-    EXPECT_TRUE(store.state().dirty);
+    EXPECT_TRUE(store.state().dirty());
     EXPECT_EQ(dir.read("doc.mld"), "{}");
     EXPECT_TRUE(native.messages.empty());
 }
@@ -560,8 +560,8 @@ TEST_F(Lifecycle, SavingWritesThroughALinkAndARefusedSaveKeepsTheChanges) {
     store.addGroup();
     files->saveCurrentAndReport();
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.mld"));
-    EXPECT_EQ(dir.read("real/doc.mld"), json::fileFormText(store.state().document));
-    EXPECT_FALSE(store.state().dirty);
+    EXPECT_EQ(dir.read("real/doc.mld"), json::fileFormText(store.state().document()));
+    EXPECT_FALSE(store.state().dirty());
 
     // Read-only, and a pipe: refused with the reason, nothing written, still dirty.
     const std::string locked = put("locked.mld", docText("basic_design", "locked"));
@@ -588,7 +588,7 @@ TEST_F(Lifecycle, SavingWritesThroughALinkAndARefusedSaveKeepsTheChanges) {
         files->saveCurrentAndReport();
         EXPECT_EQ(native.messages, Strings{c.message});
         EXPECT_EQ(native.messageKinds.back(), MessageKind::Error);
-        EXPECT_TRUE(store.state().dirty);
+        EXPECT_TRUE(store.state().dirty());
     }
     EXPECT_EQ(dir.read("locked.mld"), docText("basic_design", "locked"));
 }
@@ -624,7 +624,7 @@ TEST_F(Lifecycle, AProjectIsSavedWithItsUnreadableSlotsAsTheyWereRead) {
     ASSERT_TRUE(imported.ok());
     EXPECT_FALSE(imported.value().ok);
     EXPECT_EQ(native.questions, Strings{"「詳細設計」は既にプロジェクトにあります。取り込んだ文書で上書きしますか？"});
-    EXPECT_TRUE(store.state().keptSlots.has("detail_design"));
+    EXPECT_TRUE(store.state().keptSlots().has("detail_design"));
 }
 
 TEST_F(Lifecycle, MessagesCarryTheirKind) {
@@ -704,9 +704,9 @@ TEST_F(Lifecycle, GatheringSetsTheMergedFilesAsideUnderAFreeName) {
         }
 
         EXPECT_EQ(store.state().filePath, project);
-        EXPECT_FALSE(store.state().dirty);
+        EXPECT_FALSE(store.state().dirty());
         EXPECT_EQ(slotOrigin("requirements"), "b");
-        EXPECT_EQ(folder.read("p.mlproj"), projectText(store.state().project));
+        EXPECT_EQ(folder.read("p.mlproj"), projectText(store.state().project()));
     }
 }
 
@@ -861,14 +861,14 @@ TEST_F(Lifecycle, AGatherStoppedBeforeSettingAsideLeavesTheLooseFiles) {
 
 TEST_F(Lifecycle, ImportingAWorkProcedureIsRefused) {
     store.newProject();
-    const Value before = store.state().project;
+    const Value before = store.state().project();
     native.openAnswers.push_back(put("w.mld", docText("work_procedure", "w")));
     auto imported = files->importDocumentIntoProject();
     ASSERT_TRUE(imported.ok());
     EXPECT_FALSE(imported.value().ok);
     EXPECT_EQ(imported.value().warnings,
               Strings{"テンプレート \"work_procedure\" はプロジェクトのスロット（要件/基本/詳細/課題）に対応しないため追加できません。"});
-    EXPECT_TRUE(same(store.state().project, before));
+    EXPECT_TRUE(same(store.state().project(), before));
     EXPECT_TRUE(native.questions.empty());
 }
 
@@ -878,7 +878,7 @@ TEST_F(Lifecycle, ImportingIntoAFilledSlotAsksFirst) {
         SCOPED_TRACE(yes ? "yes" : "no");
         store.newProject();
         store.selectActiveDoc(SlotKey::BasicDesign);
-        const Value before = store.state().project;
+        const Value before = store.state().project();
         native.questions.clear();
         native.openAnswers.push_back(path);
         native.yesNoAnswers.push_back(yes);
@@ -887,12 +887,12 @@ TEST_F(Lifecycle, ImportingIntoAFilledSlotAsksFirst) {
         EXPECT_EQ(native.questions, Strings{"「要件定義」は既にプロジェクトにあります。取り込んだ文書で上書きしますか？"});
         EXPECT_EQ(imported.value().ok, yes);
         if (yes) {
-            EXPECT_EQ(store.state().activeDocKey, SlotKey::Requirements);
+            EXPECT_EQ(store.state().activeDocKey(), SlotKey::Requirements);
             EXPECT_EQ(origin(), "loose");
-            EXPECT_TRUE(store.state().dirty);
+            EXPECT_TRUE(store.state().dirty());
         } else {
-            EXPECT_TRUE(same(store.state().project, before));
-            EXPECT_EQ(store.state().activeDocKey, SlotKey::BasicDesign);
+            EXPECT_TRUE(same(store.state().project(), before));
+            EXPECT_EQ(store.state().activeDocKey(), SlotKey::BasicDesign);
         }
     }
     // The loose file is read, never touched.
@@ -912,7 +912,7 @@ TEST_F(Lifecycle, ImportingIntoAnEmptySlotCarriesTheLoadingWarnings) {
     EXPECT_TRUE(imported.value().ok);
     ASSERT_EQ(imported.value().warnings.size(), 1u);
     EXPECT_NE(imported.value().warnings[0].find("テンプレートのバージョンが一致しません"), std::string::npos);
-    EXPECT_EQ(store.state().activeDocKey, SlotKey::IssueTracker);
+    EXPECT_EQ(store.state().activeDocKey(), SlotKey::IssueTracker);
     EXPECT_TRUE(native.questions.empty());
 }
 
@@ -931,7 +931,7 @@ TEST_F(Lifecycle, ImportRefusals) {
         {"missing template", plugin, {"このファイルには追加モジュールが必要です（template_id: plugin_x）。"}},
     };
     store.newProject();
-    const Value before = store.state().project;
+    const Value before = store.state().project();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         native.openAnswers.push_back(c.chosen);
@@ -940,7 +940,7 @@ TEST_F(Lifecycle, ImportRefusals) {
         EXPECT_FALSE(imported.value().ok);
         EXPECT_EQ(imported.value().warnings, c.warnings);
     }
-    EXPECT_TRUE(same(store.state().project, before));
+    EXPECT_TRUE(same(store.state().project(), before));
     EXPECT_EQ(hostCalls, Strings{});
 
     // Without a project nothing is asked at all.
@@ -1064,7 +1064,7 @@ TEST_F(Lifecycle, ADecisionAnsweredAfterTheRootViewEndedDoesNothing) {
     files.reset();
     decision.answer(UnsavedChoice::Discard);
     EXPECT_EQ(native.destroyed, 0);
-    EXPECT_TRUE(store.state().dirty);
+    EXPECT_TRUE(store.state().dirty());
 }
 
 // ---- the window title -----------------------------------------------------------------------
@@ -1072,8 +1072,10 @@ TEST_F(Lifecycle, ADecisionAnsweredAfterTheRootViewEndedDoesNothing) {
 TEST(WindowTitle, FromTheStoreState) {
     auto state = [](bool document, bool dirty, std::optional<std::string> path) {
         DocumentState s;
-        if (document) s.document = Value::emptyObject();
-        s.dirty = dirty;
+        if (document) s.workspace = Workspace::ofDocument(Value::emptyObject(), nullptr);
+        // Unsaved changes: what was saved is not what is open.
+        s.saved = dirty ? Workspace::ofDocument(Value::emptyArray(), nullptr) : s.workspace;
+        EXPECT_EQ(s.dirty(), dirty);
         s.filePath = std::move(path);
         return s;
     };

@@ -46,12 +46,12 @@ TEST_F(EditingDialogsTest, EachEditingKindShowsItsDialog) {
         QString title;
     };
     const Case cases[] = {
-        {{DialogKind::GroupAdd, {}, {}, {}}, "グループ追加"},
-        {{DialogKind::GroupEdit, 0, {}, {}}, "グループ編集"},
-        {{DialogKind::ChildAdd, 0, {}, {}}, "子グループ追加"},
-        {{DialogKind::ChildEdit, 0, 0, {}}, "子グループ編集"},
-        {{DialogKind::ItemEdit, 0, {}, 0}, "アイテム詳細編集"},
-        {{DialogKind::ItemMove, 0, {}, 0}, "項目の移動"},
+        {{DialogKind::GroupAdd}, "グループ追加"},
+        {{DialogKind::GroupEdit, Address::group(0)}, "グループ編集"},
+        {{DialogKind::ChildAdd, Address::group(0)}, "子グループ追加"},
+        {{DialogKind::ChildEdit, Address::child(0, 0)}, "子グループ編集"},
+        {{DialogKind::ItemEdit, Address::item(0, std::nullopt, 0)}, "アイテム詳細編集"},
+        {{DialogKind::ItemMove, Address::item(0, std::nullopt, 0)}, "項目の移動"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title.toStdString());
@@ -75,11 +75,11 @@ TEST_F(EditingDialogsTest, TheFirstFieldTakesTheFocusAndEveryTabStopShows) {
         QString firstField;  // the item field that takes the focus; empty: the name box
     };
     const Case cases[] = {
-        {{DialogKind::GroupAdd, {}, {}, {}}, {}},
-        {{DialogKind::GroupEdit, 0, {}, {}}, {}},
-        {{DialogKind::ChildAdd, 0, {}, {}}, {}},
-        {{DialogKind::ChildEdit, 0, 0, {}}, {}},
-        {{DialogKind::ItemEdit, 0, {}, 0}, QStringLiteral("title")},
+        {{DialogKind::GroupAdd}, {}},
+        {{DialogKind::GroupEdit, Address::group(0)}, {}},
+        {{DialogKind::ChildAdd, Address::group(0)}, {}},
+        {{DialogKind::ChildEdit, Address::child(0, 0)}, {}},
+        {{DialogKind::ItemEdit, Address::item(0, std::nullopt, 0)}, QStringLiteral("title")},
     };
     for (const char* document : {kTracker, kDesign}) {
         auto parsed = json::parse(document);
@@ -133,8 +133,8 @@ TEST_F(EditingDialogsTest, TheFirstFieldTakesTheFocusAndEveryTabStopShows) {
 
 TEST_F(EditingDialogsTest, RequestsForMissingRecordsAreWithdrawn) {
     const DialogRequest requests[] = {
-        {DialogKind::GroupEdit, 3, {}, {}},   {DialogKind::ChildEdit, 0, 4, {}},
-        {DialogKind::ItemEdit, 0, {}, 9},     {DialogKind::ItemMove, 0, 0, 0},
+        {DialogKind::GroupEdit, Address::group(3)},   {DialogKind::ChildEdit, Address::child(0, 4)},
+        {DialogKind::ItemEdit, Address::item(0, std::nullopt, 9)},     {DialogKind::ItemMove, Address::item(0, 0, 0)},
     };
     for (const DialogRequest& request : requests) {
         SCOPED_TRACE(dialogKindName(request.kind));
@@ -143,12 +143,13 @@ TEST_F(EditingDialogsTest, RequestsForMissingRecordsAreWithdrawn) {
     }
     shell.documents.closeDocument();
     shell.settle();
-    EXPECT_EQ(openAndSettle({DialogKind::GroupAdd, {}, {}, {}}), nullptr);
+    EXPECT_EQ(openAndSettle({DialogKind::GroupAdd}), nullptr);
     EXPECT_FALSE(shell.ui.state().dialog.has_value());
 }
 
 TEST_F(EditingDialogsTest, TheDateQuestionIsThePlatformsYesNo) {
-    auto* dialog = dynamic_cast<dialogs::ItemDialog*>(openAndSettle({DialogKind::ItemEdit, 0, {}, 0}));
+    auto* dialog =
+        dynamic_cast<dialogs::ItemDialog*>(openAndSettle({DialogKind::ItemEdit, Address::item(0, std::nullopt, 0)}));
     ASSERT_NE(dialog, nullptr);
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("2024-1-5"));
@@ -160,13 +161,13 @@ TEST_F(EditingDialogsTest, TheDateQuestionIsThePlatformsYesNo) {
     EXPECT_EQ(shell.native.questions,
               std::vector<std::string>{"日付形式（YYYY-MM-DD）でない項目があります。このまま続けますか？"});
     ASSERT_EQ(shell.shownDialogs().size(), 1u);
-    EXPECT_FALSE(shell.documents.state().dirty);
+    EXPECT_FALSE(shell.documents.state().dirty());
 
     shell.native.yesNoAnswers = {true};
     dialog->submitButton()->click();
     shell.settle();
     EXPECT_TRUE(shell.shownDialogs().empty());
-    EXPECT_EQ(groupItems(documentGroups(shell.documents.state().document)[0])[0]["due_date"].str(), "2024-1-5");
+    EXPECT_EQ(groupItems(documentGroups(shell.documents.state().document())[0])[0]["due_date"].str(), "2024-1-5");
 }
 
 }  // namespace

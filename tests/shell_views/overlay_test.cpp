@@ -211,7 +211,7 @@ TEST(OverlayInTheWindow, TheUnsavedQuestionOverTheItemDialogKeepsTheKeyboard) {
     ASSERT_TRUE(shell.documents.loadParsed(parsed.value(), std::nullopt).ok());
     shell.documents.addGroup();
     QApplication::setActiveWindow(&shell.window);
-    shell.ui.openDialog(DialogRequest{DialogKind::ItemEdit, 0, {}, 0});
+    shell.ui.openDialog(DialogRequest{DialogKind::ItemEdit, Address::item(0, std::nullopt, 0)});
     ShellUnderTest::settle();
     auto shown = shell.shownDialogs();
     ASSERT_EQ(shown.size(), 1u);
@@ -219,7 +219,7 @@ TEST(OverlayInTheWindow, TheUnsavedQuestionOverTheItemDialogKeepsTheKeyboard) {
     ASSERT_NE(item, nullptr);
     QWidget* field = QApplication::focusWidget();
     ASSERT_TRUE(item->box()->isAncestorOf(field));
-    const json::Value before = shell.documents.state().document;
+    const json::Value before = shell.documents.state().document();
 
     EXPECT_FALSE(shell.window.close());
     ShellUnderTest::settle();
@@ -240,7 +240,7 @@ TEST(OverlayInTheWindow, TheUnsavedQuestionOverTheItemDialogKeepsTheKeyboard) {
     ShellUnderTest::settle();
     EXPECT_TRUE(question->isVisible());
     ASSERT_TRUE(shell.ui.state().dialog.has_value());
-    EXPECT_TRUE(same(shell.documents.state().document, before));
+    EXPECT_TRUE(same(shell.documents.state().document(), before));
 
     // Escape answers the question alone; the keyboard goes back into the item dialog.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

@@ -43,7 +43,8 @@ TEST(ShellHeader, ShowsTheToolbarAndItsProjectGroupByState) {
     };
     const QSet<QString> singleDocument = {QStringLiteral("新規"), QStringLiteral("開く"), QStringLiteral("保存"),
                                           QStringLiteral("別名保存"), QStringLiteral("文書情報"),
-                                          QStringLiteral("ラベル"), QStringLiteral("Word出力")};
+                                          QStringLiteral("ラベル"), QStringLiteral("Word出力"),
+                                          QStringLiteral("元に戻す"), QStringLiteral("やり直し")};
     QSet<QString> project = singleDocument;
     project << QStringLiteral("リンク編集") << QStringLiteral("影響一覧");
     const Case cases[] = {
@@ -185,14 +186,15 @@ TEST(ShellDialogs, OnlyKnownKindsShowADialog) {
         {"help", DialogKind::Help, QStringLiteral("ヘルプ / バージョン情報")},
         {"theme settings", DialogKind::ThemeSettings, QStringLiteral("表示設定（テーマ）")},
         {"a group, from the editor's dialogs", DialogKind::GroupAdd, QStringLiteral("グループ追加")},
-        {"document information, not here", DialogKind::DocInfo, {}},
+        {"document information", DialogKind::DocInfo, QStringLiteral("文書情報")},
+        {"label settings", DialogKind::Labels, QStringLiteral("ラベル設定（列見出しの上書き）")},
         {"a kind the shell does not know", static_cast<DialogKind>(99), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShellUnderTest shell;
         shell.newDocument("work_procedure");
-        shell.ui.openDialog(DialogRequest{c.kind, {}, {}, {}});
+        shell.ui.openDialog(DialogRequest{c.kind});
         ShellUnderTest::settle();
         auto shown = shell.shownDialogs();
         if (c.title.isEmpty()) {
@@ -226,8 +228,7 @@ TEST(ShellDialogs, ARequestNothingShowsIsWithdrawnAndTheShortcutsWorkAgain) {
         {"F1 opens the help", QKeySequence(Qt::Key_F1),
          [](const ShellUnderTest& s) { return s.ui.state().dialog && s.ui.state().dialog->kind == DialogKind::Help; }},
     };
-    const DialogKind kinds[] = {DialogKind::DocInfo, DialogKind::Labels, DialogKind::ProjectAddDoc,
-                                DialogKind::ProjectDupDoc, static_cast<DialogKind>(99)};
+    const DialogKind kinds[] = {DialogKind::ProjectAddDoc, DialogKind::ProjectDupDoc, static_cast<DialogKind>(99)};
     for (const DialogKind kind : kinds) {
         for (const Shortcut& shortcut : shortcuts) {
             SCOPED_TRACE(std::string(dialogKindName(kind)) + ": " + shortcut.name);
@@ -236,7 +237,7 @@ TEST(ShellDialogs, ARequestNothingShowsIsWithdrawnAndTheShortcutsWorkAgain) {
             shell.newDocument("work_procedure");
             shell.native.openAnswers = {std::nullopt};
             shell.native.saveAnswers = {std::nullopt};
-            shell.ui.openDialog(DialogRequest{kind, {}, {}, {}});
+            shell.ui.openDialog(DialogRequest{kind});
             ShellUnderTest::settle();
             EXPECT_FALSE(shell.ui.state().dialog.has_value());
             EXPECT_TRUE(shell.shownDialogs().empty());
@@ -295,7 +296,7 @@ TEST(ShellWelcome, ACardStartsADocumentOfItsTemplate) {
     QTest::mouseClick(detail, Qt::LeftButton, {}, detail->rect().center());
     ShellUnderTest::settle();
     ASSERT_TRUE(shell.documents.state().hasDocument());
-    EXPECT_EQ(shell.documents.state().document["template_id"].str(), "detail_design");
+    EXPECT_EQ(shell.documents.state().document()["template_id"].str(), "detail_design");
 }
 
 TEST(ShellUnsaved, TheQuestionGuardsNewAndAnswersByButtonOrEscape) {
@@ -388,7 +389,7 @@ TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
                                                  HeaderAction::SaveAs,     HeaderAction::Save,    HeaderAction::ExportWord};
     ShellUnderTest shell;
     shell.documents.newProject();
-    shell.documents.loadProjectParsed(shell.documents.state().project, "/data/勤怠管理システム刷新.mlproj");
+    shell.documents.loadProjectParsed(shell.documents.state().project(), "/data/勤怠管理システム刷新.mlproj");
     ASSERT_TRUE(shell.documents.state().hasProject());
     auto* wordMark = shell.header().findChild<TextRuns*>(QStringLiteral("wordMark"));
     ASSERT_NE(wordMark, nullptr);
@@ -401,9 +402,10 @@ TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
     };
     const Case cases[] = {
         {2000, true, 0},
-        {1100, false, 1},  // the default window with a project: only ラベル loses its label
-        {900, false, 4},   // then the views and the document information
-        {720, false, 7},   // the narrowest window: 保存 and Word出力 keep theirs, the file name goes
+        // Undo and redo take two square buttons of their own beside the labelled ones.
+        {1100, false, 2},  // the default window with a project: ラベル and 文書情報 lose their labels
+        {900, false, 6},   // then the views, 新規 and 開く
+        {720, false, 9},   // the narrowest window: icons alone, the file name goes
         {2000, true, 0},
     };
     for (const Case& c : cases) {

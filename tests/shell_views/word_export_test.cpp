@@ -56,10 +56,10 @@ TEST(ShellWordExport, AsksForAPathSendsTheDocumentAndReports) {
         EXPECT_EQ(busy, c.answer ? 1 : 0);
         if (!c.answer) continue;
         const json::Value& req = requests[0]["req"];
-        EXPECT_TRUE(same(req["document"], store.state().document));
-        EXPECT_TRUE(same(req["template"], *store.state().templ));
+        EXPECT_TRUE(same(req["document"], store.state().document()));
+        EXPECT_TRUE(same(req["template"], *store.state().templ()));
         EXPECT_EQ(req["output_path"].str(), *c.chosen);
-        EXPECT_FALSE(store.state().dirty);
+        EXPECT_FALSE(store.state().dirty());
     }
 }
 

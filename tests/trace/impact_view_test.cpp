@@ -139,7 +139,7 @@ TEST_F(Impact, MakingAnIssueCreatesItOnceThenFlagsItWhenDoneThenReportsItExists)
     EXPECT_EQ(issue["result"].str(), "影響あり");
     EXPECT_EQ(issue["impact_origin"].str(), "r1");
     EXPECT_EQ(issue["impact_target"].str(), "b1");
-    EXPECT_TRUE(ui.documents.state().dirty);
+    EXPECT_TRUE(ui.documents.state().dirty());
     // The view stays, with the same rows.
     ASSERT_NE(ui.impactView(), nullptr);
     EXPECT_EQ(rowRids(), (QStringList{"b1", "b2", "d3", "d1", "d2"}));
@@ -154,7 +154,7 @@ TEST_F(Impact, MakingAnIssueCreatesItOnceThenFlagsItWhenDoneThenReportsItExists)
     ASSERT_TRUE(place.has_value());
     ui.documents.replaceSlotDoc(
         SlotKey::IssueTracker,
-        replaceItemAt(tracker, place->gi, place->ci, place->ii, issue.set("result", json::Value("完了"))));
+        replaceItemAt(tracker, *place, issue.set("result", json::Value("完了"))));
     ui.settle();
     pressIssue(0);
     EXPECT_EQ(ui.native.messages.back(), "完了済み課題に「再波及」フラグを立てました。");
@@ -172,12 +172,12 @@ TEST_F(Impact, AFullTrackerGetsTheStatusAndAProjectWithoutOneGetsTheMessage) {
 
 TEST_F(Impact, WithoutAnIssueTrackerNothingChanges) {
     open(project("", false));
-    const json::Value before = ui.documents.state().project;
+    const json::Value before = ui.documents.state().project();
     pressIssue(0);
     ASSERT_EQ(ui.native.messages.size(), 1u);
     EXPECT_EQ(ui.native.messages[0],
               "このプロジェクトに課題管理表がありません。先に課題管理表を含めて作成/取り込みしてください。");
-    EXPECT_TRUE(same(ui.documents.state().project, before));
+    EXPECT_TRUE(same(ui.documents.state().project(), before));
 }
 
 TEST_F(Impact, TheJumpShowsTheRecordInItsDocumentAndClosesTheView) {
@@ -186,8 +186,8 @@ TEST_F(Impact, TheJumpShowsTheRecordInItsDocumentAndClosesTheView) {
     ui.settle();
     EXPECT_FALSE(ui.ui.state().impactViewOpen);
     EXPECT_EQ(ui.impactView(), nullptr);
-    EXPECT_EQ(ui.documents.state().activeDocKey, std::optional<SlotKey>(SlotKey::DetailDesign));
-    EXPECT_EQ(ui.documents.state().selection, (Selection{0, std::nullopt, 0}));
+    EXPECT_EQ(ui.documents.state().activeDocKey(), std::optional<SlotKey>(SlotKey::DetailDesign));
+    EXPECT_EQ(ui.documents.state().selection, Selection(Address::item(0, std::nullopt, 0)));
 }
 
 TEST_F(Impact, StartsAfreshEachTimeItOpensAndClosesByItsButtonOrEscape) {

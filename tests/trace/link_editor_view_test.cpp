@@ -28,10 +28,10 @@ const std::string kProject = projectText({
 });
 
 std::vector<std::string> storedLinks(const TraceUnderTest& ui, const std::string& rid) {
-    const RecordIndex index = indexProjectRecords(ui.documents.state().project);
+    const RecordIndex index = indexProjectRecords(ui.documents.state().project());
     const RecordRef* record = index.find(rid);
     if (!record) return {};
-    return textLinks(*itemAt(ui.slotDocument(record->docKey), record->gi, record->ci, record->ii));
+    return textLinks(*itemAt(ui.slotDocument(record->docKey), record->at));
 }
 
 class LinkEditor : public ::testing::Test {
@@ -93,18 +93,18 @@ TEST_F(LinkEditor, DraggingEitherWayLinksOnceAndSameSideOrEmptyReleasesDoNothing
     // b1 → r2, from the upstream port.
     drag(port(geo::Side::Upstream, 1), port(geo::Side::Downstream, 0));
     EXPECT_EQ(storedLinks(ui, "b1"), (std::vector<std::string>{"r1", "r2"}));
-    EXPECT_TRUE(ui.documents.state().dirty);
+    EXPECT_TRUE(ui.documents.state().dirty());
     EXPECT_FALSE(canvas().dragSource().has_value());
     // The same drag again, and one from the downstream side: still once.
     drag(port(geo::Side::Upstream, 1), port(geo::Side::Downstream, 0));
     drag(port(geo::Side::Downstream, 0), port(geo::Side::Upstream, 1));
     EXPECT_EQ(storedLinks(ui, "b1"), (std::vector<std::string>{"r1", "r2"}));
 
-    const json::Value before = ui.documents.state().project;
+    const json::Value before = ui.documents.state().project();
     drag(port(geo::Side::Upstream, 0), port(geo::Side::Upstream, 1));  // same column
     drag(port(geo::Side::Downstream, 0), at(600, 300));                 // empty space
     drag(port(geo::Side::Downstream, 1), at(375, geo::rowCentre(0)));   // the gap
-    EXPECT_TRUE(same(ui.documents.state().project, before));
+    EXPECT_TRUE(same(ui.documents.state().project(), before));
     EXPECT_FALSE(canvas().dragSource().has_value());
 }
 
@@ -140,9 +140,9 @@ TEST_F(LinkEditor, OnlyTheStrokeRespondsToThePointer) {
     // Below the curve, between it and the next: nothing.
     QTest::mouseMove(canvas().viewport(), onCurve + QPoint(0, 8));
     EXPECT_FALSE(canvas().hoveredLink().has_value());
-    const json::Value before = ui.documents.state().project;
+    const json::Value before = ui.documents.state().project();
     click(onCurve + QPoint(0, 8));
-    EXPECT_TRUE(same(ui.documents.state().project, before));
+    EXPECT_TRUE(same(ui.documents.state().project(), before));
 }
 
 TEST(LinkEditorMissing, NamesTheMissingDocumentOfThePair) {
@@ -206,7 +206,7 @@ TEST(LinkEditorClosing, CloseButtonEscapeAndTheImpactButtonReturnToTheDocument) 
 
     // Escape waits while a dialog is open.
     ui.click(HeaderAction::LinkEditor);
-    ui.ui.openDialog(DialogRequest{DialogKind::Help, {}, {}, {}});
+    ui.ui.openDialog(DialogRequest{DialogKind::Help});
     ui.settle();
     QTest::keyClick(&ui.window, Qt::Key_Escape);
     ui.settle();

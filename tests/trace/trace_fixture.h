@@ -79,7 +79,7 @@ public:
     ImpactView* impactView() const { return dynamic_cast<ImpactView*>(root->body()); }
 
     const json::Value& slotDocument(SlotKey slot) const {
-        return projectSlotDocument(documents.state().project, slotKeyName(slot));
+        return projectSlotDocument(documents.state().project(), slotKeyName(slot));
     }
 };
 

@@ -83,7 +83,7 @@ TEST(DocumentColumn, AddButtonsSelectTheirSegmentAndOpenTheNewItem) {
     EXPECT_EQ(ui.column().newItemButton()->text(), QStringLiteral(" 新規項目を追加"));
     ui.column().newItemButton()->click();
     ui.settle();
-    EXPECT_EQ(ui.selection(), (Selection{2, std::nullopt, 0}));
+    EXPECT_EQ(ui.selection(), Address::item(2, std::nullopt, 0));
     EXPECT_NE(ui.page(), nullptr);
     EXPECT_FALSE(ui.column().newItemButton()->isVisible());
 
@@ -95,8 +95,8 @@ TEST(DocumentColumn, AddButtonsSelectTheirSegmentAndOpenTheNewItem) {
     EXPECT_EQ(ui.column().addButtons()[1]->text(), QStringLiteral("「帳票」に項目を追加"));
     ui.column().addButtons()[1]->click();
     ui.settle();
-    EXPECT_EQ(ui.selection(), (Selection{0, 0, 1}));
-    EXPECT_EQ(groupItems(groupChildren(documentGroups(ui.documents.state().document)[0])[0]).size(), 2u);
+    EXPECT_EQ(ui.selection(), Address::item(0, 0, 1));
+    EXPECT_EQ(groupItems(groupChildren(documentGroups(ui.documents.state().document())[0])[0]).size(), 2u);
     ASSERT_NE(ui.column().openCard(), nullptr);
     EXPECT_EQ(ui.column().openCard()->bar()->content().title, QStringLiteral("（無題）"));
 }
@@ -111,10 +111,16 @@ TEST(DocumentColumn, IconButtonsOpenTheirDialogs) {
         DialogRequest request;
     };
     const Case cases[] = {
-        {column.breadcrumbBar()->addGroupButton(), QStringLiteral("大項目を追加"), {DialogKind::GroupAdd, {}, {}, {}}},
-        {column.groupHeading()->editButton(), QStringLiteral("大項目を編集"), {DialogKind::GroupEdit, 0, {}, {}}},
-        {column.groupHeading()->addChildButton(), QStringLiteral("中項目を追加"), {DialogKind::ChildAdd, 0, {}, {}}},
-        {column.subHeadings()[1]->editButton(), QStringLiteral("中項目を編集"), {DialogKind::ChildEdit, 0, 0, {}}},
+        {column.breadcrumbBar()->addGroupButton(), QStringLiteral("大項目を追加"), {DialogKind::GroupAdd}},
+        {column.groupHeading()->editButton(),
+         QStringLiteral("大項目を編集"),
+         {DialogKind::GroupEdit, Address::group(0)}},
+        {column.groupHeading()->addChildButton(),
+         QStringLiteral("中項目を追加"),
+         {DialogKind::ChildAdd, Address::group(0)}},
+        {column.subHeadings()[1]->editButton(),
+         QStringLiteral("中項目を編集"),
+         {DialogKind::ChildEdit, Address::child(0, 0)}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.button->toolTip(), c.title);
@@ -130,20 +136,20 @@ TEST(DocumentColumn, BarsToggleTheirItemAndRightClickAsksForTheMenu) {
     ui.load(kDesign);
     QTest::mouseClick(ui.bar(QStringLiteral("月次")), Qt::LeftButton);
     ui.settle();
-    EXPECT_EQ(ui.selection(), (Selection{0, 0, 0}));
+    EXPECT_EQ(ui.selection(), Address::item(0, 0, 0));
     ASSERT_NE(ui.column().openCard(), nullptr);
     EXPECT_TRUE(ui.column().openCard()->bar()->content().open);
     // The open bar closes its page and keeps the group and child selection.
     QTest::mouseClick(ui.column().openCard()->bar(), Qt::LeftButton);
     ui.settle();
-    EXPECT_EQ(ui.selection(), (Selection{0, 0, std::nullopt}));
+    EXPECT_EQ(ui.selection(), Address::child(0, 0));
     EXPECT_EQ(ui.column().openCard(), nullptr);
     // Keys act like clicks.
     ItemBar* bar = ui.bar(QStringLiteral("申請"));
     bar->setFocus(Qt::TabFocusReason);
     QTest::keyClick(bar, Qt::Key_Space);
     ui.settle();
-    EXPECT_EQ(ui.selection(), (Selection{0, std::nullopt, 1}));
+    EXPECT_EQ(ui.selection(), Address::item(0, std::nullopt, 1));
     // Right-click on another item: its segment and the item, then the menu request.
     ui.column().verticalScrollBar()->setValue(0);
     ui.settle();
@@ -154,9 +160,9 @@ TEST(DocumentColumn, BarsToggleTheirItemAndRightClickAsksForTheMenu) {
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
     QCoreApplication::sendEvent(bar, &event);
     ui.settle();
-    EXPECT_EQ(ui.selection(), (Selection{0, std::nullopt, 0}));
+    EXPECT_EQ(ui.selection(), Address::item(0, std::nullopt, 0));
     EXPECT_EQ(ui.ui.state().contextMenu,
-              std::optional<ContextMenuRequest>({inWindow.x(), inWindow.y(), MenuTarget::Item, 0, std::nullopt, 0}));
+              std::optional<ContextMenuRequest>({inWindow.x(), inWindow.y(), Address::item(0, std::nullopt, 0)}));
 }
 
 TEST(DocumentColumn, AClickedBarKeepsTheFocusWhenItsPageOpens) {
@@ -268,10 +274,12 @@ TEST(DocumentColumn, IssueTrackerBarsShowStatusCellsUnderTheListHeader) {
 }
 
 TEST(DocumentColumn, NarrowColumnsDropStatusColumnsFromTheRightBeforeTheTitleGetsShort) {
-    const std::string simple = documentText("issue_tracker_simple", R"([{"major_category": "課題", "group_meta": {}, "items": [
+    const std::string simple =
+        documentText("issue_tracker_simple", R"([{"major_category": "課題", "group_meta": {}, "items": [
         {"no": "12-345", "title": "特別休暇の種類を確定する", "requester": "開発チーム", "assignee": "人事部 佐藤",
          "due_date": "2026-12-15", "result": "対応中"}]}])");
-    const std::string full = documentText("issue_tracker_full", R"([{"major_category": "課題", "group_meta": {}, "items": [
+    const std::string full =
+        documentText("issue_tracker_full", R"([{"major_category": "課題", "group_meta": {}, "items": [
         {"title": "月次締め処理で残業時間の端数が切り捨てられる件", "category": "仕様", "status": "対応中",
          "priority": "高", "assignee": "鈴木", "due_date": "2026-01-20"}]}])");
     struct Case {
@@ -320,12 +328,12 @@ TEST(DocumentColumn, PreviousAndNextStepThroughTheSegment) {
     ui.settle();
     ui.page()->nextButton()->click();
     ui.settle();
-    EXPECT_EQ(ui.selection(), (Selection{0, std::nullopt, 2}));
+    EXPECT_EQ(ui.selection(), Address::item(0, std::nullopt, 2));
     EXPECT_TRUE(ui.page()->previousButton()->isEnabled());
     EXPECT_FALSE(ui.page()->nextButton()->isEnabled());
     ui.page()->previousButton()->click();
     ui.settle();
-    EXPECT_EQ(ui.selection(), (Selection{0, std::nullopt, 1}));
+    EXPECT_EQ(ui.selection(), Address::item(0, std::nullopt, 1));
 }
 
 // A group of `count` items of the requirements template.
@@ -372,8 +380,8 @@ TEST(DocumentColumn, AnEditOfOneItemRebindsOnlyThatBar) {
     ItemBar* first = ui.bar(QStringLiteral("項目0"));
     ItemBar* second = ui.bar(QStringLiteral("項目1"));
     ASSERT_NE(first, nullptr);
-    const json::Value item = documentGroups(ui.documents.state().document)[0]["items"][1];
-    ui.documents.updateItem(0, 1, item.set("title", "改名"));
+    const json::Value item = documentGroups(ui.documents.state().document())[0]["items"][1];
+    ui.documents.updateItem(Address::item(0, std::nullopt, 1), item.set("title", "改名"));
     ui.settle();
     EXPECT_EQ(ui.bar(QStringLiteral("項目0")), first);
     EXPECT_EQ(ui.bar(QStringLiteral("改名")), second);

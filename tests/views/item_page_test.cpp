@@ -61,8 +61,8 @@ TEST(ItemPage, HeadAndBodyShowTheFieldsAsRead) {
     ui.settle();
     ItemPage* page = ui.page();
     ASSERT_NE(page, nullptr);
-    const json::Value& doc = ui.documents.state().document;
-    const json::Value& templ = *ui.documents.state().templ;
+    const json::Value& doc = ui.documents.state().document();
+    const json::Value& templ = *ui.documents.state().templ();
     const json::Value& item = documentGroups(doc)[0]["items"][0];
     const QString number = qs(item["no"].str());
     // Subject: caption "label ・ number" and the untitled title, as on the bar.
@@ -93,10 +93,9 @@ struct PageAlone {
             documentText(templateId, R"([{"major_category": "g", "group_meta": {}, "items": [)" + item + "]}]"));
         ASSERT_TRUE(parsed.ok());
         DocumentState state;
-        state.document = parsed.value();
-        state.templ = findTemplate(templateId);
-        state.selection = {0, std::nullopt, 0};
-        page.show(state, PagePlace{0, std::nullopt, 0, false, false}, appearance::AppearanceState{});
+        state.workspace = Workspace::ofDocument(parsed.value(), findTemplate(templateId));
+        state.selection = Address::item(0, std::nullopt, 0);
+        page.show(state, PagePlace{Address::item(0, std::nullopt, 0), false, false}, appearance::AppearanceState{});
     }
 };
 
@@ -128,14 +127,14 @@ TEST(ItemPage, CaptionEditsAreStoredOnlyWhenTheTextChanged) {
         return nullptr;
     };
     ASSERT_NE(editor(QStringLiteral("表名")), nullptr);
-    const json::Value before = ui.documents.state().document;
+    const json::Value before = ui.documents.state().document();
     CaptionEditor* tableName = editor(QStringLiteral("表名"));
     tableName->setFocus();
     tableName->setText(QStringLiteral("勤怠"));
     QTest::keyClick(tableName, Qt::Key_Return);
     ui.settle();
-    EXPECT_TRUE(same(ui.documents.state().document, before));
-    EXPECT_FALSE(ui.documents.state().dirty);
+    EXPECT_TRUE(same(ui.documents.state().document(), before));
+    EXPECT_FALSE(ui.documents.state().dirty());
 
     struct Case {
         QString placeholder;
@@ -150,8 +149,8 @@ TEST(ItemPage, CaptionEditsAreStoredOnlyWhenTheTextChanged) {
         e->setText(QStringLiteral("新しい名前"));
         QTest::keyClick(e, Qt::Key_Return);
         ui.settle();
-        EXPECT_EQ(documentGroups(ui.documents.state().document)[0]["items"][0][c.list][0][c.key].str(), "新しい名前");
-        EXPECT_TRUE(ui.documents.state().dirty);
+        EXPECT_EQ(documentGroups(ui.documents.state().document())[0]["items"][0][c.list][0][c.key].str(), "新しい名前");
+        EXPECT_TRUE(ui.documents.state().dirty());
     }
 }
 
@@ -160,7 +159,7 @@ TEST(ItemPage, DeletingAsksFirstAndDecliningChangesNothing) {
     ui.load(designDocument());
     ui.documents.selectItem(0);
     ui.settle();
-    const json::Value& first = documentGroups(ui.documents.state().document)[0]["items"][0];
+    const json::Value& first = documentGroups(ui.documents.state().document())[0]["items"][0];
     const std::string figureNo(first["figures"][0]["figure_no"].str());
     struct Case {
         QString button;
@@ -173,17 +172,17 @@ TEST(ItemPage, DeletingAsksFirstAndDecliningChangesNothing) {
         {QStringLiteral("図を削除"), "図「" + figureNo + "」を削除しますか？", "figures"},
     };
     for (const Case& c : cases) {
-        const json::Value before = ui.documents.state().document;
+        const json::Value before = ui.documents.state().document();
         const std::size_t count = documentGroups(before)[0]["items"][0][c.list].size();
         ui.native.yesNoAnswers = {false};
         titled(ui.page(), c.button)->click();
         ui.settle();
         EXPECT_EQ(ui.native.questions.back(), c.question);
-        EXPECT_TRUE(same(ui.documents.state().document, before));
+        EXPECT_TRUE(same(ui.documents.state().document(), before));
         ui.native.yesNoAnswers = {true};
         titled(ui.page(), c.button)->click();
         ui.settle();
-        EXPECT_EQ(documentGroups(ui.documents.state().document)[0]["items"][0][c.list].size(), count - 1);
+        EXPECT_EQ(documentGroups(ui.documents.state().document())[0]["items"][0][c.list].size(), count - 1);
     }
 }
 
@@ -225,7 +224,8 @@ TEST(ItemPage, EditButtonAsksForTheItemDialog) {
         if (b->text() == QStringLiteral(" 本文を編集")) edit = b;
     ASSERT_NE(edit, nullptr);
     edit->click();
-    EXPECT_EQ(ui.ui.state().dialog, std::optional<DialogRequest>({DialogKind::ItemEdit, 0, std::nullopt, 1}));
+    EXPECT_EQ(ui.ui.state().dialog,
+              std::optional<DialogRequest>({DialogKind::ItemEdit, Address::item(0, std::nullopt, 1)}));
 }
 
 TEST(ItemPage, PaperLookUsesThePaperPaletteInEveryTheme) {

@@ -29,15 +29,15 @@ TEST(OddValues, EveryPlaceOfADocumentWithValuesOfUnexpectedKindsOpensAndPaints) 
     for (const char* templ : {"requirements_doc", "basic_design", "issue_tracker_full"}) {
         SCOPED_TRACE(templ);
         ui.load(documentText(templ, kOddGroups));
-        const auto groups = documentGroups(ui.documents.state().document);
+        const auto groups = documentGroups(ui.documents.state().document());
         auto visit = [&](std::size_t gi, std::optional<std::size_t> ci, std::size_t count) {
             for (std::size_t ii = 0; ii < count; ++ii) {
-                if (ci) ui.documents.selectChild(gi, *ci); else ui.documents.selectGroup(gi);
-                ui.documents.selectItem(ii);
+                const Address item = Address::item(gi, ci, ii);
+                ui.documents.select(item);
                 ui.settle();
                 EXPECT_FALSE(ui.window.grab().isNull());
                 for (DialogKind kind : {DialogKind::ItemEdit, DialogKind::ItemMove, DialogKind::GroupEdit}) {
-                    ui.ui.openDialog(DialogRequest{kind, gi, ci, ii});
+                    ui.ui.openDialog(DialogRequest{kind, kind == DialogKind::GroupEdit ? Address::group(gi) : item});
                     ui.settle();
                     EXPECT_FALSE(ui.window.grab().isNull());
                     ui.ui.closeDialog();
@@ -49,14 +49,14 @@ TEST(OddValues, EveryPlaceOfADocumentWithValuesOfUnexpectedKindsOpensAndPaints) 
             visit(gi, std::nullopt, groupItems(groups[gi]).size());
             const auto children = groupChildren(groups[gi]);
             for (std::size_t ci = 0; ci < children.size(); ++ci) {
-                ui.ui.openDialog(DialogRequest{DialogKind::ChildEdit, gi, ci, std::nullopt});
+                ui.ui.openDialog(DialogRequest{DialogKind::ChildEdit, Address::child(gi, ci)});
                 ui.settle();
                 ui.ui.closeDialog();
                 visit(gi, ci, groupItems(children[ci]).size());
             }
         }
         // The document is only read: nothing was changed by looking at it.
-        EXPECT_FALSE(ui.documents.state().dirty);
+        EXPECT_FALSE(ui.documents.state().dirty());
     }
 }
 

@@ -63,7 +63,7 @@ TEST(OutlineRail, AGroupWithOnlyChildGroupsListsChildRowsAndOpensNoPage) {
     ui.rail().activate(ui.railRow(QStringLiteral("2 子だけ")));
     ui.settle();
     EXPECT_EQ(titlesOf(ui.railTexts()), QStringList({"機能要件", "子だけ", "第一", "第二", "空"}));
-    EXPECT_EQ(ui.selection(), (Selection{1, std::nullopt, std::nullopt}));
+    EXPECT_EQ(ui.selection(), Address::group(1));
     EXPECT_TRUE(ui.column().breadcrumbBar()->text().endsWith(QStringLiteral(" 第一")));
     EXPECT_EQ(ui.column().openCard(), nullptr);
 }
@@ -74,25 +74,25 @@ TEST(OutlineRail, RowClicksSelectAsTheRowKindSays) {
     // A child row selects the child and opens its first item.
     ui.rail().activate(ui.railRow(QStringLiteral("帳票")));
     ui.settle();
-    EXPECT_EQ(ui.selection(), (Selection{0, 0, 0}));
+    EXPECT_EQ(ui.selection(), Address::item(0, 0, 0));
     ASSERT_NE(ui.page(), nullptr);
     EXPECT_EQ(ui.column().openCard()->bar()->content().title, QStringLiteral("月次"));
     // Its second item, then the selected child's row again: back to the first item.
     ui.rail().activate(ui.railTexts().indexOf(QRegularExpression(QStringLiteral(".* 日次"))));
     ui.settle();
-    EXPECT_EQ(ui.selection(), (Selection{0, 0, 1}));
+    EXPECT_EQ(ui.selection(), Address::item(0, 0, 1));
     ui.rail().activate(ui.railRow(QStringLiteral("帳票")));
     ui.settle();
-    EXPECT_EQ(ui.selection(), (Selection{0, 0, 0}));
+    EXPECT_EQ(ui.selection(), Address::item(0, 0, 0));
     // The selected group's row clears the child and the item, closing the page.
     ui.rail().activate(0);
     ui.settle();
-    EXPECT_EQ(ui.selection(), (Selection{0, std::nullopt, std::nullopt}));
+    EXPECT_EQ(ui.selection(), Address::group(0));
     EXPECT_EQ(ui.column().openCard(), nullptr);
     // An own item's row selects the group's own items and the item.
     ui.rail().activate(ui.railTexts().indexOf(QRegularExpression(QStringLiteral(".* 申請"))));
     ui.settle();
-    EXPECT_EQ(ui.selection(), (Selection{0, std::nullopt, 1}));
+    EXPECT_EQ(ui.selection(), Address::item(0, std::nullopt, 1));
 }
 
 TEST(OutlineRail, EnterAndSpaceActLikeAClickOnTheCurrentRow) {
@@ -105,7 +105,7 @@ TEST(OutlineRail, EnterAndSpaceActLikeAClickOnTheCurrentRow) {
         list->setCurrentIndex(ui.rail().model()->index(ui.railRow(QStringLiteral("通知"))));
         QTest::keyClick(list, key);
         ui.settle();
-        EXPECT_EQ(ui.selection(), (Selection{0, 1, 0})) << key;
+        EXPECT_EQ(ui.selection(), Address::item(0, 1, 0)) << key;
     }
 }
 
@@ -113,13 +113,12 @@ TEST(OutlineRail, RightClickSelectsTheRowThenRequestsTheMenuAtTheWindowPosition)
     struct Case {
         QString row;
         MenuTarget target;
-        Selection selection;
-        std::optional<std::size_t> ci, ii;
+        Address at;  // selected, and the menu's record
     };
     const Case cases[] = {
-        {QStringLiteral("1 機能要件"), MenuTarget::Group, {0, std::nullopt, std::nullopt}, std::nullopt, std::nullopt},
-        {QStringLiteral("通知"), MenuTarget::ChildGroup, {0, 1, std::nullopt}, 1, std::nullopt},
-        {QStringLiteral("申請"), MenuTarget::Item, {0, std::nullopt, 1}, std::nullopt, 1},
+        {QStringLiteral("1 機能要件"), MenuTarget::Group, Address::group(0)},
+        {QStringLiteral("通知"), MenuTarget::ChildGroup, Address::child(0, 1)},
+        {QStringLiteral("申請"), MenuTarget::Item, Address::item(0, std::nullopt, 1)},
     };
     for (const Case& c : cases) {
         LayoutUnderTest ui;
@@ -133,12 +132,12 @@ TEST(OutlineRail, RightClickSelectsTheRowThenRequestsTheMenuAtTheWindowPosition)
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(list->viewport(), &event);
         ui.settle();
-        EXPECT_EQ(ui.selection(), c.selection) << c.row.toStdString();
+        EXPECT_EQ(ui.selection(), c.at) << c.row.toStdString();
         ASSERT_TRUE(ui.ui.state().contextMenu);
         const ContextMenuRequest& menu = *ui.ui.state().contextMenu;
         const QPoint inWindow = list->viewport()->mapTo(list->window(), at);
-        EXPECT_EQ(menu, (ContextMenuRequest{inWindow.x(), inWindow.y(), c.target, 0, c.ci, c.ii}))
-            << c.row.toStdString();
+        EXPECT_EQ(menu, (ContextMenuRequest{inWindow.x(), inWindow.y(), c.at})) << c.row.toStdString();
+        EXPECT_EQ(menu.target(), c.target);
     }
 }
 
@@ -183,7 +182,7 @@ TEST(OutlineRail, TabStepsFromRowToRowAndLeavesAfterTheLast) {
     list->setFocus(Qt::TabFocusReason);
     list->setCurrentIndex(list->model()->index(1, 0));
     QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_EQ(ui.selection().group, 1u);
+    EXPECT_EQ(ui.selection(), Address::group(1));
 }
 
 TEST(OutlineRail, ReviewHighlightNeedsEveryItemOkAndAReviewField) {
@@ -199,9 +198,9 @@ TEST(OutlineRail, ReviewHighlightNeedsEveryItemOkAndAReviewField) {
     EXPECT_EQ(tip(QStringLiteral("1 機能要件")), QString());
     EXPECT_EQ(tip(QStringLiteral("3 空")), QString());
     // Once the last item is OK, the whole group is.
-    json::Value item = documentGroups(ui.documents.state().document)[0]["children"][1]["items"][0];
+    json::Value item = documentGroups(ui.documents.state().document())[0]["children"][1]["items"][0];
     ui.documents.selectChild(0, 1);
-    ui.documents.updateItem(0, 0, item.set("review", "OK"));
+    ui.documents.updateItem(Address::item(0, 1, 0), item.set("review", "OK"));
     ui.settle();
     EXPECT_EQ(tip(QStringLiteral("1 機能要件")), ok);
     EXPECT_EQ(tip(QStringLiteral("通知")), ok);
