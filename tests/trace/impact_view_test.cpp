@@ -127,6 +127,26 @@ TEST_F(Impact, AnEmptyOriginDocumentShowsOnlyItsText) {
     EXPECT_TRUE(view().showsColumns());
 }
 
+TEST_F(Impact, MakingAnIssueIsOneUndoStepThatTakesTheIssueAndItsGroupAway) {
+    open(project());
+    QApplication::setActiveWindow(&ui.window);
+    const json::Value loaded = ui.documents.state().project();
+    pressIssue(1);
+    ASSERT_EQ(impactGroupItems().items().size(), 1u);
+    EXPECT_EQ(ui.documents.state().undoSteps, 1u);
+
+    QTest::keySequence(&ui.window, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    ui.settle();
+    EXPECT_TRUE(same(ui.documents.state().project(), loaded));
+    EXPECT_TRUE(impactGroupItems().isNull());
+    EXPECT_FALSE(ui.documents.state().dirty());
+    ASSERT_NE(ui.impactView(), nullptr);
+    // Made again, it is new once more rather than "already made".
+    pressIssue(1);
+    EXPECT_EQ(ui.native.messages.back(), "課題管理表（影響波及）に課題を作成しました。");
+    EXPECT_EQ(impactGroupItems().items().size(), 1u);
+}
+
 TEST_F(Impact, MakingAnIssueCreatesItOnceThenFlagsItWhenDoneThenReportsItExists) {
     open(project());
     pressIssue(0);

@@ -1,6 +1,7 @@
 // The link editor driven with the mouse over a loaded project: what it shows for each pair, drags
 // that link, clicks that unlink, and what it paints of a long pair.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -131,6 +132,36 @@ TEST_F(LinkEditor, ClickingACurveRemovesThatLinkAndTheLastOneTheKey) {
     click(middle(0, 0));
     EXPECT_TRUE(ui.slotDocument(SlotKey::BasicDesign)["groups"].items()[0]["items"].items()[0]["links"].isNull());
     EXPECT_EQ(canvas().columns().links, (std::vector<RowLink>{{0, 1}}));
+}
+
+TEST_F(LinkEditor, EachDragAndEachRemovalIsOneUndoStepThatTheKeysTakeBackAndBringAgain) {
+    QApplication::setActiveWindow(&ui.window);
+    const auto press = [&](const QKeySequence& keys) {
+        QTest::keySequence(&ui.window, keys);
+        ui.settle();
+    };
+    const json::Value loaded = ui.documents.state().project();
+    drag(port(geo::Side::Upstream, 1), port(geo::Side::Downstream, 0));  // b1 → r2
+    const json::Value linked = ui.documents.state().project();
+    EXPECT_EQ(ui.documents.state().undoSteps, 1u);
+    click(middle(1, 1));  // b2 → r2 away
+    EXPECT_EQ(ui.documents.state().undoSteps, 2u);
+    ASSERT_EQ(storedLinks(ui, "b2"), (std::vector<std::string>{"r1"}));
+
+    press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_TRUE(same(ui.documents.state().project(), linked));
+    EXPECT_EQ(storedLinks(ui, "b2"), (std::vector<std::string>{"r1", "r2"}));
+    EXPECT_EQ(canvas().columns().links, (std::vector<RowLink>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}));
+    press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_TRUE(same(ui.documents.state().project(), loaded));
+    EXPECT_EQ(canvas().columns().links, (std::vector<RowLink>{{0, 0}, {0, 1}, {1, 1}}));
+    EXPECT_FALSE(ui.documents.state().dirty());
+    EXPECT_FALSE(ui.documents.state().canUndo());
+    ASSERT_NE(ui.linkEditor(), nullptr);  // the editor stays open over the restored links
+
+    press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    EXPECT_TRUE(same(ui.documents.state().project(), linked));
+    EXPECT_EQ(storedLinks(ui, "b1"), (std::vector<std::string>{"r1", "r2"}));
 }
 
 TEST_F(LinkEditor, OnlyTheStrokeRespondsToThePointer) {
