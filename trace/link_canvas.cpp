@@ -9,6 +9,8 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "appearance/qt_text.h"
@@ -60,12 +62,25 @@ LinkCanvas::LinkCanvas(Callbacks callbacks, QWidget* parent)
 }
 
 void LinkCanvas::setColumns(LinkColumns columns) {
+    // A drag under way follows its record: an undo while the button is held can add or take away
+    // rows above it, and the drop must link the record the drag started from or nothing.
+    std::optional<std::string> dragRid;
+    if (drag_) {
+        const std::vector<RecordRef>& side = drag_->side == Side::Upstream ? columns_.upstream : columns_.downstream;
+        if (drag_->row < side.size()) dragRid = side[drag_->row].rid;
+    }
     columns_ = std::move(columns);
     hovered_.reset();
     pressedLink_.reset();
     if (drag_) {
-        const std::size_t rows = drag_->side == Side::Upstream ? columns_.upstream.size() : columns_.downstream.size();
-        if (drag_->row >= rows) {
+        const std::vector<RecordRef>& side = drag_->side == Side::Upstream ? columns_.upstream : columns_.downstream;
+        const bool stays = dragRid && drag_->row < side.size() && side[drag_->row].rid == *dragRid;
+        const auto found = !dragRid || stays ? side.end()
+                                             : std::find_if(side.begin(), side.end(),
+                                                            [&](const RecordRef& r) { return r.rid == *dragRid; });
+        if (found != side.end()) {
+            drag_->row = static_cast<std::size_t>(found - side.begin());
+        } else if (!stays) {
             drag_.reset();
             pointer_.reset();
             autoScroll_.stop();

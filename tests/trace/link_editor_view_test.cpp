@@ -164,6 +164,22 @@ TEST_F(LinkEditor, EachDragAndEachRemovalIsOneUndoStepThatTheKeysTakeBackAndBrin
     EXPECT_EQ(storedLinks(ui, "b1"), (std::vector<std::string>{"r1", "r2"}));
 }
 
+TEST_F(LinkEditor, ADragUnderWayFollowsItsRecordWhenAnUndoMovesTheRows) {
+    ui.documents.moveItem(Address::item(0, std::nullopt, 1), -1);  // r2 above r1
+    ui.settle();
+    ASSERT_EQ(canvas().columns().upstream[0].rid, "r2");
+    QWidget* view = canvas().viewport();
+    QTest::mousePress(view, Qt::LeftButton, {}, port(geo::Side::Upstream, 0));  // from r2
+    ui.documents.undo();  // r1 above r2 again, the button still held
+    ui.settle();
+    ASSERT_TRUE(canvas().dragSource().has_value());
+    EXPECT_EQ(*canvas().dragSource(), (geo::Port{geo::Side::Upstream, 1}));
+    QTest::mouseMove(view, port(geo::Side::Downstream, 0));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, port(geo::Side::Downstream, 0));
+    ui.settle();
+    EXPECT_EQ(storedLinks(ui, "b1"), (std::vector<std::string>{"r1", "r2"}));
+}
+
 TEST_F(LinkEditor, OnlyTheStrokeRespondsToThePointer) {
     const QPoint onCurve = middle(0, 1);
     QTest::mouseMove(canvas().viewport(), onCurve);
