@@ -37,7 +37,7 @@
 #include "shell/views/main_window.h"
 #include "shell/views/root_view.h"
 #include "trace/project_views.h"
-#include "views/document_bodies.h"
+#include "trace/trace_bodies.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
         shell::QtNativeOps native(window);
         auto* root = new shell::views::RootView(
             {documents, ui, appearanceStore, native, decision, shell::hostCommandsOf(hostContext)}, &window);
-        trace::installProjectViews(*root, views::documentBodies());
+        trace::installProjectViews(*root, trace::traceBodies());
         app::registerDialogs(root->dialogHost());
         window.setRootView(root);
         window.show();

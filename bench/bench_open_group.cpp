@@ -26,7 +26,7 @@
 #include "views/document_bodies.h"
 #include "views/document_column.h"
 #include "views/document_layout.h"
-#include "offscreen_timing.h"
+#include "view_timing.h"
 
 using namespace quild;
 using namespace quild::bench;
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
 
     UiStore ui;
     DocumentStore documents(ui);
-    MemoryPreferences preferences;
+    bench::MemoryPreferences preferences;
     appearance::AppearanceStore look(preferences);
     shell::UnsavedDecision decision;
     QWidget window;

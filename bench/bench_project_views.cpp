@@ -23,7 +23,7 @@
 #include "views/document_bodies.h"
 #include "views/document_column.h"
 #include "views/document_layout.h"
-#include "offscreen_timing.h"
+#include "view_timing.h"
 
 using namespace quild;
 using namespace quild::bench;

@@ -3,6 +3,7 @@
 // style sheet: one sheet for the layout (rail, column, headings, add buttons) and one for the item
 // page subtree, which in the paper look also carries the whole application sheet in the paper
 // palette.
+#include <QHash>
 #include <QString>
 
 #include "appearance/appearance_store.h"
@@ -17,5 +18,9 @@ QString viewRules(const appearance::AppearanceState& state, const char* rules);
 // The context menu's popup: an elevated panel with a hover wash on the entry under the pointer or
 // the keyboard. The entries' colours come from the menu's palette (the danger entry's its own).
 QString menuStyleSheet(const appearance::AppearanceState& state);
+
+// The var(--name) values of a token set (colours, radii, font sizes), for the views above that
+// generate rules of their own.
+QHash<QString, QString> styleVariables(const appearance::ColorSet& colors);
 
 }  // namespace quild::views

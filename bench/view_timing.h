@@ -1,12 +1,13 @@
 #pragma once
-// What the offscreen view benchmarks share: preferences that stay in memory, the wait until a
-// widget has painted, and the median / 99th percentile / worst summary of the runs.
+// What the benchmarks of the Qt views share: preferences that keep nothing, waiting until a widget
+// has painted, and the median / 99th percentile / worst summary of a series of timings.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QScrollBar>
 #include <QEvent>
 #include <QObject>
+#include <QScrollBar>
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -34,7 +35,7 @@ inline Timing summarise(std::vector<double> ms) {
 
 // A single slow frame on a shared machine says little; the 99th percentile tells whether they recur.
 inline void report(const char* name, const char* target, Timing t, std::size_t runs) {
-    std::printf("%-28s median %7.3f ms   p99 %7.3f ms   worst %7.3f ms   (%zu runs, target %s)\n", name, t.median,
+    std::printf("%-32s median %7.3f ms   p99 %7.3f ms   worst %7.3f ms   (%zu runs, target %s)\n", name, t.median,
                 t.p99, t.worst, runs, target);
 }
 
@@ -52,6 +53,47 @@ public:
 inline void untilPainted(PaintWatch& watch) {
     watch.painted = false;
     for (int spins = 0; !watch.painted && spins < 1000; ++spins) QCoreApplication::processEvents();
+}
+
+// The processor time this thread has used, in ms: on a machine busy with other work the wall
+// time of a frame says more about the others than about the view, this says what the view cost.
+inline double threadCpuMs() {
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+#else
+    return double(std::clock()) * 1e3 / CLOCKS_PER_SEC;
+#endif
+}
+
+// Wall and processor time of each run of a step.
+struct Series {
+    std::vector<double> wall, cpu;
+    template <class Step>
+    void time(Step&& step) {
+        QElapsedTimer timer;
+        const double cpuStart = threadCpuMs();
+        timer.start();
+        step();
+        wall.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu.push_back(threadCpuMs() - cpuStart);
+    }
+    void report(const char* name, const char* target) const {
+        bench::report(name, target, summarise(wall), wall.size());
+        bench::report("  (processor time)", target, summarise(cpu), cpu.size());
+    }
+};
+
+// Jumps across a scrolled view as when dragging its scroll bar: the time of each until painted.
+inline Series timeScrollBarJumps(QScrollBar* bar, PaintWatch& watch, int runs = 100) {
+    Series jumps;
+    for (int i = 0; i < runs; ++i)
+        jumps.time([&] {
+            bar->setValue(int(qint64(bar->maximum()) * ((i * 37) % 100) / 100));
+            untilPainted(watch);
+        });
+    return jumps;
 }
 
 // Scrolling timed per frame: `step` px a frame from the top to the end (at most `limit` frames),

@@ -1,0 +1,69 @@
+#pragma once
+// The affected records of an impact analysis, one row each: the jump button (IMP ref, slot pill,
+// number, label, path, jump icon) and " 課題化". An analysis may reach thousands of records, so
+// only the rows in view (and one beyond each edge) exist as widgets; they are reused as the list
+// scrolls. Tab walks the rows' buttons in order and scrolls the focused one into view.
+#include <QAbstractScrollArea>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "appearance/design_tokens.h"
+#include "core/trace/impact_analysis.h"
+
+class QPushButton;
+
+namespace quild::trace {
+
+class ImpactJumpButton;
+
+class ImpactRows : public QAbstractScrollArea {
+public:
+    struct Callbacks {
+        std::function<void(std::size_t position)> jump;
+        std::function<void(std::size_t position)> makeIssue;
+    };
+
+    static constexpr int kRowHeight = 40;
+    static constexpr int kRowGap = 6;
+    static constexpr int kPitch = kRowHeight + kRowGap;
+
+    ImpactRows(Callbacks callbacks, QWidget* parent = nullptr);
+
+    // The rows of this result; the scroll position is kept when only the texts may have changed.
+    void setResult(const ImpactResult* result);
+    void setColors(const appearance::ColorSet& colors);
+    std::size_t rowCount() const;
+
+    // The widgets of a row while it exists (in or next to the view), else null.
+    QPushButton* jumpButton(std::size_t position) const;
+    QPushButton* issueButton(std::size_t position) const;
+    // How many row widgets exist (in view or next to it): stays small for any number of rows.
+    std::size_t rowWidgets() const { return pool_.size(); }
+    void ensureVisible(std::size_t position);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct RowWidgets {
+        QWidget* frame = nullptr;
+        ImpactJumpButton* jump = nullptr;
+        QPushButton* issue = nullptr;
+        std::optional<std::size_t> position;
+    };
+
+    void updateScrollBars();
+    void layoutRows(bool rebind);
+    void bind(RowWidgets& row, std::size_t position);
+    const RowWidgets* rowAt(std::size_t position) const;
+
+    Callbacks callbacks_;
+    const ImpactResult* result_ = nullptr;
+    appearance::ColorSet colors_;
+    std::vector<RowWidgets> pool_;
+};
+
+}  // namespace quild::trace

@@ -1,0 +1,132 @@
+#include "trace/trace_view_parts.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "appearance/qt_theme.h"
+#include "shell/views/icons.h"
+#include "views/view_support.h"
+#include "views/views_style.h"
+
+namespace quild::trace {
+
+namespace {
+
+using appearance::ColorToken;
+namespace size = appearance::size;
+
+constexpr int kCloseIcon = 14;
+
+constexpr const char* kRules = R"QSS(
+#linkEditorView, #impactView { background-color: var(--bg); }
+#traceHead { background-color: var(--bg-elevated); border: none; border-bottom: var(--hairline) solid var(--border); }
+#traceHint { color: var(--text-muted); font-size: var(--fs-sm); }
+#traceEmpty { color: var(--text-muted); }
+
+#linkCanvas { background-color: var(--bg); border: none; }
+#linkCanvas:focus { border: 2px solid var(--focus-ring); }
+
+#originPane { background-color: var(--bg-elevated); border: none; border-right: var(--hairline) solid var(--border); }
+#originCaption, #resultCaption { color: var(--text-muted); font-size: var(--fs-xs); font-weight: 700; }
+#originList { background: transparent; border: none; outline: 0; }
+#originList:focus { border: 2px solid var(--focus-ring); }
+#resultPane { background-color: var(--bg); border: none; }
+#impactWarnings {
+    background-color: var(--bg-sunken); border: var(--hairline) solid var(--border-soft);
+    border-radius: var(--radius-sm);
+}
+#impactWarning { color: var(--danger-ink); font-size: var(--fs-sm); }
+#impactRows { background: transparent; border: none; }
+#impactRowsContent { background: transparent; }
+QPushButton#impactJump {
+    background-color: var(--bg-elevated); border: var(--hairline) solid var(--border-soft);
+    border-radius: var(--radius-sm); padding: 0; text-align: left;
+}
+QPushButton#impactJump:hover { background-color: var(--hover); border-color: var(--border); }
+QPushButton#impactJump:focus { border: 2px solid var(--focus-ring); }
+QPushButton#impactIssue { padding: 0 10px; font-size: var(--fs-sm); }
+QPushButton#impactIssue:focus { padding: 0 9px; }
+)QSS";
+
+}  // namespace
+
+ViewHead::ViewHead(const QString& tabListName, const QStringList& tabs, std::function<void(int)> onTab,
+                   std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("traceHead"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(size::space4, size::space2, size::space4, size::space2);
+    row->setSpacing(size::space3);
+
+    auto* strip = new QFrame(this);
+    strip->setProperty("segmented", true);
+    strip->setAccessibleName(tabListName);
+    auto* stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(2, 2, 2, 2);
+    stripRow->setSpacing(2);
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    for (int i = 0; i < tabs.size(); ++i) {
+        auto* tab = new QPushButton(tabs[i], strip);
+        tab->setCheckable(true);
+        tab->setAutoDefault(false);
+        tab->setMinimumHeight(26);
+        views::asViewButton(tab);
+        group->addButton(tab, i);
+        stripRow->addWidget(tab);
+        tabs_.push_back(tab);
+    }
+    QObject::connect(group, &QButtonGroup::idClicked, this, [onTab](int id) { onTab(id); });
+    row->addWidget(strip);
+
+    hint_ = views::plainLabel(QString(), "traceHint", this);
+    hint_->setMinimumWidth(0);
+    hint_->setWordWrap(true);
+    row->addWidget(hint_, 1);
+
+    close_ = new QPushButton(QStringLiteral(" 閉じる"), this);
+    close_->setToolTip(QStringLiteral("閉じる"));
+    close_->setAccessibleName(QStringLiteral("閉じる"));
+    close_->setAutoDefault(false);
+    close_->setIconSize(QSize(kCloseIcon, kCloseIcon));
+    views::asViewButton(close_);
+    QObject::connect(close_, &QPushButton::clicked, this, [onClose] { onClose(); });
+    row->addWidget(close_);
+    setCurrentTab(0);
+}
+
+void ViewHead::setCurrentTab(int index) {
+    if (index >= 0 && index < static_cast<int>(tabs_.size())) tabs_[static_cast<std::size_t>(index)]->setChecked(true);
+}
+
+int ViewHead::currentTab() const {
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (tabs_[i]->isChecked()) return static_cast<int>(i);
+    return 0;
+}
+
+void ViewHead::setHint(const QString& hint) { hint_->setText(hint); }
+
+void ViewHead::setLook(const appearance::AppearanceState& look) {
+    const appearance::ColorSet colors = appearance::viewColors(look);
+    close_->setIcon(shell::views::icon("x", appearance::color(colors, ColorToken::TextMuted), kCloseIcon));
+}
+
+void closeOnEscape(QWidget* view, shell::views::ShellContext& context, std::function<void()> close) {
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), view);
+    escape->setContext(Qt::WindowShortcut);
+    QObject::connect(escape, &QShortcut::activated, view, [&context, close = std::move(close)] {
+        if (!context.ui.state().dialog && !context.decision.isOpen()) close();
+    });
+}
+
+QString traceStyleSheet(const appearance::AppearanceState& look) {
+    return appearance::substituteVariables(QString::fromUtf8(kRules), views::styleVariables(appearance::viewColors(look)));
+}
+
+}  // namespace quild::trace
