@@ -27,8 +27,6 @@ bool setLinks(DocumentStore& documents, const RecordRef& record, const std::opti
 
 }  // namespace
 
-const Value& openProject(const DocumentState& state) { return state.project(); }
-
 bool linkRecords(DocumentStore& documents, const RecordRef& downstream, std::string_view upstreamRid) {
     const Value* item = storedItem(documents.state(), downstream);
     return item && setLinks(documents, downstream, linksAdding(*item, upstreamRid));

@@ -6,11 +6,9 @@
 #include "core/store/document_store.h"
 #include "core/store/ui_store.h"
 #include "core/trace/record_index.h"
+#include "trace/project_access.h"
 
 namespace quild::trace {
-
-// The open project, or null.
-const Value& openProject(const DocumentState& state);
 
 // The downstream record now links to the upstream one as well (once); answers whether it changed.
 bool linkRecords(DocumentStore& documents, const RecordRef& downstream, std::string_view upstreamRid);

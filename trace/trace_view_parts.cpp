@@ -10,7 +10,6 @@
 #include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
 #include "views/view_support.h"
-#include "views/views_style.h"
 
 namespace quild::trace {
 
@@ -21,36 +20,6 @@ namespace size = appearance::size;
 
 constexpr int kCloseIcon = 14;
 
-constexpr const char* kRules = R"QSS(
-#linkEditorView, #impactView { background-color: var(--bg); }
-#traceHead { background-color: var(--bg-elevated); border: none; border-bottom: var(--hairline) solid var(--border); }
-#traceHint { color: var(--text-muted); font-size: var(--fs-sm); }
-#traceEmpty { color: var(--text-muted); }
-
-#linkCanvas { background-color: var(--bg); border: none; }
-#linkCanvas:focus { border: 2px solid var(--focus-ring); }
-
-#originPane { background-color: var(--bg-elevated); border: none; border-right: var(--hairline) solid var(--border); }
-#originCaption, #resultCaption { color: var(--text-muted); font-size: var(--fs-xs); font-weight: 700; }
-#originList { background: transparent; border: none; outline: 0; }
-#originList:focus { border: 2px solid var(--focus-ring); }
-#resultPane { background-color: var(--bg); border: none; }
-#impactWarnings {
-    background-color: var(--bg-sunken); border: var(--hairline) solid var(--border-soft);
-    border-radius: var(--radius-sm);
-}
-#impactWarning { color: var(--danger-ink); font-size: var(--fs-sm); }
-#impactRows { background: transparent; border: none; }
-#impactRowsContent { background: transparent; }
-QPushButton#impactJump {
-    background-color: var(--bg-elevated); border: var(--hairline) solid var(--border-soft);
-    border-radius: var(--radius-sm); padding: 0; text-align: left;
-}
-QPushButton#impactJump:hover { background-color: var(--hover); border-color: var(--border); }
-QPushButton#impactJump:focus { border: 2px solid var(--focus-ring); }
-QPushButton#impactIssue { padding: 0 10px; font-size: var(--fs-sm); }
-QPushButton#impactIssue:focus { padding: 0 9px; }
-)QSS";
 
 }  // namespace
 
@@ -123,10 +92,6 @@ void closeOnEscape(QWidget* view, shell::views::ShellContext& context, std::func
     QObject::connect(escape, &QShortcut::activated, view, [&context, close = std::move(close)] {
         if (!context.ui.state().dialog && !context.decision.isOpen()) close();
     });
-}
-
-QString traceStyleSheet(const appearance::AppearanceState& look) {
-    return appearance::substituteVariables(QString::fromUtf8(kRules), views::styleVariables(appearance::viewColors(look)));
 }
 
 }  // namespace quild::trace

@@ -9,6 +9,7 @@
 
 #include "appearance/appearance_store.h"
 #include "shell/views/shell_context.h"
+#include "trace/trace_style.h"
 
 class QAbstractButton;
 class QFrame;
@@ -40,8 +41,5 @@ private:
 // Escape anywhere in the window runs `close`, except while a dialog or the unsaved-changes
 // question holds the keyboard.
 void closeOnEscape(QWidget* view, shell::views::ShellContext& context, std::function<void()> close);
-
-// The rules of both views, from the token set in force.
-QString traceStyleSheet(const appearance::AppearanceState& look);
 
 }  // namespace quild::trace

@@ -154,8 +154,6 @@ QHash<QString, QString> variables(const appearance::ColorSet& colors) {
 
 }  // namespace
 
-QHash<QString, QString> styleVariables(const appearance::ColorSet& colors) { return variables(colors); }
-
 QString layoutStyleSheet(const appearance::AppearanceState& state) {
     const appearance::ColorSet colors = appearance::viewColors(state);
     QHash<QString, QString> vars = variables(colors);

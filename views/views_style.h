@@ -19,8 +19,4 @@ QString viewRules(const appearance::AppearanceState& state, const char* rules);
 // the keyboard. The entries' colours come from the menu's palette (the danger entry's its own).
 QString menuStyleSheet(const appearance::AppearanceState& state);
 
-// The var(--name) values of a token set (colours, radii, font sizes), for the views above that
-// generate rules of their own.
-QHash<QString, QString> styleVariables(const appearance::ColorSet& colors);
-
 }  // namespace quild::views
