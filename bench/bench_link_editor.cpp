@@ -20,13 +20,13 @@
 #include "core/catalogue/catalogue.h"
 #include "core/model/document_model.h"
 #include "core/project/project.h"
-#include "shell/qt/qt_native_ops.h"
 #include "shell/views/root_view.h"
 #include "trace/impact_rows.h"
 #include "trace/impact_view.h"
 #include "trace/link_canvas.h"
 #include "trace/link_editor_view.h"
 #include "trace/trace_bodies.h"
+#include "bench_window.h"
 #include "view_timing.h"
 
 using namespace quild;
@@ -67,22 +67,11 @@ json::Value pairProject(int count, bool scattered) {
 }
 
 void run(int count, bool scattered) {
-    UiStore ui;
-    DocumentStore documents(ui);
-    bench::MemoryPreferences preferences;
-    appearance::AppearanceStore look(preferences);
-    shell::UnsavedDecision decision;
-    QWidget window;
-    shell::QtNativeOps native(window);
-    auto* root = new shell::views::RootView(
-        {documents, ui, look, native, decision,
-         [](std::string_view, const json::Value&) -> Result<json::Value> { return Error{"no host"}; }},
-        &window);
-    root->setBodyFactory(trace::traceBodies());
-    root->resize(1100, 720);
-    window.resize(1100, 720);
-    window.show();
-    QCoreApplication::processEvents();
+    bench::BenchWindow editorWindow(
+        [](shell::views::RootView& root) { root.setBodyFactory(trace::traceBodies()); });
+    UiStore& ui = editorWindow.ui;
+    DocumentStore& documents = editorWindow.documents;
+    shell::views::RootView* root = editorWindow.root;
     documents.loadProjectParsed(pairProject(count, scattered), std::nullopt);
     QCoreApplication::processEvents();
     std::printf("\n== %d x %d records, %d links, %s, window 1100 x 720, offscreen\n", count, count, 2 * count,

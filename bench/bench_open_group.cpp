@@ -21,11 +21,11 @@
 #include "core/catalogue/catalogue.h"
 #include "core/json/parse.h"
 #include "core/model/document_model.h"
-#include "shell/qt/qt_native_ops.h"
 #include "shell/views/root_view.h"
 #include "views/document_bodies.h"
 #include "views/document_column.h"
 #include "views/document_layout.h"
+#include "bench_window.h"
 #include "view_timing.h"
 
 using namespace quild;
@@ -88,22 +88,10 @@ int main(int argc, char** argv) {
     std::optional<json::Value> fromCorpus;
     if (argc > 2 && !(fromCorpus = corpusDocument(argv[2], count))) return 1;
 
-    UiStore ui;
-    DocumentStore documents(ui);
-    bench::MemoryPreferences preferences;
-    appearance::AppearanceStore look(preferences);
-    shell::UnsavedDecision decision;
-    QWidget window;
-    shell::QtNativeOps native(window);
-    shell::views::RootView* root = new shell::views::RootView(
-        {documents, ui, look, native, decision,
-         [](std::string_view, const json::Value&) -> Result<json::Value> { return Error{"no host"}; }},
-        &window);
-    root->setBodyFactory(views::documentBodies());
-    root->resize(1100, 720);
-    window.resize(1100, 720);
-    window.show();
-    QCoreApplication::processEvents();
+    bench::BenchWindow editorWindow(
+        [](shell::views::RootView& root) { root.setBodyFactory(views::documentBodies()); });
+    DocumentStore& documents = editorWindow.documents;
+    shell::views::RootView* root = editorWindow.root;
 
     if (!documents.loadParsed(fromCorpus ? *fromCorpus : bigDocument(count), std::nullopt).ok()) {
         std::fprintf(stderr, "bench_open_group: the document does not load\n");

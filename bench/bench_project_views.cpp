@@ -15,7 +15,6 @@
 #include "core/catalogue/catalogue.h"
 #include "core/model/document_model.h"
 #include "core/project/project.h"
-#include "shell/qt/qt_native_ops.h"
 #include "shell/views/root_view.h"
 #include "trace/document_tabs.h"
 #include "trace/incomplete_list_view.h"
@@ -23,6 +22,7 @@
 #include "views/document_bodies.h"
 #include "views/document_column.h"
 #include "views/document_layout.h"
+#include "bench_window.h"
 #include "view_timing.h"
 
 using namespace quild;
@@ -91,22 +91,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
 
-    UiStore ui;
-    DocumentStore documents(ui);
-    MemoryPreferences preferences;
-    appearance::AppearanceStore look(preferences);
-    shell::UnsavedDecision decision;
-    QWidget window;
-    shell::QtNativeOps native(window);
-    auto* root = new shell::views::RootView(
-        {documents, ui, look, native, decision,
-         [](std::string_view, const json::Value&) -> Result<json::Value> { return Error{"no host"}; }},
-        &window);
-    trace::installProjectViews(*root, views::documentBodies());
-    root->resize(1100, 720);
-    window.resize(1100, 720);
-    window.show();
-    QCoreApplication::processEvents();
+    bench::BenchWindow editorWindow(
+        [](shell::views::RootView& root) { trace::installProjectViews(root, views::documentBodies()); });
+    UiStore& ui = editorWindow.ui;
+    DocumentStore& documents = editorWindow.documents;
+    shell::views::RootView* root = editorWindow.root;
 
     documents.loadProjectParsed(bigProject(count), std::nullopt);
     QCoreApplication::processEvents();
