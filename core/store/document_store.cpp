@@ -22,6 +22,43 @@ const Value& slotDocument(const Value& project, SlotKey slot) {
     return projectSlotDocument(project, slotKeyName(slot));
 }
 
+// How many items of `after` are copies rather than shared with `before`, compared place by place
+// (an item that only moved counts too). A renumbering pass copies every item whose number
+// changed, so this is what a step of the history holds of its own.
+std::size_t itemsNotShared(const Value& before, const Value& after) {
+    if (same(before, after)) return 0;
+    std::size_t copies = 0;
+    auto items = [&copies](const Value& was, const Value& now) {
+        if (same(was, now)) return;
+        const std::span<const Value> old = was.isNull() ? std::span<const Value>() : groupItems(was);
+        const std::span<const Value> cur = groupItems(now);
+        for (std::size_t i = 0; i < cur.size(); ++i)
+            if (i >= old.size() || !same(old[i], cur[i])) ++copies;
+    };
+    const std::span<const Value> oldGroups = before.isNull() ? std::span<const Value>() : documentGroups(before);
+    const std::span<const Value> groups = after.isNull() ? std::span<const Value>() : documentGroups(after);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const Value none;
+        const Value& was = g < oldGroups.size() ? oldGroups[g] : none;
+        if (same(was, groups[g])) continue;
+        items(was, groups[g]);
+        const std::span<const Value> oldChildren = was.isNull() ? std::span<const Value>() : groupChildren(was);
+        const std::span<const Value> children = groupChildren(groups[g]);
+        for (std::size_t c = 0; c < children.size(); ++c)
+            items(c < oldChildren.size() ? oldChildren[c] : none, children[c]);
+    }
+    return copies;
+}
+
+// What a step weighs in the history: the items it copied, in every document of the workspace.
+std::size_t stepWeight(const Workspace& before, const Workspace& after) {
+    std::size_t weight = 1;
+    if (!after.hasProject()) return weight + itemsNotShared(before.document(), after.document());
+    for (SlotKey slot : kSlotOrder)
+        weight += itemsNotShared(slotDocument(before.project(), slot), slotDocument(after.project(), slot));
+    return weight;
+}
+
 // A blank record overlaid with the dialog's initial values. A false-like no_format means "no
 // numbering", stored as "".
 Value overlaid(Value record, const Value& initial) {
@@ -123,14 +160,26 @@ bool sameState(const DocumentState& a, const DocumentState& b) {
 void DocumentStore::record(const DocumentState& next, const std::string& mergeKey) {
     const DocumentState& now = state();
     const bool joins = mergeOpen_ && !mergeKey.empty() && !undo_.empty() && undo_.back().mergeKey == mergeKey;
-    if (joins) {
-        undo_.back().after = next.workspace;
-        undo_.back().selectionAfter = next.selection;
-    } else {
-        undo_.push_back({now.workspace, next.workspace, now.selection, next.selection, mergeKey});
-        if (undo_.size() > kMaxUndoSteps) undo_.pop_front();
-    }
+    for (const Step& dropped : redo_) heldItems_ -= dropped.weight;
     redo_.clear();
+    if (joins) {
+        Step& last = undo_.back();
+        last.after = next.workspace;
+        last.selectionAfter = next.selection;
+        heldItems_ -= last.weight;
+        last.weight = stepWeight(last.before, last.after);
+        heldItems_ += last.weight;
+    } else {
+        const std::size_t weight = stepWeight(now.workspace, next.workspace);
+        undo_.push_back({now.workspace, next.workspace, now.selection, next.selection, mergeKey, weight});
+        heldItems_ += weight;
+    }
+    // The oldest steps go first: beyond the step count, and beyond the copies a long run of
+    // renumbering edits on a large document would otherwise pile up. The newest step always stays.
+    while (undo_.size() > 1 && (undo_.size() > kMaxUndoSteps || heldItems_ > kMaxHeldItems)) {
+        heldItems_ -= undo_.front().weight;
+        undo_.pop_front();
+    }
     mergeOpen_ = !mergeKey.empty();
 }
 
@@ -139,6 +188,7 @@ void DocumentStore::commit(DocumentState next, const Gesture& gesture, Kind kind
     case Kind::Fresh:
         undo_.clear();
         redo_.clear();
+        heldItems_ = 0;
         mergeOpen_ = false;
         next.saved = next.workspace;
         break;

@@ -121,6 +121,10 @@ public:
 
     // The oldest steps are forgotten beyond this many.
     static constexpr std::size_t kMaxUndoSteps = 500;
+    // At most this many item copies held by the undo and redo steps together (some hundreds of
+    // megabytes of large items): on a document of tens of thousands of items, where a group
+    // inserted near the top renumbers everything after it, fewer steps are kept.
+    static constexpr std::size_t kMaxHeldItems = 400000;
 
     // ---- lifecycle
     void newDocument(const Value& templ);
@@ -207,6 +211,7 @@ private:
         Workspace before, after;
         Selection selectionBefore, selectionAfter;
         std::string mergeKey;
+        std::size_t weight = 1;  // the item copies the step holds of its own
     };
 
     // The one way the state changes: this store's next state and the gesture's view effect are
@@ -228,6 +233,7 @@ private:
     // Whether the last step may take in a commit with its merge key: not once anything but such a
     // commit happened (an undo, a redo, a save, another edit).
     bool mergeOpen_ = false;
+    std::size_t heldItems_ = 0;  // the weights of the steps in undo_ and redo_
 };
 
 // The first slot in slot order that holds a document.

@@ -320,6 +320,30 @@ TEST_F(History, LoadNewAndCloseStartAFreshHistoryAndDropTheMenu) {
     EXPECT_TRUE(store.state().canUndo());
 }
 
+// Every change of the separator renumbers every item: on a large document the history keeps the
+// newest steps whose copies fit, not five hundred copies of the whole document.
+TEST_F(History, RenumberingStepsOnALargeDocumentAreKeptOnlyAsFarAsTheirCopiesFit) {
+    constexpr std::size_t kItems = 60000;
+    std::string items;
+    for (std::size_t i = 0; i < kItems; ++i) items += i ? R"(,{"item_name": "x"})" : R"({"item_name": "x"})";
+    ASSERT_TRUE(store.loadParsed(parsed(R"({"template_id": "basic_design", "groups": [
+        {"major_category": "A", "no_format": "category-seq", "items": [)" + items + "]}]}"), std::nullopt).ok());
+    const std::size_t steps = DocumentStore::kMaxHeldItems / kItems;
+    for (std::size_t i = 0; i < steps + 4; ++i) store.setNumberingSeparator(i % 2 ? "-" : ".");
+    EXPECT_GE(store.state().undoSteps, steps - 1);
+    EXPECT_LE(store.state().undoSteps, steps);
+    // What is kept still goes back step by step, and redo brings it all again.
+    const DocumentState newest = store.state();
+    while (store.state().canUndo()) store.undo();
+    EXPECT_FALSE(same(store.state().document(), newest.document()));
+    while (store.state().canRedo()) store.redo();
+    EXPECT_TRUE(same(store.state().document(), newest.document()));
+    // A document of a few items keeps its five hundred steps.
+    load();
+    for (int i = 0; i < 505; ++i) store.setNumberingSeparator(i % 2 ? "-" : ".");
+    EXPECT_EQ(store.state().undoSteps, DocumentStore::kMaxUndoSteps);
+}
+
 TEST_F(History, ANewEditDropsWhatCouldBeRedone) {
     load();
     store.addGroup();
