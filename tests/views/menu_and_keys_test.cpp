@@ -262,10 +262,14 @@ TEST(KeyNavigation, JOpensTheFirstItemOfTheFirstChildGroupWhenTheGroupHasNoOwnIt
     ASSERT_NE(ui.page(), nullptr);
     EXPECT_FALSE(ui.press(Qt::Key_Down));
     EXPECT_EQ(ui.selection(), ui.item(1, 0, 1));
-    // The end of the segment: nothing moves, and the column does not scroll.
+    // The end of the segment: nothing moves, and the column does not scroll (once the scroll to
+    // the opened item has come to rest).
+    QTRY_COMPARE(ui.column().verticalScrollBar()->value(), ui.column().scrollTarget());
     const int scrolled = ui.column().verticalScrollBar()->value();
     EXPECT_FALSE(ui.press(Qt::Key_Down));
+    ui.settle();
     EXPECT_EQ(ui.selection(), ui.item(1, 0, 1));
+    EXPECT_EQ(ui.column().scrollTarget(), scrolled);
     EXPECT_EQ(ui.column().verticalScrollBar()->value(), scrolled);
     EXPECT_FALSE(ui.press(Qt::Key_K));
     EXPECT_EQ(ui.selection(), ui.item(1, 0, 0));
