@@ -33,8 +33,10 @@
 #include "views/figure_import.h"
 #include "views/item_page.h"
 #include "views/table_grid.h"
+#include "view_timing.h"
 
 using namespace quild;
+using namespace quild::bench;
 
 namespace {
 
@@ -53,20 +55,6 @@ std::string block(int rows, int columns) {
         text += "\r\n";
     }
     return text;
-}
-
-struct Timing {
-    double median, worst;
-};
-
-Timing summarise(std::vector<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.back()};
-}
-
-void report(const char* name, const char* target, Timing t, std::size_t runs) {
-    std::printf("%-26s median %8.3f ms   worst %8.3f ms   (%zu runs, target %s)\n", name, t.median, t.worst, runs,
-                target);
 }
 
 [[noreturn]] void fail(const char* what) {

@@ -99,19 +99,15 @@ inline Series timeScrollBarJumps(QScrollBar* bar, PaintWatch& watch, int runs = 
 // Scrolling timed per frame: `step` px a frame from the top to the end (at most `limit` frames),
 // and jumps across the whole range, as when dragging the scroll bar. Both are reported.
 inline void reportScrolling(QScrollBar* bar, PaintWatch& watch, int step, std::size_t limit) {
-    auto frame = [&](int value) {
-        QElapsedTimer timer;
-        timer.start();
-        bar->setValue(value);
-        untilPainted(watch);
-        return double(timer.nsecsElapsed()) / 1e6;
-    };
-    std::vector<double> frames;
-    for (int value = 0; value <= bar->maximum() && frames.size() < limit; value += step) frames.push_back(frame(value));
-    report("scroll one step per frame", "< 16 ms", summarise(frames), frames.size());
-    std::vector<double> jumps;
-    for (int i = 0; i < 100; ++i) jumps.push_back(frame(int(qint64(bar->maximum()) * ((i * 37) % 100) / 100)));
-    report("scroll bar jump per frame", "< 16 ms", summarise(jumps), jumps.size());
+    Series frames;
+    for (int value = 0; value <= bar->maximum() && frames.wall.size() < limit; value += step)
+        frames.time([&] {
+            bar->setValue(value);
+            untilPainted(watch);
+        });
+    report("scroll one step per frame", "< 16 ms", summarise(frames.wall), frames.wall.size());
+    const Series jumps = timeScrollBarJumps(bar, watch);
+    report("scroll bar jump per frame", "< 16 ms", summarise(jumps.wall), jumps.wall.size());
 }
 
 }  // namespace quild::bench

@@ -22,27 +22,6 @@ constexpr int kMinContentWidth = 420;
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
-Value plainField(std::string_view key, const QString& label) {
-    return Value::object({{Value("key"), Value(key)}, {Value("label"), Value(utf8(label))}});
-}
-
-// A small muted caption above a control, as field widgets have.
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setProperty("textRole", QStringLiteral("caption"));
-    return label;
-}
-
-// A drop-down that leaves the wheel to the scrolling dialog body.
-class PlainSelect : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
-};
-
 }  // namespace
 
 PointsBox::PointsBox(int defaultPoints, QWidget* parent) : QLineEdit(parent), defaultPoints_(defaultPoints) {
@@ -101,10 +80,10 @@ void DocumentInfoDialog::buildBody() {
     column->addWidget(title_);
 
     column->addWidget(sectionSeparator(QStringLiteral("出力レイアウト"), content));
-    QLabel* paperCaption = caption(QStringLiteral("用紙サイズ"), content);
+    QLabel* paperCaption = captionLabel(QStringLiteral("用紙サイズ"), content);
     column->addWidget(paperCaption);
     column->addSpacing(ap::size::space1);
-    paper_ = new PlainSelect(content);
+    paper_ = new SelectBox(content);
     paper_->addItem(QStringLiteral("A4"), QStringLiteral("a4"));
     paper_->addItem(QStringLiteral("A3"), QStringLiteral("a3"));
     paper_->setCurrentIndex(draft_.paperSize == "a3" ? 1 : 0);
@@ -123,7 +102,7 @@ void DocumentInfoDialog::buildBody() {
     column->addWidget(orientation_);
 
     // The four sizes side by side in two columns of caption and box.
-    column->addWidget(caption(QStringLiteral("文字サイズ（pt）"), content));
+    column->addWidget(captionLabel(QStringLiteral("文字サイズ（pt）"), content));
     column->addSpacing(ap::size::space1);
     auto* sizes = new QGridLayout();
     sizes->setContentsMargins(0, 0, 0, 0);

@@ -36,16 +36,6 @@ QLabel* roleLabel(const QString& text, const char* role, QWidget* parent) {
     return label;
 }
 
-// A drop-down that leaves the wheel to the scrolling dialog body: turning the wheel over a field
-// must not change a stored value.
-class SelectBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
-};
-
 // The handle at the bottom-right corner of a multi-line box: drags change the box's height only.
 class HeightGrip : public QWidget {
 public:
@@ -120,6 +110,13 @@ private:
 };
 
 }  // namespace
+
+json::Value plainField(std::string_view key, const QString& label) {
+    using json::Value;
+    return Value::object({{Value("key"), Value(key)}, {Value("label"), Value(label.toStdString())}});
+}
+
+QLabel* captionLabel(const QString& text, QWidget* parent) { return roleLabel(text, "caption", parent); }
 
 QString valueText(const json::Value& value) {
     switch (value.kind()) {

@@ -7,7 +7,9 @@
 // drop-down of "options", "date" a single-line box with a "(YYYY-MM-DD)" hint, anything else a
 // single-line box. Only the user's edits reach the change callback, always with the whole text,
 // so a stored value the control cannot show exactly stays as stored until the user changes it.
+#include <QComboBox>
 #include <QString>
+#include <QWheelEvent>
 #include <QWidget>
 #include <functional>
 #include <string_view>
@@ -26,6 +28,22 @@ using TextCallback = std::function<void(const QString&)>;
 // The text a control shows for a stored value: strings as they are, numbers as JavaScript writes
 // them, flags as "true" / "false", null as nothing.
 QString valueText(const json::Value& value);
+
+// A field definition for a box a dialog shows that the template does not define.
+json::Value plainField(std::string_view key, const QString& label);
+
+// A small muted caption above a control, as field widgets have.
+QLabel* captionLabel(const QString& text, QWidget* parent);
+
+// A drop-down that leaves the wheel to the scrolling dialog body: turning the wheel over a field
+// must not change a stored value.
+class SelectBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
 
 class FieldWidget : public QWidget {
     Q_OBJECT

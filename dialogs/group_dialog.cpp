@@ -44,11 +44,6 @@ ModalFrameOptions frameOptions(DialogKind kind) {
     return options;
 }
 
-// A field definition for a box the dialog shows that the template does not define.
-Value plainField(std::string_view key, const QString& label) {
-    return Value::object({{Value("key"), Value(key)}, {Value("label"), Value(utf8(label))}});
-}
-
 // The stored group or child group that an edit request names (null for an add request); none when
 // the request names a group or child group that does not exist.
 std::optional<const Value*> requestedRecord(const Value& document, const DialogRequest& request) {

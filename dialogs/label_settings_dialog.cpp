@@ -61,9 +61,7 @@ void LabelSettingsDialog::buildBody() {
         key->setTextFormat(Qt::PlainText);
         key->setFont(ap::monospaceFont(ap::size::fsSm));
         key->setObjectName(QStringLiteral("labelKey"));
-        auto* templateLabel = new QLabel(QStringLiteral("テンプレート: ") + qs(row.templateLabel), content);
-        templateLabel->setTextFormat(Qt::PlainText);
-        templateLabel->setProperty("textRole", QStringLiteral("caption"));
+        QLabel* templateLabel = captionLabel(QStringLiteral("テンプレート: ") + qs(row.templateLabel), content);
         auto* input = new QLineEdit(qs(row.text), content);
         input->setPlaceholderText(qs(row.templateLabel));
         input->setAccessibleName(qs(row.key));

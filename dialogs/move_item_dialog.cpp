@@ -21,15 +21,6 @@ constexpr int kMinContentWidth = 420;
 const QString kStart = QStringLiteral("start");
 const QString kEnd = QStringLiteral("end");
 
-// A drop-down that leaves the wheel to the scrolling dialog body.
-class TargetBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-
-protected:
-    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
-};
-
 }  // namespace
 
 MoveItemDialog* MoveItemDialog::create(QWidget* host, DocumentStore& documents, UiStore& ui,
@@ -70,12 +61,10 @@ void MoveItemDialog::buildBody(const Value& item) {
     column->addWidget(source_);
 
     // Captioned like a field: a small muted caption above the control.
-    auto* caption = new QLabel(QStringLiteral("移動先"), content);
-    caption->setTextFormat(Qt::PlainText);
-    caption->setProperty("textRole", QStringLiteral("caption"));
+    QLabel* caption = captionLabel(QStringLiteral("移動先"), content);
     column->addWidget(caption);
     column->addSpacing(ap::size::space1);
-    targetBox_ = new TargetBox(content);
+    targetBox_ = new SelectBox(content);
     for (const MoveTarget& target : targets_)
         targetBox_->addItem(qs(target.label) + QStringLiteral("（%1 件）").arg(target.count));
     targetBox_->setCurrentIndex(currentPlace());

@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,6 +17,7 @@
 #include "trace/project_access.h"
 #include "trace/trace_style.h"
 #include "views/view_support.h"
+#include "shell/views/window_shortcut.h"
 
 namespace quild::trace {
 
@@ -205,11 +205,7 @@ DocumentTabs::DocumentTabs(shell::views::ShellContext& context, QWidget* parent)
     // Ctrl+Tab steps forward, Ctrl+Shift+Tab back, as in tabbed editors; not while a dialog or the
     // unsaved-changes question holds the window.
     auto stepKeys = [this](QKeySequence keys, int delta) {
-        auto* s = new QShortcut(keys, this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, delta] {
-            if (!context_.ui.state().dialog && !context_.decision.isOpen()) step(delta);
-        });
+        shell::views::addWindowShortcut(this, keys, context_, [this, delta] { step(delta); });
     };
     stepKeys(QKeySequence(Qt::CTRL | Qt::Key_Tab), +1);
     stepKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);

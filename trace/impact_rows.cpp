@@ -14,6 +14,7 @@
 #include "appearance/qt_theme.h"
 #include "core/trace/impact_issues.h"
 #include "shell/views/icons.h"
+#include "trace/trace_view_parts.h"
 #include "views/view_support.h"
 
 namespace quild::trace {
@@ -55,8 +56,6 @@ public:
                                              kJumpIcon, devicePixelRatioF());
         update();
     }
-    const QString& label() const { return label_; }
-    const QString& path() const { return path_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -155,7 +154,7 @@ void ImpactRows::bind(RowWidgets& row, std::size_t position) {
     row.position = position;
     const RecordRef& record = result_->affected[position];
     row.jump->setRow(qs(impactRef(position)), qs(slotLabel(record.docKey)), qs(record.no),
-                   record.label.empty() ? QStringLiteral("（無題）") : qs(record.label), qs(result_->pathText(position)));
+                   untitledIfEmpty(record.label), qs(result_->pathText(position)));
 }
 
 void ImpactRows::layoutRows(bool rebind) {

@@ -20,6 +20,7 @@
 #include "trace/trace_actions.h"
 #include "trace/trace_view_parts.h"
 #include "views/view_support.h"
+#include "shell/views/window_shortcut.h"
 
 namespace quild::trace {
 
@@ -43,10 +44,6 @@ constexpr ModeInfo kModes[] = {
 };
 
 const ModeInfo& modeInfo(ImpactView::Mode mode) { return kModes[static_cast<int>(mode)]; }
-
-QString untitledIfEmpty(const std::string& label) {
-    return label.empty() ? QStringLiteral("（無題）") : qs(label);
-}
 
 }  // namespace
 
@@ -215,7 +212,8 @@ ImpactView::ImpactView(shell::views::ShellContext& context, QWidget* parent) : Q
     body_->addWidget(columns_);
     column->addWidget(body_, 1);
 
-    closeOnEscape(this, context_, [this] { closeImpactView(context_.ui); });
+    shell::views::addWindowShortcut(this, QKeySequence(Qt::Key_Escape), context_,
+                                    [this] { closeImpactView(context_.ui); });
 
     showLook(context_.appearance.state());
     selectMode(Mode::FromRequirements);
@@ -250,7 +248,7 @@ void ImpactView::showProject(const DocumentState& state, bool force) {
     const Value& project = openProject(state);
     if (!force && shown_ && same(project, shownProject_)) return;
     const SlotKey originSlot = modeInfo(mode_).origin;
-    const Value& originDocument = projectSlotDocument(project, slotKeyName(originSlot));
+    const Value& originDocument = slotDocument(state, originSlot);
     if (force || !shown_ || !same(originDocument, shownOriginDocument_))
         originModel_->setRecords(slotRecords(project, originSlot));
     shown_ = true;
@@ -289,7 +287,8 @@ void ImpactView::showProject(const DocumentState& state, bool force) {
                             QStringLiteral(" 件）"));
     QStringList lines;
     for (const std::string& warning : result_.warnings) lines << QStringLiteral("⚠ ") + qs(warning);
-    if (warnings_->toPlainText() != lines.join(QLatin1Char('\n'))) warnings_->setPlainText(lines.join(QLatin1Char('\n')));
+    const QString warningText = lines.join(QLatin1Char('\n'));
+    if (warnings_->toPlainText() != warningText) warnings_->setPlainText(warningText);
     warnings_->setVisible(!lines.isEmpty());
     if (!lines.isEmpty()) {
         const int shownLines = std::min<int>(static_cast<int>(lines.size()), kWarningLinesShown);
@@ -305,13 +304,13 @@ void ImpactView::showProject(const DocumentState& state, bool force) {
 void ImpactView::jumpTo(std::size_t position) {
     if (position >= result_.affected.size()) return;
     const RecordRef record = result_.affected[position];
-    showRecord(context_.documents, record);
+    goToEntry(context_.documents, record.docKey, record.at);
 }
 
 void ImpactView::makeIssue(std::size_t position) {
     if (position >= result_.affected.size() || !effective_) return;
-    const Value& project = openProject(context_.documents.state());
-    const Value& tracker = projectSlotDocument(project, slotKeyName(SlotKey::IssueTracker));
+    const DocumentState& state = context_.documents.state();
+    const Value& tracker = slotDocument(state, SlotKey::IssueTracker);
     if (tracker.isNull()) {
         context_.native.showMessage(shell::MessageKind::Warning,
                                     "このプロジェクトに課題管理表がありません。先に課題管理表を含めて作成/取り込みしてください。");

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStyle>
 #include <algorithm>
 
@@ -13,7 +12,9 @@
 #include "appearance/qt_theme.h"
 #include "trace/project_access.h"
 #include "trace/trace_style.h"
+#include "trace/trace_view_parts.h"
 #include "views/item_bar.h"
+#include "shell/views/window_shortcut.h"
 
 namespace quild::trace {
 
@@ -34,7 +35,7 @@ views::BarContent rowContent(const IncompleteEntry& entry) {
     views::BarContent c;
     c.mark = entry.mk;
     c.number = entry.no.empty() ? QStringLiteral("—") : qs(entry.no);
-    c.title = entry.title.empty() ? QStringLiteral("（無題）") : qs(entry.title);
+    c.title = untitledIfEmpty(entry.title);
     c.badges.push_back({entry.status.empty() ? QStringLiteral("未") : qs(entry.status), entry.mk});
     return c;
 }
@@ -68,19 +69,16 @@ IncompleteListView::IncompleteListView(shell::views::ShellContext& context, QWid
         s.heading = new QWidget(viewport());
         auto* row = new QHBoxLayout(s.heading);
         row->setContentsMargins(0, 0, 0, 0);
-        s.label = views::plainLabel(qs(slotLabel(s.slot)), "sectionLabel", s.heading);
+        QLabel* label = views::plainLabel(qs(slotLabel(s.slot)), "sectionLabel", s.heading);
         s.count = views::plainLabel({}, "sectionCount", s.heading);
-        row->addWidget(s.label);
+        row->addWidget(label);
         row->addStretch(1);
         row->addWidget(s.count);
         s.allOk = views::plainLabel(QStringLiteral("全項目レビュー OK"), "sectionAllOk", viewport());
     }
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (!context_.ui.state().dialog && !context_.decision.isOpen()) context_.ui.setIncompleteViewOpen(false);
-    });
+    shell::views::addWindowShortcut(this, QKeySequence(Qt::Key_Escape), context_,
+                                    [this] { context_.ui.setIncompleteViewOpen(false); });
 
     showLook(context_.appearance.state());
     showDocuments(context_.documents.state());

@@ -63,7 +63,6 @@ private:
         int top = 0;         // the heading's y
         int rowsTop = 0;     // the first row's (or the paragraph's) y
         QWidget* heading = nullptr;
-        QLabel* label = nullptr;
         QLabel* count = nullptr;
         QLabel* allOk = nullptr;
     };

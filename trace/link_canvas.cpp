@@ -66,14 +66,14 @@ void LinkCanvas::setColumns(LinkColumns columns) {
     // rows above it, and the drop must link the record the drag started from or nothing.
     std::optional<std::string> dragRid;
     if (drag_) {
-        const std::vector<RecordRef>& side = drag_->side == Side::Upstream ? columns_.upstream : columns_.downstream;
+        const std::vector<RecordRef>& side = records(drag_->side);
         if (drag_->row < side.size()) dragRid = side[drag_->row].rid;
     }
     columns_ = std::move(columns);
     hovered_.reset();
     pressedLink_.reset();
     if (drag_) {
-        const std::vector<RecordRef>& side = drag_->side == Side::Upstream ? columns_.upstream : columns_.downstream;
+        const std::vector<RecordRef>& side = records(drag_->side);
         const bool stays = dragRid && drag_->row < side.size() && side[drag_->row].rid == *dragRid;
         const auto found = !dragRid || stays ? side.end()
                                              : std::find_if(side.begin(), side.end(),
@@ -125,9 +125,12 @@ void LinkCanvas::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
+const std::vector<RecordRef>& LinkCanvas::records(Side side) const {
+    return side == Side::Upstream ? columns_.upstream : columns_.downstream;
+}
+
 QString LinkCanvas::rowText(Side side, std::size_t row) const {
-    const auto& records = side == Side::Upstream ? columns_.upstream : columns_.downstream;
-    return qs(linkRowText(records[row]));
+    return qs(linkRowText(records(side)[row]));
 }
 
 void LinkCanvas::paintEvent(QPaintEvent*) {
@@ -146,7 +149,7 @@ void LinkCanvas::paintEvent(QPaintEvent*) {
     // Rows: only those in view.
     paintedRows_ = 0;
     for (Side side : {Side::Upstream, Side::Downstream}) {
-        const std::size_t count = side == Side::Upstream ? columns_.upstream.size() : columns_.downstream.size();
+        const std::size_t count = records(side).size();
         const geo::RowRange rows = geo::rowsIn(top, bottom, count);
         const double x = side == Side::Upstream ? 0 : geo::kDownstreamPortX;
         for (std::size_t r = rows.first; r < rows.last; ++r) {
@@ -217,7 +220,7 @@ void LinkCanvas::paintEvent(QPaintEvent*) {
             target = port;
     const double radius = geo::kPortDiameter / 2;
     for (Side side : {Side::Upstream, Side::Downstream}) {
-        const std::size_t count = side == Side::Upstream ? columns_.upstream.size() : columns_.downstream.size();
+        const std::size_t count = records(side).size();
         const geo::RowRange rows = geo::rowsIn(top, bottom, count);
         const double x = side == Side::Upstream ? geo::kUpstreamPortX : geo::kDownstreamPortX;
         for (std::size_t r = rows.first; r < rows.last; ++r) {
@@ -348,7 +351,7 @@ bool LinkCanvas::viewportEvent(QEvent* event) {
         const Point at = toColumns(help->pos());
         for (Side side : {Side::Upstream, Side::Downstream}) {
             const double x = side == Side::Upstream ? 0 : geo::kDownstreamPortX;
-            const std::size_t count = side == Side::Upstream ? columns_.upstream.size() : columns_.downstream.size();
+            const std::size_t count = records(side).size();
             if (at.x < x || at.x >= x + geo::kColumnWidth) continue;
             if (auto row = geo::rowAt(at.y, count)) {
                 QToolTip::showText(help->globalPos(), rowText(side, *row), viewport());

@@ -64,6 +64,8 @@ private:
     void setHovered(std::optional<std::size_t> link);
     void updateCursor(QPointF viewportPoint);
     void autoScroll();
+    // One column's records.
+    const std::vector<RecordRef>& records(linkgeo::Side side) const;
     QString rowText(linkgeo::Side side, std::size_t row) const;
 
     Callbacks callbacks_;

@@ -11,6 +11,7 @@
 #include "trace/link_canvas.h"
 #include "trace/trace_actions.h"
 #include "trace/trace_view_parts.h"
+#include "shell/views/window_shortcut.h"
 
 namespace quild::trace {
 
@@ -60,7 +61,8 @@ LinkEditorView::LinkEditorView(shell::views::ShellContext& context, QWidget* par
     body_->addWidget(canvas_);
     column->addWidget(body_, 1);
 
-    closeOnEscape(this, context_, [this] { closeLinkEditor(context_.ui); });
+    shell::views::addWindowShortcut(this, QKeySequence(Qt::Key_Escape), context_,
+                                    [this] { closeLinkEditor(context_.ui); });
 
     showLook(context_.appearance.state());
     showProject(context_.documents.state(), true);
@@ -89,8 +91,8 @@ bool LinkEditorView::showsColumns() const { return body_->currentWidget() == can
 void LinkEditorView::showProject(const DocumentState& state, bool force) {
     const Value& project = openProject(state);
     const LinkPair& pair = kLinkPairs[pair_];
-    const Value& upstream = projectSlotDocument(project, slotKeyName(pair.upstream));
-    const Value& downstream = projectSlotDocument(project, slotKeyName(pair.downstream));
+    const Value& upstream = slotDocument(state, pair.upstream);
+    const Value& downstream = slotDocument(state, pair.downstream);
     if (!force && shown_ && same(upstream, shownUpstream_) && same(downstream, shownDownstream_)) return;
     shown_ = true;
     shownUpstream_ = upstream;

@@ -14,7 +14,7 @@ namespace {
 
 // The downstream record's item as stored now, or null when it is gone.
 const Value* storedItem(const DocumentState& state, const RecordRef& record) {
-    const Value& document = projectSlotDocument(openProject(state), slotKeyName(record.docKey));
+    const Value& document = slotDocument(state, record.docKey);
     if (document.isNull()) return nullptr;
     return itemAt(document, record.at);
 }
@@ -35,10 +35,6 @@ bool linkRecords(DocumentStore& documents, const RecordRef& downstream, std::str
 bool unlinkRecords(DocumentStore& documents, const RecordRef& downstream, std::string_view upstreamRid) {
     const Value* item = storedItem(documents.state(), downstream);
     return item && setLinks(documents, downstream, linksRemoving(*item, upstreamRid));
-}
-
-void showRecord(DocumentStore& documents, const RecordRef& record) {
-    documents.navigateToRecord(record.docKey, record.at);
 }
 
 void closeLinkEditor(UiStore& ui) { ui.setLinkEditorOpen(false); }

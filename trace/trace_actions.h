@@ -15,9 +15,6 @@ bool linkRecords(DocumentStore& documents, const RecordRef& downstream, std::str
 // The downstream record no longer links to the upstream one; answers whether it changed.
 bool unlinkRecords(DocumentStore& documents, const RecordRef& downstream, std::string_view upstreamRid);
 
-// Shows the record in its document; the project views close.
-void showRecord(DocumentStore& documents, const RecordRef& record);
-
 void closeLinkEditor(UiStore& ui);
 void closeImpactView(UiStore& ui);
 

@@ -5,8 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 
+#include "appearance/qt_text.h"
 #include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
 #include "views/view_support.h"
@@ -73,12 +73,6 @@ void ViewHead::setCurrentTab(int index) {
     if (index >= 0 && index < static_cast<int>(tabs_.size())) tabs_[static_cast<std::size_t>(index)]->setChecked(true);
 }
 
-int ViewHead::currentTab() const {
-    for (std::size_t i = 0; i < tabs_.size(); ++i)
-        if (tabs_[i]->isChecked()) return static_cast<int>(i);
-    return 0;
-}
-
 void ViewHead::setHint(const QString& hint) { hint_->setText(hint); }
 
 void ViewHead::setLook(const appearance::AppearanceState& look) {
@@ -86,12 +80,8 @@ void ViewHead::setLook(const appearance::AppearanceState& look) {
     close_->setIcon(shell::views::icon("x", appearance::color(colors, ColorToken::TextMuted), kCloseIcon));
 }
 
-void closeOnEscape(QWidget* view, shell::views::ShellContext& context, std::function<void()> close) {
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), view);
-    escape->setContext(Qt::WindowShortcut);
-    QObject::connect(escape, &QShortcut::activated, view, [&context, close = std::move(close)] {
-        if (!context.ui.state().dialog && !context.decision.isOpen()) close();
-    });
+QString untitledIfEmpty(const std::string& label) {
+    return label.empty() ? QStringLiteral("（無題）") : qs(label);
 }
 
 }  // namespace quild::trace

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "appearance/appearance_store.h"
@@ -25,7 +26,6 @@ public:
              std::function<void()> onClose, QWidget* parent);
 
     void setCurrentTab(int index);
-    int currentTab() const;
     void setHint(const QString& hint);
     QAbstractButton* tab(int index) const { return tabs_[static_cast<std::size_t>(index)]; }
     QPushButton* closeButton() const { return close_; }
@@ -38,8 +38,7 @@ private:
     QPushButton* close_ = nullptr;
 };
 
-// Escape anywhere in the window runs `close`, except while a dialog or the unsaved-changes
-// question holds the keyboard.
-void closeOnEscape(QWidget* view, shell::views::ShellContext& context, std::function<void()> close);
+// A record's label as the rows show it: "（無題）" when it has none.
+QString untitledIfEmpty(const std::string& label);
 
 }  // namespace quild::trace

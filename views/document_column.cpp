@@ -656,10 +656,7 @@ void DocumentColumn::reveal(const QWidget* within, const QRect& area) {
 void DocumentColumn::focusStop(const TabStop& stop, Qt::FocusReason reason) {
     if (stop.widget) {
         // The pinned breadcrumb is always in view.
-        if (!breadcrumb_->isAncestorOf(stop.widget)) {
-            const QPoint at = stop.widget->mapTo(viewport(), QPoint(0, 0));
-            bringIntoView(at.y() + verticalScrollBar()->value(), stop.widget->height());
-        }
+        if (!breadcrumb_->isAncestorOf(stop.widget)) reveal(stop.widget, stop.widget->rect());
         stop.widget->setFocus(reason);
         return;
     }

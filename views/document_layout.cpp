@@ -139,7 +139,7 @@ bool DocumentLayout::navigate(const QKeyEvent& key) {
     };
     const DocumentState& state = context_.documents.state();
     const NavOutcome outcome = navigateByKey(state.document(), state.templ(), state.selection, *nav, focus);
-    if (outcome.select) applyNavigation(context_.documents, *outcome.select);
+    if (outcome.select) context_.documents.select(*outcome.select);
     return outcome.consumed;
 }
 

@@ -225,11 +225,10 @@ bool ItemPage::show(const DocumentState& state, const PagePlace& place, const ap
     const json::Value& item = items[*at.ii];
     const json::Value& overrides = state.document()["label_overrides"];
     // The number depends on the containers' numbering formats, so the group is compared too.
-    if (shown_ && shown_->place == place && same(shown_->item, item) && same(shown_->group, group) &&
-        same(shown_->overrides, overrides) && shown_->templ == state.templ() && shown_->look == look)
-        return false;
-    const bool inPlace = shown_ && shown_->place == place && same(shown_->overrides, overrides) &&
-                         shown_->templ == state.templ() && shown_->look == look && updatesInPlace(item, group);
+    const bool sameFrame = shown_ && shown_->place == place && same(shown_->overrides, overrides) &&
+                           shown_->templ == state.templ() && shown_->look == look;
+    if (sameFrame && same(shown_->item, item) && same(shown_->group, group)) return false;
+    const bool inPlace = sameFrame && updatesInPlace(item, group);
     if (!shown_ || !(shown_->look == look)) {
         colors_ = viewLook(look);
         setStyleSheet(pageStyleSheet(look));

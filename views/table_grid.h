@@ -83,7 +83,6 @@ public:
     QPushButton* addRowButton() const { return addRow_; }
     QPushButton* addColumnButton() const { return addColumn_; }
     QLabel* shapeVerdict() const { return verdict_; }
-    QScrollArea* frame() const { return frame_; }
     // Whether row r shows its delete button: the pointer is over the line or the button has focus.
     bool showsDeleteButton(int row) const;
     // Text typed into a cell, handed to the cell callback when it differs from the stored text.

@@ -3,7 +3,6 @@
 // style sheet: one sheet for the layout (rail, column, headings, add buttons) and one for the item
 // page subtree, which in the paper look also carries the whole application sheet in the paper
 // palette.
-#include <QHash>
 #include <QString>
 
 #include "appearance/appearance_store.h"

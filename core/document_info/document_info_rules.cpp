@@ -179,9 +179,7 @@ DocumentInfoApply documentInfoApply(const DocumentInfoSettings& settings, const 
 }
 
 void applyDocumentInfo(DocumentStore& store, const DocumentInfoApply& apply, const Gesture& gesture) {
-    const std::optional<std::string_view> separator =
-        apply.separator ? std::optional<std::string_view>(*apply.separator) : std::nullopt;
-    store.patchDocument(apply.patch, separator, gesture);
+    store.patchDocument(apply.patch, apply.separator, gesture);
 }
 
 // ---- label settings -----------------------------------------------------------------------------

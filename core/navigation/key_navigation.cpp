@@ -41,6 +41,4 @@ NavOutcome navigateByKey(const Value& document, const Value* templ, const Select
     return {};
 }
 
-void applyNavigation(DocumentStore& store, const Address& next) { store.select(next); }
-
 }  // namespace quild

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "core/json/value.h"
-#include "core/store/document_store.h"
+#include "core/model/address.h"
 
 namespace quild {
 
@@ -41,9 +41,5 @@ struct NavOutcome {
 // the segment S selects S itself (its child group, or none for the group's own items) and the item.
 NavOutcome navigateByKey(const Value& document, const Value* templ, const Selection& selection, NavKey key,
                          NavFocus focus = {});
-
-// Installs the selection the navigation chose, in one step: closing the page clears the item only;
-// opening an item selects its segment (group or child group) and the item together.
-void applyNavigation(DocumentStore& store, const Address& next);
 
 }  // namespace quild

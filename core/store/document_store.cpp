@@ -30,22 +30,17 @@ std::size_t itemsNotShared(const Value& before, const Value& after) {
     std::size_t copies = 0;
     auto items = [&copies](const Value& was, const Value& now) {
         if (same(was, now)) return;
-        const std::span<const Value> old = was.isNull() ? std::span<const Value>() : groupItems(was);
-        const std::span<const Value> cur = groupItems(now);
+        const std::span<const Value> old = groupItems(was), cur = groupItems(now);
         for (std::size_t i = 0; i < cur.size(); ++i)
             if (i >= old.size() || !same(old[i], cur[i])) ++copies;
     };
-    const std::span<const Value> oldGroups = before.isNull() ? std::span<const Value>() : documentGroups(before);
-    const std::span<const Value> groups = after.isNull() ? std::span<const Value>() : documentGroups(after);
+    const std::span<const Value> groups = documentGroups(after);
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        const Value none;
-        const Value& was = g < oldGroups.size() ? oldGroups[g] : none;
+        const Value& was = before["groups"][g];
         if (same(was, groups[g])) continue;
         items(was, groups[g]);
-        const std::span<const Value> oldChildren = was.isNull() ? std::span<const Value>() : groupChildren(was);
         const std::span<const Value> children = groupChildren(groups[g]);
-        for (std::size_t c = 0; c < children.size(); ++c)
-            items(c < oldChildren.size() ? oldChildren[c] : none, children[c]);
+        for (std::size_t c = 0; c < children.size(); ++c) items(was["children"][c], children[c]);
     }
     return copies;
 }
@@ -496,14 +491,11 @@ void DocumentStore::relocateItem(const Address& item, const Address& target, std
                                  const Gesture& gesture) {
     if (!canEdit() || !item.ii) return;
     Value result = moveItemTo(state().document(), item, target, position, *state().templ());
-    std::size_t selected;
-    if (item.container() == target.container()) {
-        selected = *item.ii < position ? position - 1 : position;
-    } else {
-        const Value* found = containerAt(result, target);
-        std::size_t count = found ? groupItems(*found).size() : 0;
-        selected = std::min(position, lastIndex(count));
-    }
+    // Within one container the positions count the slots before the move.
+    const bool within = item.container() == target.container();
+    const std::size_t landing = within && *item.ii < position ? position - 1 : position;
+    const Value* found = containerAt(result, target);
+    const std::size_t selected = std::min(landing, lastIndex(found ? groupItems(*found).size() : 0));
     commitDocument(result, Rule::OnChange, target.container().withItem(selected), gesture);
 }
 

@@ -2,13 +2,13 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "appearance/design_tokens.h"
 #include "appearance/qt_text.h"
 #include "core/text/white_space.h"
 #include "shell/file_lifecycle.h"
+#include "shell/views/window_shortcut.h"
 
 namespace quild::shell::views {
 
@@ -91,11 +91,7 @@ ProjectViewPlaceholder::ProjectViewPlaceholder(BodyKind kind, ShellContext& cont
     column->addWidget(close_, 0, Qt::AlignLeft);
     column->addStretch(1);
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (!context_.ui.state().dialog && !context_.decision.isOpen()) closeView();
-    });
+    addWindowShortcut(this, QKeySequence(Qt::Key_Escape), context_, [this] { closeView(); });
 }
 
 void ProjectViewPlaceholder::closeView() {

@@ -23,7 +23,8 @@ enum class HeaderAction {
     New, Open, Save, SaveAs, DocInfo, Labels, LinkEditor, ImpactView, ExportWord,
     ThemeSettings, ToggleTheme, Help, Undo, Redo,
 };
-inline constexpr std::size_t kHeaderActionCount = 14;
+// Redo stays last: the count follows it.
+inline constexpr std::size_t kHeaderActionCount = std::size_t(HeaderAction::Redo) + 1;
 
 class HeaderBar : public QFrame {
 public:

@@ -11,6 +11,7 @@
 #include "appearance/qt_theme.h"
 #include "shell/views/dialog_host.h"
 #include "shell/views/document_body_placeholder.h"
+#include "shell/views/window_shortcut.h"
 #include "shell/views/header_bar.h"
 #include "shell/views/overlay.h"
 #include "shell/views/shell_style.h"
@@ -134,7 +135,7 @@ void RootView::exportCurrentDocument() {
     views::exportCurrentDocument(context_.documents.state(), context_.native, context_.host, whileBusy);
 }
 
-bool RootView::shortcutsBlocked() const { return context_.ui.state().dialog.has_value() || context_.decision.isOpen(); }
+bool RootView::shortcutsBlocked() const { return shell::views::shortcutsBlocked(context_); }
 
 // Editable text keeps its own undo; the keys it does not take itself (Ctrl+Y) must not reach the
 // document's history either. An open context menu names a place that undo could take away.

@@ -1,4 +1,5 @@
 #include "core/navigation/key_navigation.h"
+#include "core/store/document_store.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST(KeyNavigation, SelectionReachesTheStore) {
     auto press = [&](NavKey key) {
         const DocumentState& s = store.state();
         const NavOutcome outcome = navigateByKey(s.document(), s.templ(), s.selection, key);
-        if (outcome.select) applyNavigation(store, *outcome.select);
+        if (outcome.select) store.select(*outcome.select);
         return outcome.consumed;
     };
 
