@@ -1,14 +1,15 @@
 #pragma once
 // The one dialog frame of the editor, an overlay drawn inside the window: a box 9 % below the top
 // with a header (title), a body that scrolls past 64 % of the window height, and a footer (close
-// button, optional submit button). Escape closes, Ctrl+Enter submits, a press on the overlay
-// outside the box closes, while it is the topmost overlay.
+// button, optional submit button). Escape closes, Ctrl+Enter submits, Return presses the focused
+// button, a press on the overlay outside the box closes, while it is the topmost overlay.
 //
 // Create it over the window's content widget, fill body(), then show() it.
 #include <QString>
 
 #include "shell/views/overlay.h"
 
+class QAbstractButton;
 class QPushButton;
 
 namespace quild::dialogs {
@@ -45,6 +46,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QAbstractButton* focusedButton() const;
+
     struct Parts;
     Parts* parts_;
 };

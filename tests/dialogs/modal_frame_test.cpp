@@ -76,7 +76,7 @@ protected:
     int submits = 0;
 };
 
-enum class Target { Line, Area, Box, Beneath };
+enum class Target { Line, Area, Box, Beneath, CloseButton, SubmitButton, BodyButton };
 
 struct KeyCase {
     const char* name;
@@ -93,10 +93,19 @@ class ModalFrameKeys : public ModalFrameTest, public ::testing::WithParamInterfa
 TEST_P(ModalFrameKeys, WindowWideKeyHandler) {
     const KeyCase& c = GetParam();
     open(c.hasSubmit);
-    QWidget* target = c.target == Target::Line   ? static_cast<QWidget*>(line)
-                      : c.target == Target::Area ? static_cast<QWidget*>(area)
-                      : c.target == Target::Box  ? frame->box()
-                                                 : static_cast<QWidget*>(beneath);
+    // A button of the dialog's own content, like a choice of the add-document dialog.
+    auto* bodyButton = new QPushButton(QStringLiteral("選択"), frame->body());
+    frame->body()->layout()->addWidget(bodyButton);
+    bodyButton->show();
+    QObject::connect(bodyButton, &QPushButton::clicked, [this] { ++submits; });
+    QWidget* target = c.target == Target::Line           ? static_cast<QWidget*>(line)
+                      : c.target == Target::Area         ? static_cast<QWidget*>(area)
+                      : c.target == Target::Box          ? frame->box()
+                      : c.target == Target::CloseButton  ? static_cast<QWidget*>(frame->closeButton())
+                      : c.target == Target::SubmitButton ? static_cast<QWidget*>(frame->submitButton())
+                      : c.target == Target::BodyButton   ? static_cast<QWidget*>(bodyButton)
+                                                         : static_cast<QWidget*>(beneath);
+    target->setFocus();
     QTest::keyClick(target, c.key, c.modifiers);
     EXPECT_EQ(closes, c.closes);
     EXPECT_EQ(submits, c.submits);
@@ -115,7 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlEnterWithoutSubmit", false, Target::Area, Qt::Key_Return, Qt::ControlModifier, 0, 0},
         KeyCase{"PlainEnterInLineEdit", true, Target::Line, Qt::Key_Return, Qt::NoModifier, 0, 0},
         KeyCase{"PlainEnterInTextArea", true, Target::Area, Qt::Key_Return, Qt::NoModifier, 0, 0},
-        KeyCase{"ShiftEnterInTextArea", true, Target::Area, Qt::Key_Return, Qt::ShiftModifier, 0, 0}),
+        KeyCase{"ShiftEnterInTextArea", true, Target::Area, Qt::Key_Return, Qt::ShiftModifier, 0, 0},
+        // A focused button takes Return as it takes Space.
+        KeyCase{"ReturnOnTheCloseButton", true, Target::CloseButton, Qt::Key_Return, Qt::NoModifier, 1, 0},
+        KeyCase{"SpaceOnTheCloseButton", true, Target::CloseButton, Qt::Key_Space, Qt::NoModifier, 1, 0},
+        KeyCase{"KeypadEnterOnTheSubmitButton", true, Target::SubmitButton, Qt::Key_Enter, Qt::KeypadModifier, 0, 1},
+        KeyCase{"ReturnOnAButtonOfTheBody", false, Target::BodyButton, Qt::Key_Return, Qt::NoModifier, 0, 1},
+        KeyCase{"ShiftReturnOnTheCloseButton", false, Target::CloseButton, Qt::Key_Return, Qt::ShiftModifier, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModalFrameTest, PlainEnterIsLeftToTheMultiLineBox) {
