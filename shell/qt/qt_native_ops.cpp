@@ -53,17 +53,24 @@ std::unique_ptr<QMessageBox> qtMessageBox(MessageKind kind, const QString& text,
     return std::make_unique<QMessageBox>(iconOf(kind), title(), text, QMessageBox::Ok, parent);
 }
 
-QtNativeOps::QtNativeOps(QWidget& window) : window_(&window) {}
+QtNativeOps::QtNativeOps(QWidget& window) : QtNativeOps(window, std::make_unique<RememberedFolders>()) {}
+
+QtNativeOps::QtNativeOps(QWidget& window, std::unique_ptr<RememberedFolders> folders)
+    : window_(&window), folders_(std::move(folders)) {}
 
 std::optional<std::string> QtNativeOps::openFileDialog(const FileFilters& filters) {
-    QString path = QFileDialog::getOpenFileName(window_, QString(), QString(), qtFilterString(filters));
+    const FolderKind kind = folderKindOf(filters);
+    QString path = QFileDialog::getOpenFileName(window_, QString(), folders_->folder(kind), qtFilterString(filters));
     if (path.isEmpty()) return std::nullopt;
+    folders_->remember(kind, path);
     return utf8(path);
 }
 
 std::optional<std::vector<std::string>> QtNativeOps::openFilesDialog(const FileFilters& filters) {
-    QStringList paths = QFileDialog::getOpenFileNames(window_, QString(), QString(), qtFilterString(filters));
+    const FolderKind kind = folderKindOf(filters);
+    QStringList paths = QFileDialog::getOpenFileNames(window_, QString(), folders_->folder(kind), qtFilterString(filters));
     if (paths.isEmpty()) return std::nullopt;
+    folders_->remember(kind, paths.front());
     std::vector<std::string> out;
     out.reserve(paths.size());
     for (const QString& path : paths) out.push_back(utf8(path));
@@ -71,9 +78,12 @@ std::optional<std::vector<std::string>> QtNativeOps::openFilesDialog(const FileF
 }
 
 std::optional<SaveChoice> QtNativeOps::chooseSaveFile(const std::string& defaultPath, const FileFilters& filters) {
+    const FolderKind kind = folderKindOf(filters);
     QString selected;
-    QString path = QFileDialog::getSaveFileName(window_, QString(), qs(defaultPath), qtFilterString(filters), &selected);
+    QString path = QFileDialog::getSaveFileName(window_, QString(), folders_->savePath(kind, qs(defaultPath)),
+                                                qtFilterString(filters), &selected);
     if (path.isEmpty()) return std::nullopt;
+    folders_->remember(kind, path);
     return SaveChoice{utf8(path), qtFilterIndex(filters, selected)};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The platform operations of the running program: Qt's file dialogs and message boxes over the
-// main window, the real file system, the window's title and its closing.
+// main window (each kind of dialog opening in the folder it was last used in), the real file
+// system, the window's title and its closing.
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "shell/native_ops.h"
+#include "shell/qt/remembered_folders.h"
 #include "shell/system_file_ops.h"
 
 namespace quild::shell {
@@ -15,6 +17,8 @@ namespace quild::shell {
 class QtNativeOps : public NativeOps {
 public:
     explicit QtNativeOps(QWidget& window);
+    // With the dialogs' folders kept elsewhere than the user's settings (tests).
+    QtNativeOps(QWidget& window, std::unique_ptr<RememberedFolders> folders);
 
     std::optional<std::string> openFileDialog(const FileFilters& filters) override;
     std::optional<std::vector<std::string>> openFilesDialog(const FileFilters& filters) override;
@@ -44,6 +48,7 @@ public:
 private:
     QPointer<QWidget> window_;
     SystemFileOps files_;
+    std::unique_ptr<RememberedFolders> folders_;
 };
 
 // "Name (*.a *.b);;Other (*.c)", the form Qt's file dialogs take.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "core/catalogue/catalogue.h"
+#include "shell/qt/remembered_folders.h"
 #include "shell/views/main_window.h"
 #include "shell/views/root_view.h"
 #include "shell/views/unsaved_dialog.h"
@@ -84,4 +86,50 @@ TEST(ShellQtNativeOps, TheTitleGoesOnTheWindowAndDestroyClosesItForReal) {
     root->unsavedDialog()->button(UnsavedChoice::Discard)->click();
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(root->lifecycle().closing());
+}
+
+TEST(ShellRememberedFolders, EachKindOfDialogIsKnownByTheTypesItOffers) {
+    struct Case {
+        FileFilters filters;
+        FolderKind kind;
+    };
+    const Case cases[] = {
+        {openFilters(), FolderKind::Documents},
+        {documentSaveFilters(), FolderKind::Documents},
+        {projectSaveFilters(), FolderKind::Documents},
+        {{{"画像", {"png", "jpg", "jpeg", "gif", "bmp", "webp"}}}, FolderKind::Images},
+        {{{"Word", {"docx"}}}, FolderKind::Exports},
+        {{{"Excel", {"xlsx"}}, {"CSV", {"csv"}}}, FolderKind::Exports},
+        {{}, FolderKind::Documents},
+    };
+    for (const Case& c : cases) EXPECT_EQ(folderKindOf(c.filters), c.kind) << qtFilterString(c.filters).toStdString();
+}
+
+TEST(ShellRememberedFolders, EachKindOpensWhereItWasLastUsedInThisRunAndTheNext) {
+    shell::testing::TempFolder dir;
+    const QString settings = QString::fromStdString(dir / "settings.ini");
+    const QString documents = QString::fromStdString(dir / "文書");
+    const QString images = QString::fromStdString(dir / "画像");
+    ASSERT_TRUE(QDir().mkpath(documents));
+    ASSERT_TRUE(QDir().mkpath(images));
+    {
+        RememberedFolders folders(settings, QSettings::IniFormat);
+        EXPECT_TRUE(folders.folder(FolderKind::Documents).isEmpty()) << "nothing chosen yet: the dialog's own choice";
+        EXPECT_EQ(folders.savePath(FolderKind::Documents, QStringLiteral("無題.mld")), QStringLiteral("無題.mld"));
+        folders.remember(FolderKind::Documents, documents + QStringLiteral("/設計.mld"));
+        folders.remember(FolderKind::Images, images + QStringLiteral("/図.png"));
+        EXPECT_EQ(folders.folder(FolderKind::Documents), documents);
+        EXPECT_EQ(folders.folder(FolderKind::Images), images);
+        EXPECT_TRUE(folders.folder(FolderKind::Exports).isEmpty()) << "the kinds are kept apart";
+    }
+    // The next run.
+    RememberedFolders again(settings, QSettings::IniFormat);
+    EXPECT_EQ(again.folder(FolderKind::Documents), documents);
+    EXPECT_EQ(again.folder(FolderKind::Images), images);
+    // A bare name is offered in the folder; a file that has a place keeps it.
+    EXPECT_EQ(again.savePath(FolderKind::Documents, QStringLiteral("無題.mld")), documents + QStringLiteral("/無題.mld"));
+    EXPECT_EQ(again.savePath(FolderKind::Documents, QStringLiteral("/data/設計.mld")), QStringLiteral("/data/設計.mld"));
+    // A folder removed since is not offered.
+    ASSERT_TRUE(QDir(images).removeRecursively());
+    EXPECT_TRUE(again.folder(FolderKind::Images).isEmpty());
 }
