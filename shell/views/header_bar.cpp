@@ -76,14 +76,20 @@ protected:
     }
 };
 
-// The file name, shortened with an ellipsis when the header runs out of room; text() and the
-// hover text keep it whole.
+// The file name, shortened with an ellipsis when the header runs out of room and nothing else can
+// give way; text() and the hover text keep it whole.
 class FileNameLabel : public QLabel {
 public:
     using QLabel::QLabel;
     QSize minimumSizeHint() const override {
-        return {std::min(QLabel::sizeHint().width(), fontMetrics().horizontalAdvance(QStringLiteral("……")) * 3),
-                QLabel::minimumSizeHint().height()};
+        const int whole = QLabel::sizeHint().width();
+        const int shortest = fontMetrics().horizontalAdvance(QStringLiteral("……")) * 3;
+        return {shortenable_ ? std::min(whole, shortest) : whole, QLabel::minimumSizeHint().height()};
+    }
+    void setShortenable(bool shortenable) {
+        if (shortenable_ == shortenable) return;
+        shortenable_ = shortenable;
+        updateGeometry();
     }
 
 protected:
@@ -93,6 +99,9 @@ protected:
         const QRect r = contentsRect();
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideMiddle, r.width()));
     }
+
+private:
+    bool shortenable_ = false;
 };
 
 // The least width a row of widgets needs, measured from the widgets themselves: the layouts keep
@@ -105,7 +114,8 @@ int rowWidth(const QBoxLayout* row, const QWidget* owner, const QWidget* nested 
     for (int i = 0; i < row->count(); ++i) {
         QLayoutItem* item = row->itemAt(i);
         QWidget* w = item->widget();
-        if (w && !w->isVisibleTo(owner)) continue;
+        // A hidden widget that keeps its room (the unsaved mark) counts.
+        if (w && !w->isVisibleTo(owner) && !w->sizePolicy().retainSizeWhenHidden()) continue;
         if (w && w == nested)
             width += rowWidth(static_cast<const QBoxLayout*>(w->layout()), w);
         else if (w)
@@ -164,7 +174,8 @@ HeaderBar::HeaderBar(std::function<void(HeaderAction)> onAction, QWidget* parent
     };
     add(HeaderAction::New, "新規", "新規（ようこそ画面へ）", "file-plus");
     add(HeaderAction::Open, "開く", "開く", "folder-open");
-    add(HeaderAction::Save, "保存", "上書き保存", "save", true);
+    // In the accent colour only while there is something to save (see showDirty).
+    add(HeaderAction::Save, "保存", "上書き保存", "save");
     add(HeaderAction::SaveAs, "別名保存", "名前を付けて保存", "save");
     separator(toolbar_, bar);
     bar->addWidget(addHistoryButton(HeaderAction::Undo, QStringLiteral("元に戻す"),
@@ -187,6 +198,9 @@ HeaderBar::HeaderBar(std::function<void(HeaderAction)> onAction, QWidget* parent
     fileName_->setTextFormat(Qt::PlainText);
     bar->addWidget(fileName_);
     dirtyDot_ = new DirtyDot(toolbar_);
+    QSizePolicy keepsRoom = dirtyDot_->sizePolicy();
+    keepsRoom.setRetainSizeWhenHidden(true);
+    dirtyDot_->setSizePolicy(keepsRoom);
     bar->addWidget(dirtyDot_);
     row->addWidget(toolbar_);
 
@@ -276,9 +290,8 @@ void HeaderBar::showState(const DocumentState& documents) {
         refit = true;
     }
     if (shownDirty_ != documents.dirty()) {
-        dirtyDot_->setVisible(documents.dirty());
+        showDirty(documents.dirty());
         shownDirty_ = documents.dirty();
-        refit = true;
     }
     if (shownUndo_ != documents.canUndo()) {
         button(HeaderAction::Undo)->setEnabled(documents.canUndo());
@@ -291,6 +304,16 @@ void HeaderBar::showState(const DocumentState& documents) {
     if (refit) fitToolbar();
 }
 
+// The dot keeps its room while hidden, so the row does not reflow when changes come and go.
+void HeaderBar::showDirty(bool dirty) {
+    dirtyDot_->setVisible(dirty);
+    QToolButton* save = button(HeaderAction::Save);
+    save->setProperty("accent", dirty);
+    save->style()->unpolish(save);
+    save->style()->polish(save);
+    recolourIcons();
+}
+
 void HeaderBar::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     fitToolbar();
@@ -301,10 +324,11 @@ int HeaderBar::neededWidth() const { return rowWidth(static_cast<const QBoxLayou
 namespace {
 
 // What a narrowing header gives up, in this order: the word mark's Japanese part, the whole word
-// mark, then the labels of the least used commands first, then the file name (the window title
-// and the hover text still name the file). 保存 and Word出力 keep their labels until nothing else
-// is left, and lose them only when even the icons would not fit otherwise.
-enum class Shed { JapaneseWordMark, WordMark, Label, FileName };
+// mark, then the labels of the least used commands first, then the file name is shortened, then
+// it goes (the window title and the hover text still name the file). 保存 and Word出力 keep their
+// labels until nothing else is left, and lose them only when even the icons would not fit
+// otherwise.
+enum class Shed { JapaneseWordMark, WordMark, Label, ShortFileName, FileName };
 struct Step {
     Shed what;
     std::vector<HeaderAction> labels = {};
@@ -320,6 +344,7 @@ const std::vector<Step>& shedding() {
         {Shed::Label, {HeaderAction::New}},
         {Shed::Label, {HeaderAction::Open}},
         {Shed::Label, {HeaderAction::SaveAs}},
+        {Shed::ShortFileName},
         {Shed::FileName},
         {Shed::Label, {HeaderAction::Save, HeaderAction::ExportWord}},
     };
@@ -331,13 +356,14 @@ const std::vector<Step>& shedding() {
 void HeaderBar::fitToolbar() {
     // Shed step by step until the row fits; the hover texts and the names read out stay.
     auto apply = [this](std::size_t taken) {
-        bool japanese = true, wordMark = true, fileName = true;
+        bool japanese = true, wordMark = true, fileName = true, wholeFileName = true;
         std::array<bool, 12> labelled{};
         labelled.fill(true);
         for (std::size_t i = 0; i < taken; ++i) {
             const Step& step = shedding()[i];
             if (step.what == Shed::JapaneseWordMark) japanese = false;
             if (step.what == Shed::WordMark) wordMark = false;
+            if (step.what == Shed::ShortFileName) wholeFileName = false;
             if (step.what == Shed::FileName) fileName = false;
             for (HeaderAction a : step.labels) labelled[slot(a)] = false;
         }
@@ -355,6 +381,7 @@ void HeaderBar::fitToolbar() {
         }
         showWordMark(japanese);
         wordMark_->setVisible(wordMark);
+        static_cast<FileNameLabel*>(fileName_)->setShortenable(!wholeFileName);
         fileName_->setVisible(fileName);
     };
     std::size_t taken = 0;

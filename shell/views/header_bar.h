@@ -42,6 +42,7 @@ protected:
 
 private:
     void fitToolbar();
+    void showDirty(bool dirty);
     void showWordMark(bool withJapanese);
     int neededWidth() const;
     QToolButton* addFileButton(HeaderAction action, const QString& label, const QString& tip, const char* icon,

@@ -382,6 +382,59 @@ TEST(ShellHeader, ButtonsAreNeverSqueezedBelowTheirLabelsWhenAFileOpens) {
     }
 }
 
+TEST(ShellHeader, UnsavedChangesMoveNothingAndOnlyThenColourSave) {
+    // The unsaved mark has its room kept, so the labels and the file name stay as they are; the
+    // file name is shortened only once every label that may go has gone.
+    struct Case {
+        int width;
+        const char* path;
+    };
+    const Case cases[] = {{1100, "/data/requirements.mld"}, {900, "/data/requirements.mld"},
+                          {1100, "/data/requirements-specification-2026.mld"}, {900, "/data/要件定義書_勤怠管理システム.mld"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " " + c.path);
+        ShellUnderTest shell;
+        shell.window.resize(c.width, 720);
+        ShellUnderTest::settle();
+        ASSERT_TRUE(shell.documents.loadParsed(blankDocument(*findTemplate("requirements_doc")), c.path).ok());
+        // The toolbar and then the header row lay themselves out, one event round each.
+        ShellUnderTest::settle();
+        ShellUnderTest::settle();
+        auto* fileName = shell.header().findChild<QLabel*>(QStringLiteral("fileName"));
+        // Where each button and the file name stand, and how wide they are.
+        auto looks = [&] {
+            std::vector<QRect> out;
+            for (QToolButton* b : shell.header().findChildren<QToolButton*>())
+                out.push_back(b->isVisible() ? b->geometry() : QRect());
+            out.push_back(fileName->isVisible() ? fileName->geometry() : QRect());
+            return out;
+        };
+        const std::vector<QRect> saved = looks();
+        QToolButton* save = shell.button(HeaderAction::Save);
+        EXPECT_FALSE(save->property("accent").toBool()) << "nothing to save";
+        EXPECT_FALSE(shell.dirtyDot()->isVisible());
+
+        shell.documents.addGroup();
+        ShellUnderTest::settle();
+        EXPECT_TRUE(shell.dirtyDot()->isVisible());
+        EXPECT_TRUE(save->property("accent").toBool());
+        EXPECT_EQ(looks(), saved) << "the header reflowed";
+
+        // The file name is whole unless every label that may go has gone.
+        const bool shortened = fileName->isVisible() && fileName->width() < fileName->sizeHint().width();
+        if (shortened) {
+            for (HeaderAction a : {HeaderAction::New, HeaderAction::Open, HeaderAction::SaveAs, HeaderAction::DocInfo,
+                                   HeaderAction::Labels})
+                EXPECT_EQ(shell.button(a)->toolButtonStyle(), Qt::ToolButtonIconOnly) << shell.button(a)->accessibleName().toStdString();
+        }
+
+        shell.documents.undo();
+        ShellUnderTest::settle();
+        EXPECT_FALSE(save->property("accent").toBool()) << "back to the saved state";
+        EXPECT_EQ(looks(), saved);
+    }
+}
+
 TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
     // The order things go in as the window narrows; 保存 and Word出力 come last.
     const std::vector<HeaderAction> shedOrder = {HeaderAction::Labels,     HeaderAction::DocInfo, HeaderAction::ImpactView,
@@ -402,9 +455,10 @@ TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
     };
     const Case cases[] = {
         {2000, true, 0},
-        // Undo and redo take two square buttons of their own beside the labelled ones.
-        {1100, false, 2},  // the default window with a project: ラベル and 文書情報 lose their labels
-        {900, false, 6},   // then the views, 新規 and 開く
+        // Undo and redo take two square buttons of their own beside the labelled ones; the file
+        // name stays whole while a label can go.
+        {1100, false, 4},  // the default window with a project: ラベル, 文書情報 and the views go icon-only
+        {900, false, 7},   // then 新規, 開く and 別名保存
         {720, false, 9},   // the narrowest window: icons alone, the file name goes
         {2000, true, 0},
     };
