@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <optional>
 
 namespace quild::views {
 
@@ -15,14 +16,15 @@ Error undecodable() { return Error{std::string(kImageUndecodableMessage)}; }
 
 bool isJpegStream(const QByteArray& bytes) { return bytes.startsWith(QByteArrayLiteral("\xFF\xD8\xFF")); }
 
-// A JPEG whose last scan is not followed by the end-of-image marker was cut off: its decoder would
-// answer the missing part as grey without an error. Inside a scan's coded data a 0xFF is only ever
-// followed by 0x00 or a restart marker, so neither marker can appear there; a thumbnail earlier
-// in the file has its own end marker, but that comes before the main image's scans.
-bool isTruncatedJpeg(const QByteArray& bytes) {
-    const qsizetype lastScan = bytes.lastIndexOf(QByteArrayLiteral("\xFF\xDA"));
-    const qsizetype lastEnd = bytes.lastIndexOf(QByteArrayLiteral("\xFF\xD9"));
-    return lastScan < 0 || lastEnd < lastScan;
+// The bytes the decoder reads: of a JPEG only its first image, which must be complete (a decoder
+// would answer a missing part as grey without an error); whatever follows it is left out. None
+// when the JPEG is cut off.
+std::optional<QByteArray> decodedPart(const QByteArray& bytes) {
+    if (!isJpegStream(bytes)) return bytes;
+    const std::optional<std::size_t> length =
+        jpegImageLength(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!length) return std::nullopt;
+    return QByteArray::fromRawData(bytes.constData(), qsizetype(*length));
 }
 
 Result<QByteArray> encode(const QImage& image, std::string_view mime) {
@@ -43,9 +45,10 @@ void report(shell::NativeOps& native, std::string_view prefix, const Error& erro
 }  // namespace
 
 Result<EncodedFigure> prepareFigureImage(const QByteArray& bytes, std::string_view mime) {
-    if (isJpegStream(bytes) && isTruncatedJpeg(bytes)) return undecodable();
+    const std::optional<QByteArray> part = decodedPart(bytes);
+    if (!part) return undecodable();
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(*part);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     // Photographs carry their orientation beside the pixels; the figure stands as the photo was taken.
@@ -60,7 +63,8 @@ Result<EncodedFigure> prepareFigureImage(const QByteArray& bytes, std::string_vi
     if (target != raw) {
         // JPEG is decoded at the smaller size directly; other formats are decoded whole and then
         // scaled, which a huge image must not be allowed to do.
-        if (!isJpegStream(bytes) && qint64(raw.width()) * raw.height() > kMaxFullDecodePixels) return undecodable();
+        if (!isJpegStream(bytes) && qint64(raw.width()) * raw.height() > kMaxFullDecodePixels)
+            return Error{imageTooLargeMessage(upright)};
         reader.setScaledSize(target);
     }
     QImage image = reader.read();

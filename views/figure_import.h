@@ -19,7 +19,8 @@
 namespace quild::views {
 
 // The largest image the import decodes at full size when its reader cannot decode it scaled
-// (width × height); beyond it the image is refused as undecodable rather than filling the memory.
+// (width × height); beyond it the image is refused as too large, with its size, rather than filling
+// the memory.
 inline constexpr qint64 kMaxFullDecodePixels = qint64(64) * 1024 * 1024;
 
 // The image bytes of media type `mime` decoded, scaled to at most 1600 px on the longer side and

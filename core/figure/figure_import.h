@@ -46,6 +46,19 @@ struct PixelSize {
     bool operator==(const PixelSize&) const = default;
 };
 
+// The failure of an image too large to decode whole, with its size:
+// "画像が大きすぎます（20000 × 20000 ピクセル）。".
+std::string imageTooLargeMessage(PixelSize size);
+
+// The length of a JPEG stream's first image, from its start-of-image marker up to and including
+// the end-of-image marker that closes it; none when the bytes are no JPEG or end before that
+// marker (a file cut off, whose decoder would fill the missing part with grey). Whatever follows
+// the first image is not looked at: a phone's motion photo carries a video there, and a camera's
+// file its preview images. Segments are skipped by their lengths (an embedded thumbnail's markers
+// are never read as the image's own), and inside a scan's coded data only a marker other than a
+// restart marker ends the scan.
+std::optional<std::size_t> jpegImageLength(std::string_view bytes);
+
 // The size an image of the decoded size is stored at: scaled by min(1, 1600 / longer side), each
 // side rounded half up and at least 1 pixel (a side of 0 counts as 1). Never enlarges.
 PixelSize storedFigureSize(PixelSize decoded);

@@ -77,6 +77,41 @@ TEST(FigureImport, FigureRecordOfAnImportedFile) {
     EXPECT_TRUE(same(figure["data"], data));
 }
 
+// The structure of a JPEG stream, without its pixels: the walk reads markers and lengths only.
+TEST(FigureImport, JpegImageLengthEndsAtTheFirstImagesEndMarker) {
+    using namespace std::string_literals;
+    const std::string start = "\xFF\xD8"s;
+    // An APP1 segment holding a thumbnail, with its own scan and end markers inside.
+    const std::string exif = "\xFF\xE1\x00\x0A\xFF\xD8\xFF\xDA\xFF\xD9\x00\x00"s;
+    const std::string table = "\xFF\xDB\x00\x04\x01\x02"s;
+    // A scan header, then coded data with a stuffed 0xFF, a restart marker and a fill byte.
+    const std::string scan = "\xFF\xDA\x00\x03\x01\x12\xFF\x00\x34\xFF\xD0\x56\xFF\xFF\xD1\x78"s;
+    const std::string end = "\xFF\xD9"s;
+    const std::string image = start + exif + table + scan + end;
+    // What a phone appends after the image: a video whose bytes hold scan and start markers.
+    const std::string video = "\x00\x00\x00\x18" "ftypmp42\xFF\xDA\x00\x05\xFF\xD8\xFF\xC0"s;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<std::size_t> length;
+    };
+    const Case cases[] = {
+        {"one image", image, image.size()},
+        {"a video after the image", image + video, image.size()},
+        {"a second image after the first", image + image, image.size()},
+        {"a progressive image: tables between two scans", start + table + scan + table + scan + end,
+         (start + table + scan + table + scan + end).size()},
+        {"cut off in the coded data", image.substr(0, image.size() - 3), std::nullopt},
+        {"cut off after a stuffed byte's 0xFF", start + table + "\xFF\xDA\x00\x03\x01\x12\xFF"s, std::nullopt},
+        {"cut off inside a segment", start + exif.substr(0, 6), std::nullopt},
+        {"no end marker at all", start + exif + table + scan, std::nullopt},
+        {"only the thumbnail's end marker", start + "\xFF\xE1\x00\x06\xFF\xD9\x00\x00"s, std::nullopt},
+        {"no start marker", exif + scan + end, std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(jpegImageLength(c.bytes), c.length) << c.what;
+}
+
 TEST(FigureImport, ClipboardTakesTheFirstImageTypeUnlessHtmlIsOffered) {
     using Types = std::vector<std::string>;
     struct Case {

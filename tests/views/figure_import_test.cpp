@@ -99,21 +99,32 @@ TEST(FigureImport, ImagesAreScaledToTheLongerSideAndStoredAsJpegOrPng) {
 
 TEST(FigureImport, BytesThatAreNoUsableImageFailWithTheMessage) {
     const QByteArray jpeg = encoded(300, 200, "JPEG");
+    const std::string undecodable(kImageUndecodableMessage);
     const struct {
         const char* what;
         QByteArray bytes;
+        std::string message;
     } cases[] = {
-        {"empty", {}},
-        {"text", "これは画像ではありません\n"},
-        {"truncated JPEG", jpeg.left(jpeg.size() / 2)},
-        {"JPEG without its end", jpeg.left(jpeg.size() - 2)},
-        {"huge PNG", hugePngHeader()},
+        {"empty", {}, undecodable},
+        {"text", "これは画像ではありません\n", undecodable},
+        {"truncated JPEG", jpeg.left(jpeg.size() / 2), undecodable},
+        {"JPEG without its end", jpeg.left(jpeg.size() - 2), undecodable},
+        {"huge PNG", hugePngHeader(), "画像が大きすぎます（20000 × 20000 ピクセル）。"},
     };
     for (const auto& c : cases) {
         auto figure = prepareFigureImage(c.bytes, "image/png");
         ASSERT_FALSE(figure.ok()) << c.what;
-        EXPECT_EQ(figure.error().message, kImageUndecodableMessage) << c.what;
+        EXPECT_EQ(figure.error().message, c.message) << c.what;
     }
+}
+
+// A phone's motion photo: a complete JPEG, then a video whose bytes happen to hold a scan marker.
+TEST(FigureImport, JpegIsTakenWhateverFollowsItsImage) {
+    const QByteArray jpeg = encoded(300, 200, "JPEG");
+    const QByteArray video = QByteArray::fromHex("0000001866747970 6d703432 ffda0005 ffd8ffc0 0102 ffda");
+    auto figure = prepareFigureImage(jpeg + video, "image/jpeg");
+    ASSERT_TRUE(figure.ok()) << figure.error().message;
+    EXPECT_EQ(storedSize(figure.value()), QSize(300, 200));
 }
 
 struct ImportUnderTest {
