@@ -113,6 +113,8 @@ TsvRows rejoinMultilineCells(TsvRows rows, std::size_t columns) {
 
 std::optional<PastedTable> tableFromPaste(std::string_view text, bool header, bool multiline) {
     TsvRows rows = parseTsv(text);
+    // Blank lines at the end of the block are no continuation of its last cell.
+    while (!rows.empty() && rows.back().size() == 1 && rows.back().front().empty()) rows.pop_back();
     if (multiline && !rows.empty()) {
         const std::size_t columns = header ? rows.front().size() : widestRow(rows);
         rows = rejoinMultilineCells(std::move(rows), columns);

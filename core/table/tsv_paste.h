@@ -36,7 +36,8 @@ struct PastedTable {
     Value rows;     // the body rows, each padded to the column count
 };
 
-// The columns and body of the pasted block, or none when it holds no non-empty cell.
+// The columns and body of the pasted block, or none when it holds no non-empty cell. Blank lines
+// at the end of the block are dropped first (a quoted cell keeps its own line breaks).
 // header: the first row gives the column labels (an empty one reads "列" and its position),
 //         otherwise the labels are "列1", "列2", ... and every row is body;
 // multiline: rows are rejoined to the header's cell count (with header), else to the widest row.
