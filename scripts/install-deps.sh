@@ -5,7 +5,8 @@ set -euo pipefail
 
 # qt6-translations-l10n: Qt's own dialogs (file dialogs, question boxes) in Japanese.
 # qt6-image-formats-plugins: WebP (and other) images imported as figures.
-packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libzip-dev qt6-base-dev qt6-svg-dev
+# libxxhash-dev: the fingerprint of a file's bytes that tells whether another program changed it.
+packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libxxhash-dev libzip-dev qt6-base-dev qt6-svg-dev
   qt6-translations-l10n qt6-image-formats-plugins fonts-noto-cjk)
 for need in "$@"; do
   case "$need" in

@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/io/content_hash.h"
 #include "core/json/parse.h"
 #include "core/json/text.h"
 #include "core/json/write.h"
@@ -186,34 +187,47 @@ void FileLifecycle::openPathWithGate(std::string path, Then<Opened> then) {
 FileLifecycle::Opened FileLifecycle::openPath(const std::string& path) {
     // Looked at before reading: a change made while reading then shows at the next save.
     Result<std::optional<FileInfo>> before = native_.fileInfo(path);
-    Result<Value> value = readOpenableDocument(path);
-    if (!value) return value.error();
+    Result<ReadDocument> read = readDocumentFile(path);
+    if (!read) return read.error();
+    const Value& value = read.value().value;
     // The content decides, not the extension: a legacy x.proj.json is a project.
-    if (isProjectValue(value.value())) {
-        std::vector<std::string> warnings = store_.loadProjectParsed(value.value(), path);
-        remember(path, std::move(before));
+    if (isProjectValue(value)) {
+        std::vector<std::string> warnings = store_.loadProjectParsed(value, path);
+        remember(path, std::move(before), read.value().contentHash);
         return FileOpResult{true, std::move(warnings), std::nullopt};
     }
-    auto loaded = store_.loadParsed(value.value(), path);
+    auto loaded = store_.loadParsed(value, path);
     if (!loaded) {
         if (auto* missing = std::get_if<MissingTemplateError>(&loaded.error()))
             return FileOpResult{false, {missing->message}, std::nullopt};
         return Error{loadFailureMessage(loaded.error())};
     }
-    remember(path, std::move(before));
+    remember(path, std::move(before), read.value().contentHash);
     return FileOpResult{true, std::move(loaded).value(), std::nullopt};
 }
 
 Result<Value> FileLifecycle::readJsonFile(const std::string& path) {
+    Result<ReadDocument> read = readJsonBytes(path);
+    if (!read) return read.error();
+    return std::move(read.value().value);
+}
+
+Result<FileLifecycle::ReadDocument> FileLifecycle::readJsonBytes(const std::string& path) {
     Result<std::string> bytes = native_.readTextFile(path);
     if (!bytes) return bytes.error();
     auto parsed = json::parse(json::TextBuffer::decodeUtf8(bytes.value()));
     if (!parsed) return Error{parsed.error().message};
-    return std::move(parsed).value();
+    return ReadDocument{std::move(parsed).value(), contentHash(bytes.value())};
 }
 
 Result<Value> FileLifecycle::readOpenableDocument(const std::string& path) {
-    Result<Value> first = readJsonFile(path);
+    Result<ReadDocument> read = readDocumentFile(path);
+    if (!read) return read.error();
+    return std::move(read.value().value);
+}
+
+Result<FileLifecycle::ReadDocument> FileLifecycle::readDocumentFile(const std::string& path) {
+    Result<ReadDocument> first = readJsonBytes(path);
     if (first || !host_) return first;
     // The first failure is dropped: the host's reader has the last word. It keeps a byte order
     // mark as part of the text, so such a file fails to parse here.
@@ -222,21 +236,23 @@ Result<Value> FileLifecycle::readOpenableDocument(const std::string& path) {
     if (!answered.value().isString()) return Error{"ファイルの内容を受け取れませんでした。"};
     auto parsed = json::parse(answered.value().str());
     if (!parsed) return Error{parsed.error().message};
-    return std::move(parsed).value();
+    return ReadDocument{std::move(parsed).value(), std::nullopt};
 }
 
 Status FileLifecycle::writeCurrent(const DocumentState& state, const std::string& path) {
     // A project is always written whole, with all its slot documents and the entries of slots
     // that could not be read, as they were read.
-    Status written = native_.writeTextFile(path, state.hasProject() ? projectText(state.project(), state.keptSlots())
-                                                                    : json::fileFormText(state.document()));
-    if (written) remember(path, native_.fileInfo(path));
+    const std::string text = state.hasProject() ? projectText(state.project(), state.keptSlots())
+                                                : json::fileFormText(state.document());
+    Status written = native_.writeTextFile(path, text);
+    if (written) remember(path, native_.fileInfo(path), contentHash(text));
     return written;
 }
 
-void FileLifecycle::remember(const std::string& path, Result<std::optional<FileInfo>> info) {
+void FileLifecycle::remember(const std::string& path, Result<std::optional<FileInfo>> info,
+                             std::optional<std::uint64_t> contentHash) {
     if (info && info.value())
-        known_ = KnownFile{path, *info.value()};
+        known_ = KnownFile{path, *info.value(), contentHash};
     else
         known_.reset();
 }
@@ -245,7 +261,13 @@ bool FileLifecycle::mayOverwrite(const std::string& path) {
     if (!known_ || known_->path != path) return true;
     Result<std::optional<FileInfo>> now = native_.fileInfo(path);
     // Gone, or not to be looked at: writing loses nothing of another program's.
-    if (!now || !now.value() || now.value()->sameStamp(known_->info)) return true;
+    if (!now || !now.value()) return true;
+    if (!now.value()->sameStamp(known_->info)) return native_.askYesNo(std::string(kChangedOnDisk));
+    // Same size and time: the bytes decide, as a program may have put the time back after its
+    // change. Bytes that cannot be read now cannot be vouched for either.
+    if (!known_->contentHash) return true;
+    Result<std::string> bytes = native_.readTextFile(path);
+    if (bytes && contentHash(bytes.value()) == *known_->contentHash) return true;
     return native_.askYesNo(std::string(kChangedOnDisk));
 }
 
@@ -374,8 +396,8 @@ FileLifecycle::Opened FileLifecycle::gatherPaths(const std::vector<std::string>&
         return Error{*chosen + " は取り込まれなかった入力ファイルです。上書きすると内容が失われるため、別の保存先を選んでください。"};
 
     // Nothing has been set aside yet, so a failure here loses nothing.
-    if (Status written = native_.writeTextFile(*chosen, projectText(merged.project)); !written)
-        return written.error();
+    const std::string projectFile = projectText(merged.project);
+    if (Status written = native_.writeTextFile(*chosen, projectFile); !written) return written.error();
 
     for (const Kept& k : kept) {
         // The project file itself took this name.
@@ -390,7 +412,7 @@ FileLifecycle::Opened FileLifecycle::gatherPaths(const std::vector<std::string>&
     }
 
     (void)store_.loadProjectParsed(merged.project, *chosen);
-    remember(*chosen, native_.fileInfo(*chosen));
+    remember(*chosen, native_.fileInfo(*chosen), contentHash(projectFile));
     out.ok = true;
     out.savedPath = *chosen;
     return out;

@@ -7,6 +7,7 @@
 // Steps that wait for the decision take a continuation and may finish later; the native dialogs
 // are modal, so everything else answers at once. A continuation never runs after its
 // FileLifecycle has been destroyed (the root view that owned it has ended).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -138,8 +139,18 @@ private:
     // True to go on writing: the file is as it was when it was opened or last saved, or the
     // user says to overwrite the other program's change.
     bool mayOverwrite(const std::string& path);
-    // Notes the size and modification time of the file now at `path` (just read or written).
-    void remember(const std::string& path, Result<std::optional<FileInfo>> info);
+    // Notes the size, modification time and content fingerprint of the file now at `path` (just
+    // read or written); nullopt for a content that was not seen byte for byte.
+    void remember(const std::string& path, Result<std::optional<FileInfo>> info,
+                  std::optional<std::uint64_t> contentHash);
+    // A file read for opening: its value, and the fingerprint of its bytes when they came
+    // through file access (the host's reader hands back text only).
+    struct ReadDocument {
+        json::Value value;
+        std::optional<std::uint64_t> contentHash;
+    };
+    Result<ReadDocument> readDocumentFile(const std::string& path);
+    Result<ReadDocument> readJsonBytes(const std::string& path);
     void report(const Opened& outcome, std::string_view failurePrefix, MessageKind warningKind = MessageKind::Warning);
     void refreshTitle(const DocumentState& state);
 
@@ -152,6 +163,7 @@ private:
     struct KnownFile {
         std::string path;
         FileInfo info;
+        std::optional<std::uint64_t> contentHash;
     };
     std::optional<KnownFile> known_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -509,6 +509,13 @@ TEST_F(Lifecycle, AFileChangedByAnotherProgramIsOverwrittenOnlyOnYes) {
          [](const std::string& path) {
              std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) - std::chrono::seconds(30));
          }},
+        // A tool that puts the time back after its change: only the bytes tell.
+        {"same size and time, other bytes",
+         [&](const std::string& path) {
+             const auto time = std::filesystem::last_write_time(path);
+             dir.put("doc.mld", docText("basic_design", "mind"));
+             std::filesystem::last_write_time(path, time);
+         }},
     };
     for (const Case& c : cases) {
         for (bool yes : {false, true}) {
@@ -527,6 +534,28 @@ TEST_F(Lifecycle, AFileChangedByAnotherProgramIsOverwrittenOnlyOnYes) {
             EXPECT_EQ(store.state().dirty(), !yes);
             EXPECT_EQ(*dir.read("doc.mld"), yes ? json::fileFormText(store.state().document()) : onDisk);
         }
+    }
+
+    // The bytes of a save are fingerprinted too: changed behind a restored time, it is asked.
+    {
+        const std::string path = dir / "doc.mld";
+        store.addGroup();
+        ASSERT_TRUE(files->saveCurrent().ok());
+        const auto time = std::filesystem::last_write_time(path);
+        std::string changed = *dir.read("doc.mld");
+        changed[changed.find("\"G\"") + 1] = 'H';
+        dir.put("doc.mld", changed);
+        std::filesystem::last_write_time(path, time);
+        native.questions.clear();
+        store.addGroup();
+        native.yesNoAnswers.push_back(false);
+        auto saved = files->saveCurrent();
+        ASSERT_TRUE(saved.ok());
+        EXPECT_FALSE(saved.value());
+        EXPECT_EQ(native.questions, Strings{std::string(kChangedOnDisk)});
+        EXPECT_EQ(dir.read("doc.mld"), changed);
+        native.yesNoAnswers.push_back(true);
+        ASSERT_TRUE(files->saveCurrent().ok());
     }
 
     // Unchanged since the last save: no question, also through the unsaved-changes decision.
