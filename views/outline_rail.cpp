@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/model/document_model.h"
 #include "core/outline/document_outline.h"
@@ -435,8 +436,22 @@ void OutlineRail::activate(int row) {
 void OutlineRail::requestMenu(int row, QPoint windowPos) {
     if (row < 0 || row >= int(model_->rows().size())) return;
     const RailRow r = model_->rows()[std::size_t(row)];
-    // The right-click selects what it was made on and opens the menu on it, in one step.
-    documents_.select(r.at, {.ui = {.openContextMenu = ContextMenuRequest{windowPos.x(), windowPos.y(), r.at}}});
+    // The right-click selects what it was made on and opens the menu on it, in one step. Selecting
+    // another group expands it and folds the one open before, so the row may move: the rail takes
+    // the new selection first and the menu opens where the row then stands, at the same place in
+    // the row as the click.
+    const QPoint rowTop = windowPosition(list_->viewport(), list_->visualRect(model_->index(row)).topLeft());
+    DocumentState next = documents_.state();
+    next.selection = r.at;
+    showState(next);
+    QPoint at = windowPos;
+    const auto& rows = model_->rows();
+    const auto moved = std::find_if(rows.begin(), rows.end(), [&](const RailRow& shown) { return shown.at == r.at; });
+    if (moved != rows.end()) {
+        const QRect now = list_->visualRect(model_->index(int(moved - rows.begin())));
+        at.ry() += windowPosition(list_->viewport(), now.topLeft()).y() - rowTop.y();
+    }
+    documents_.select(r.at, {.ui = {.openContextMenu = ContextMenuRequest{at.x(), at.y(), r.at}}});
 }
 
 }  // namespace quild::views

@@ -123,21 +123,59 @@ TEST(OutlineRail, RightClickSelectsTheRowThenRequestsTheMenuAtTheWindowPosition)
     for (const Case& c : cases) {
         LayoutUnderTest ui;
         ui.load(kDesign);
-        const int row = c.row == QStringLiteral("申請")
-                            ? ui.railTexts().indexOf(QRegularExpression(QStringLiteral(".* 申請")))
-                            : ui.railRow(c.row);
+        auto rowOf = [&] {
+            return c.row == QStringLiteral("申請") ? ui.railTexts().indexOf(QRegularExpression(QStringLiteral(".* 申請")))
+                                                   : ui.railRow(c.row);
+        };
+        const int row = rowOf();
         ASSERT_GE(row, 0) << c.row.toStdString();
         QListView* list = ui.rail().list();
-        const QPoint at = list->visualRect(ui.rail().model()->index(row)).center();
+        const QRect clicked = list->visualRect(ui.rail().model()->index(row));
+        const QPoint at = clicked.center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(list->viewport(), &event);
         ui.settle();
         EXPECT_EQ(ui.selection(), c.at) << c.row.toStdString();
         ASSERT_TRUE(ui.ui.state().contextMenu);
         const ContextMenuRequest& menu = *ui.ui.state().contextMenu;
-        const QPoint inWindow = list->viewport()->mapTo(list->window(), at);
+        // Where the row stands once selected (a child's row moves up as the group's own items fold).
+        const QRect now = list->visualRect(ui.rail().model()->index(rowOf()));
+        const QPoint inWindow = list->viewport()->mapTo(list->window(), at - clicked.topLeft() + now.topLeft());
         EXPECT_EQ(menu, (ContextMenuRequest{inWindow.x(), inWindow.y(), c.at})) << c.row.toStdString();
         EXPECT_EQ(menu.target(), c.target);
+    }
+}
+
+TEST(OutlineRail, ARightClickThatMovesItsRowOpensTheMenuWhereTheRowNowStands) {
+    // Group 0 is open; selecting another group folds it, so the rows below it move up.
+    struct Case {
+        QString row;
+        Address at;
+    };
+    const Case cases[] = {
+        {QStringLiteral("2 子だけ"), Address::group(1)},
+        {QStringLiteral("3 空"), Address::group(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row.toStdString());
+        LayoutUnderTest ui;
+        ui.load(kDesign);
+        QListView* list = ui.rail().list();
+        const int before = ui.railRow(c.row);
+        ASSERT_GE(before, 0);
+        const QRect clicked = list->visualRect(ui.rail().model()->index(before));
+        const QPoint at = clicked.topLeft() + QPoint(20, 9);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list->viewport(), &event);
+        ui.settle();
+        EXPECT_EQ(ui.selection(), c.at);
+        const int after = ui.railRow(c.row);
+        ASSERT_LT(after, before) << "the row moved up";
+        ASSERT_TRUE(ui.ui.state().contextMenu);
+        const ContextMenuRequest& menu = *ui.ui.state().contextMenu;
+        const QRect now = list->visualRect(ui.rail().model()->index(after));
+        const QPoint expected = list->viewport()->mapTo(list->window(), now.topLeft() + QPoint(20, 9));
+        EXPECT_EQ(menu, (ContextMenuRequest{expected.x(), expected.y(), c.at}));
     }
 }
 
