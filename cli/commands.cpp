@@ -89,13 +89,18 @@ private:
     std::FILE* file_;
 };
 
-int writeValue(const json::Value& value, Streams io) {
+// Writes to standard output through `write`, which answers false when the sink failed.
+int writeOut(const std::function<bool(json::ByteSink&)>& write, Streams io) {
     FileSink sink(io.out);
-    if (!json::writeFileForm(value, sink) || std::fflush(io.out) != 0) {
+    if (!write(sink) || std::fflush(io.out) != 0) {
         line(io.err, "出力を書き込めませんでした。");
         return kUnreadable;
     }
     return kOk;
+}
+
+int writeValue(const json::Value& value, Streams io) {
+    return writeOut([&](json::ByteSink& sink) { return json::writeFileForm(value, sink); }, io);
 }
 
 int newDocument(const std::vector<std::string>& args, Streams io) {
@@ -139,7 +144,8 @@ int load(const std::vector<std::string>& args, Streams io) {
         // A project always opens, with the slots that could be read.
         ReadProject read = readProject(parsed.value());
         // A slot that could not be read stays as it stands in the file, as a save keeps it.
-        int status = writeValue(projectFileValue(read.project, read.keptSlots), io);
+        int status = writeOut(
+            [&](json::ByteSink& sink) { return writeProjectFile(read.project, read.keptSlots, sink); }, io);
         for (const std::string& warning : read.warnings) line(io.err, warning);
         return status;
     }

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/json/scan.h"
+#include "core/json/source_text.h"
 
 namespace quild::json {
 
@@ -458,6 +459,8 @@ Result<Value, ParseError> parse(std::shared_ptr<const TextBuffer> text) {
     // Anything after the value is refused; the cursor is in bounds only when something is left.
     const char* rest = nullptr;
     if (!doc.current_location().get(rest)) return locate(view, "値の後に余分な文字があります", rest);
+    // Kept on the root for readers that must write a part back exactly as it stood.
+    noteSource(root, std::move(text));
     return root;
 }
 

@@ -200,6 +200,12 @@ bool writeFileForm(const Value& value, ByteSink& sink) {
     return w->finish();
 }
 
+bool writeFileFormAt(const Value& value, std::size_t depth, ByteSink& sink) {
+    auto w = std::make_unique<Writer>(sink);
+    filePretty(*w, value, depth);
+    return w->finish();
+}
+
 std::string fileFormText(const Value& value) {
     StringSink sink;
     writeFileForm(value, sink);

@@ -1,6 +1,7 @@
 #pragma once
 // The two text forms whose bytes are fixed: the two-space file form of documents and projects, and
 // the compact, byte-sorted form of the export request. Both stream through a small buffer.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ public:
 // insertion order, one final line feed. Answers false when the sink failed.
 bool writeFileForm(const Value& value, ByteSink& sink);
 std::string fileFormText(const Value& value);
+// The file form of a value that stands `depth` levels deep in a larger text written piece by
+// piece: its inner lines indented for that depth, no final line feed.
+bool writeFileFormAt(const Value& value, std::size_t depth, ByteSink& sink);
 
 // No white space, members sorted by key bytes at every depth, no final line feed.
 bool writeCompactSorted(const Value& value, ByteSink& sink);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/catalogue/catalogue.h"
+#include "core/json/source_text.h"
 #include "core/json/write.h"
 #include "core/load/load_document.h"
 #include "core/model/document_model.h"
@@ -56,6 +57,50 @@ std::size_t slotIndex(SlotKey slot) {
     return i;
 }
 
+// A slot entry that could not be read, as the text to write back: the bytes of the file it came
+// from when there is one, else its file form at the depth of a slot.
+Value keptEntry(const Value& entry, const json::TextBuffer* source, std::string_view key) {
+    if (source) {
+        const std::string_view path[] = {"documents", key};
+        if (auto text = json::memberText(source->text(), path)) return Value(*text);
+    }
+    json::StringSink sink;
+    json::writeFileFormAt(entry, 2, sink);
+    return Value(std::move(sink.text));
+}
+
+bool put(json::ByteSink& sink, std::string_view bytes) { return sink.write(bytes); }
+
+// The key of a member and what goes before its value.
+bool putKey(json::ByteSink& sink, std::size_t depth, const Value& key) {
+    return put(sink, std::string(depth * 2, ' ')) && json::writeFileFormAt(key, 0, sink) && put(sink, ": ");
+}
+
+// The document table: every slot in slot order, its document or else its kept entry's text. A
+// document in a slot wins; the store drops the kept entry when one is put there.
+bool writeDocumentTable(const Value& project, const Value& keptSlots, json::ByteSink& sink) {
+    struct Entry {
+        std::string_view key;
+        const Value* document;
+        std::string_view kept;
+    };
+    std::vector<Entry> entries;
+    for (SlotKey slot : kSlotOrder) {
+        const std::string_view key = slotKeyName(slot);
+        const Value& document = projectSlotDocument(project, key);
+        if (!document.isNull()) entries.push_back({key, &document, {}});
+        else if (const Value* kept = keptSlots.find(key)) entries.push_back({key, nullptr, kept->str()});
+    }
+    if (entries.empty()) return put(sink, "{}");
+    bool ok = put(sink, "{\n");
+    for (std::size_t i = 0; i < entries.size() && ok; ++i) {
+        ok = putKey(sink, 2, Value(entries[i].key)) &&
+             (entries[i].document ? json::writeFileFormAt(*entries[i].document, 2, sink) : put(sink, entries[i].kept)) &&
+             put(sink, i + 1 < entries.size() ? ",\n" : "\n");
+    }
+    return ok && put(sink, "  }");
+}
+
 bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
     if (text.size() < suffix.size()) return false;
     std::string_view tail = text.substr(text.size() - suffix.size());
@@ -79,6 +124,7 @@ ReadProject readProject(const Value& value) {
     const Value& table = base["documents"];  // null (no entries) unless an object
 
     ReadProject out;
+    const std::shared_ptr<const json::TextBuffer> source = json::sourceOf(value);
     std::array<std::optional<Value>, 4> slots;
     for (std::size_t i = 0; i < kSlotOrder.size(); ++i) {
         const std::string prefix = "[" + std::string(slotKeyName(kSlotOrder[i])) + "] ";
@@ -88,13 +134,13 @@ ReadProject readProject(const Value& value) {
         if (!entry.isObject()) {
             out.warnings.push_back(prefix + "文書形式が不正なためスキップしました（" +
                                    std::string(kindName(entry)) + "）");
-            out.keptSlots = out.keptSlots.set(key, entry);
+            out.keptSlots = out.keptSlots.set(key, keptEntry(entry, source.get(), key));
             continue;
         }
         auto loaded = loadDocument(entry);
         if (!loaded) {
             out.warnings.push_back(prefix + loadFailureMessage(loaded.error()));
-            out.keptSlots = out.keptSlots.set(key, entry);
+            out.keptSlots = out.keptSlots.set(key, keptEntry(entry, source.get(), key));
             continue;
         }
         for (const std::string& warning : loaded->warnings)
@@ -121,24 +167,26 @@ Value blankProject() {
 }
 
 std::string projectText(const Value& project, const Value& keptSlots) {
-    return json::fileFormText(projectFileValue(project, keptSlots));
+    json::StringSink sink;
+    writeProjectFile(project, keptSlots, sink);
+    return std::move(sink.text);
 }
 
-Value projectFileValue(const Value& project, const Value& keptSlots) {
-    if (!keptSlots.isObject() || keptSlots.size() == 0 || !project.isObject()) return project;
-    // Every slot in slot order: its document, or else the entry kept from the file. A document
-    // in a slot wins; the store drops the kept entry when one is put there.
-    std::vector<json::Member> members;
-    for (SlotKey slot : kSlotOrder) {
-        const std::string_view key = slotKeyName(slot);
-        const Value& document = projectSlotDocument(project, key);
-        const Value* kept = keptSlots.find(key);
-        if (!document.isNull())
-            members.push_back({Value(key), document});
-        else if (kept)
-            members.push_back({Value(key), *kept});
+bool writeProjectFile(const Value& project, const Value& keptSlots, json::ByteSink& sink) {
+    if (!keptSlots.isObject() || keptSlots.size() == 0 || !project.isObject())
+        return json::writeFileForm(project, sink);
+    // The file form written member by member, so that the document table can carry the kept
+    // entries' own text; a project without a table gets one at the end.
+    const Value file = project.has("documents") ? project : project.set("documents", Value::emptyObject());
+    const auto members = file.members();
+    bool ok = put(sink, "{\n");
+    for (std::size_t i = 0; i < members.size() && ok; ++i) {
+        const bool table = members[i].key.str() == "documents";
+        ok = putKey(sink, 1, members[i].key) &&
+             (table ? writeDocumentTable(project, keptSlots, sink) : json::writeFileFormAt(members[i].value, 1, sink)) &&
+             put(sink, i + 1 < members.size() ? ",\n" : "\n");
     }
-    return project.set("documents", Value::object(std::move(members)));
+    return ok && put(sink, "}\n");
 }
 
 Value withoutKeptSlot(const Value& keptSlots, std::string_view slotKey) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/json/value.h"
+#include "core/json/write.h"
 
 namespace quild {
 
@@ -17,8 +18,10 @@ struct ReadProject {
     Value project;
     std::vector<std::string> warnings;  // each begins with "[slot] "
     // The entries of the slots that could not be read (a missing template, a broken shape, not an
-    // object), by slot key, exactly as they stand in the file. They are no documents: nothing but
-    // projectText looks at them, so that saving the project writes them back unchanged.
+    // object), by slot key: each entry's JSON text exactly as it stands in the file, byte for byte
+    // (a number no double holds, a lone surrogate and a repeated key included). They are no
+    // documents: nothing but the project writer looks at them, so that saving the project writes
+    // them back unchanged.
     Value keptSlots = Value::emptyObject();
 };
 
@@ -28,14 +31,16 @@ struct MergedProject {
 };
 
 bool isProjectValue(const Value& value);
-// Reads every slot it can; never fails.
+// Reads every slot it can; never fails. A value straight from the parser gives its kept entries
+// their text from the file; any other value, their file form.
 ReadProject readProject(const Value& value);
 Value blankProject();
 // The file text: the two-space form with a final line feed. The kept entries of slots that could
-// not be read are written back in their slots, in slot order with the documents.
+// not be read are written back in their slots as their text stands, in slot order with the
+// documents.
 std::string projectText(const Value& project, const Value& keptSlots = Value());
-// The value projectText writes.
-Value projectFileValue(const Value& project, const Value& keptSlots);
+// The same text into a sink; false when the sink failed.
+bool writeProjectFile(const Value& project, const Value& keptSlots, json::ByteSink& sink);
 // The kept entries without the one of `slot`: a document put into that slot takes its place.
 Value withoutKeptSlot(const Value& keptSlots, std::string_view slotKey);
 // Places loaded documents into their slots by template.

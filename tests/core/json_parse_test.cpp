@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <span>
+#include <string_view>
 
 #include "core/json/parse.h"
+#include "core/json/source_text.h"
 #include "core/json/write.h"
 
 using quild::json::Kind;
@@ -94,6 +98,43 @@ TEST(JsonParse, EscapesDecodeInStringsAndKeys) {
     Value object = parse(R"({"k\u00e9y": 1, "tab\there": [ "\"" ]})").value();
     EXPECT_EQ(object.members()[0].key.str(), "k\xC3\xA9y");
     EXPECT_EQ(object["tab\there"][0].str(), "\"");
+}
+
+TEST(JsonSourceText, AMemberIsFoundAsItStandsInTheText) {
+    const std::string_view documents[] = {"documents", "slot"};
+    const std::string_view top[] = {"a"};
+    struct Case {
+        const char* name;
+        const char* json;
+        std::span<const std::string_view> path;
+        std::optional<std::string_view> text;
+    } cases[] = {
+        {"nested, white space around it left out", "{\"documents\": {\"slot\" :\n  {\"x\": [1, \"}\"] }\n}}",
+         documents, R"({"x": [1, "}"] })"},
+        {"numbers as written", R"({"documents": {"slot": -0}})", documents, "-0"},
+        {"a repeated key: its last value, at every level",
+         R"({"documents": {"slot": 1}, "documents": {"slot": 1e-400, "slot": [2, 2]}})", documents, "[2, 2]"},
+        {"an escaped key", R"({"documents": {"sl\u006ft": "\ud800"}})", documents, R"("\ud800")"},
+        {"brackets and quotes inside strings", R"({"b": "{[\"", "a": {"k": "]\\"}})", top, R"({"k": "]\\"})"},
+        {"the whole text", " [1, {}] ", {}, "[1, {}]"},
+        {"a step missing", R"({"documents": {"other": 1}})", documents, std::nullopt},
+        {"a step that is no object", R"({"documents": [1]})", documents, std::nullopt},
+        {"an empty object", R"({})", top, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(parse(c.json).ok());
+        EXPECT_EQ(quild::json::memberText(c.json, c.path), c.text);
+    }
+}
+
+TEST(JsonSourceText, OnlyTheRootAParseAnsweredKnowsItsText) {
+    auto buffer = quild::json::TextBuffer::copyOf(R"({"a": {"b": 1}})");
+    Value root = parse(buffer).value();
+    EXPECT_EQ(quild::json::sourceOf(root), buffer);
+    EXPECT_EQ(quild::json::sourceOf(root["a"]), nullptr);
+    EXPECT_EQ(quild::json::sourceOf(root.set("c", Value(2))), nullptr);
+    EXPECT_EQ(quild::json::sourceOf(parse("7").value()), nullptr);
 }
 
 TEST(JsonParse, MalformedTextsFailWithLineAndColumn) {

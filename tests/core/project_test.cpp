@@ -228,6 +228,31 @@ TEST(ProjectRead, SlotsThatCannotBeReadAreKeptAndWrittenBackByteForByte) {
     }
 }
 
+TEST(ProjectRead, AKeptSlotIsWrittenBackAsItsTextStoodNotAsItsValue) {
+    // What a parsed value cannot hold: a negative zero, a number below the smallest double, an
+    // integer beyond 64 bits, a lone surrogate, a repeated key; and spacing of its own.
+    const char* entries[] = {
+        "-0",
+        "1e-400",
+        "123456789012345678901234567890",
+        R"("\ud800")",
+        R"({"template_id": "vendor_addon", "a": 1, "a": 2})",
+        "{\"template_id\":\"vendor_addon\",\n\t\"x\":[ -0.0 ,1E+2]}",
+    };
+    for (const char* entry : entries) {
+        SCOPED_TRACE(entry);
+        const std::string file = R"({"schema": "orvikquild.project", "documents": {"detail_design": )" +
+                                 std::string(entry) + R"(, "requirements": {"template_id": "requirements_doc"}}})";
+        ReadProject read = readProject(parsed(file));
+        ASSERT_EQ(keysOf(read.keptSlots), Keys{"detail_design"});
+        const std::string saved = projectText(read.project, read.keptSlots);
+        EXPECT_NE(saved.find("    \"detail_design\": " + std::string(entry) + "\n  },\n"), std::string::npos) << saved;
+        // Saved, opened and saved again: still the same bytes.
+        ReadProject again = readProject(parsed(saved));
+        EXPECT_EQ(projectText(again.project, again.keptSlots), saved);
+    }
+}
+
 TEST(ProjectText, ADocumentInAKeptSlotWinsAndWithoutKeptSlotDropsOnlyThatSlot) {
     ReadProject read = readProject(parsed(
         R"({"schema": "orvikquild.project", "documents": {"requirements": 1, "issue_tracker": "x"}})"));

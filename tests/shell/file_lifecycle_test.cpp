@@ -656,6 +656,21 @@ TEST_F(Lifecycle, AProjectIsSavedWithItsUnreadableSlotsAsTheyWereRead) {
     EXPECT_TRUE(store.state().keptSlots().has("detail_design"));
 }
 
+TEST_F(Lifecycle, AnUnreadableSlotOfOddTextIsSavedByteForByte) {
+    // Numbers no double holds, a lone surrogate and a repeated key, in the file's own spacing.
+    const std::string kept = "{\"template_id\":\"vendor_addon\",\"n\":[-0,1e-400,123456789012345678901234567890],"
+                             "\"s\":\"\\ud800\",\"s\":1}";
+    const std::string path = put("p.mlproj", projectFileText("", R"({"requirements": )" +
+                                                                  docText("requirements_doc", "r") +
+                                                                  R"(, "detail_design": )" + kept + "}"));
+    native.openAnswers.push_back(path);
+    files->openWithDialogAndReport();
+    ASSERT_TRUE(store.state().keptSlots().has("detail_design"));
+    store.addGroup();
+    files->saveCurrentAndReport();
+    EXPECT_TRUE(dir.read("p.mlproj")->ends_with("    \"detail_design\": " + kept + "\n  }\n}\n")) << *dir.read("p.mlproj");
+}
+
 TEST_F(Lifecycle, MessagesCarryTheirKind) {
     const std::string warned = put("w.mlproj", projectFileText("", R"({"requirements": 1})"));
     const std::string r = put("r.mld", docText("requirements_doc", "r"));
