@@ -68,10 +68,10 @@ std::string_view fileNameOf(std::string_view path) {
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
-std::string windowTitle(const DocumentState& state) {
+std::string windowTitle(const DocumentState& state, bool pendingEdit) {
     if (!state.hasDocument()) return std::string(kProductTitle);
     std::string title;
-    if (state.dirty()) title += "● ";
+    if (state.dirty() || pendingEdit) title += "● ";
     title += state.filePath ? fileNameOf(*state.filePath) : kUntitled;
     title += " — ";
     title += kProductTitle;
@@ -123,10 +123,21 @@ FileLifecycle::~FileLifecycle() = default;
 
 void FileLifecycle::refreshTitle(const DocumentState& state) {
     // A title that could not be set is no reason to bother the user.
-    (void)native_.setWindowTitle(windowTitle(state));
+    (void)native_.setWindowTitle(windowTitle(state, pendingEdit_));
+}
+
+void FileLifecycle::showPendingEdit(bool pending) {
+    if (pending == pendingEdit_) return;
+    pendingEdit_ = pending;
+    refreshTitle(store_.state());
+}
+
+void FileLifecycle::commitPendingEdits() {
+    if (beforeFileStep_) beforeFileStep_();
 }
 
 void FileLifecycle::confirmDiscardOrSave(Then<bool> then) {
+    commitPendingEdits();
     if (!store_.state().dirty()) return deliver(then, true);
     decision_.ask(whileAlive([this, then = std::move(then)](UnsavedChoice choice) {
         bool goOn = false;
@@ -285,6 +296,7 @@ std::optional<std::string> FileLifecycle::askSavePath(const std::string& offered
 }
 
 Result<bool> FileLifecycle::saveCurrent() {
+    commitPendingEdits();
     // Read once: what is written is what was there when the save began.
     DocumentState state = store_.state();
     if (!state.hasDocument() && !state.hasProject()) return false;
@@ -296,6 +308,7 @@ Result<bool> FileLifecycle::saveCurrent() {
 }
 
 Result<bool> FileLifecycle::saveCurrentAs() {
+    commitPendingEdits();
     DocumentState state = store_.state();
     if (!state.hasProject() && !state.hasDocument()) return false;
     std::optional<std::string> path =
@@ -502,7 +515,9 @@ void FileLifecycle::startupOpen() {
 
 bool FileLifecycle::closeRequested() {
     // Once the user has decided, the window's own close passes straight through.
-    if (closing_ || !store_.state().dirty()) return true;
+    if (closing_) return true;
+    commitPendingEdits();
+    if (!store_.state().dirty()) return true;
     confirmDiscardOrSave(whileAlive([this](bool goOn) {
         if (!goOn) return;
         closing_ = true;

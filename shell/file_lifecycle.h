@@ -54,7 +54,8 @@ HostCommand hostCommandsOf(host::HostContext& context);
 
 // The window title: "● " while dirty, the file name (or "（無題）"), " — " and the product title;
 // the bare product title without a current document.
-std::string windowTitle(const DocumentState& state);
+// `pendingEdit`: a field holds text not yet committed, which is an unsaved change too.
+std::string windowTitle(const DocumentState& state, bool pendingEdit = false);
 // Everything after the last "\" or "/".
 std::string_view fileNameOf(std::string_view path);
 // The name "save as" offers: no folder, the dialog opens where it likes. Characters a file name
@@ -76,6 +77,12 @@ public:
     ~FileLifecycle();
     FileLifecycle(const FileLifecycle&) = delete;
     FileLifecycle& operator=(const FileLifecycle&) = delete;
+
+    // Runs before every step that writes what is open or may throw it away (save, save as, the
+    // gate, the close request): the views commit a text field's pending edit there.
+    void setBeforeFileStep(std::function<void()> run) { beforeFileStep_ = std::move(run); }
+    // A field holds text not yet committed: the title shows the unsaved mark meanwhile.
+    void showPendingEdit(bool pending);
 
     // ---- the gate: true = go on, false = stay. Without unsaved changes it answers at once.
     void confirmDiscardOrSave(Then<bool> then);
@@ -153,12 +160,15 @@ private:
     Result<ReadDocument> readJsonBytes(const std::string& path);
     void report(const Opened& outcome, std::string_view failurePrefix, MessageKind warningKind = MessageKind::Warning);
     void refreshTitle(const DocumentState& state);
+    void commitPendingEdits();
 
     DocumentStore& store_;
     NativeOps& native_;
     UnsavedDecision& decision_;
     HostCommand host_;
     bool closing_ = false;
+    std::function<void()> beforeFileStep_;
+    bool pendingEdit_ = false;
     // The file last read or written, as it was then.
     struct KnownFile {
         std::string path;

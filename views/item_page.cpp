@@ -405,6 +405,10 @@ QWidget* ItemPage::tableBlock(const json::Value& table, std::size_t ti) {
         {[&documents, at = place.at, ti](const json::Value& changed) { documents.updateTable(at, ti, changed); },
          [&documents, at = place.at, ti](std::size_t row, std::size_t column, const QString& text) {
              editTableCell(documents, at, ti, row, column, text.toStdString());
+         },
+         [&documents] { documents.endMerge(); },
+         [&documents, at = place.at, ti](std::size_t row, std::size_t column) {
+             return documents.takeBackOpenStep(cellMergeKey(at, ti, row, column));
          }},
         &colors_.page);
     grids_.push_back(grid);

@@ -18,6 +18,9 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,6 +28,7 @@
 #include "core/table/table_ops.h"
 #include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
+#include "shell/views/pending_edit.h"
 #include "views/view_support.h"
 #include "views/document_column.h"
 
@@ -152,8 +156,9 @@ Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     const Qt::ItemFlags base = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (std::size_t(index.column()) >= columns_) return base;
-    // A cell that a short row lacks is shown empty, and nothing typed there could be kept.
-    if (std::size_t(index.column()) >= quild::tableRows(table_)[std::size_t(index.row())].size()) return base;
+    // A cell that a short row lacks is shown empty and takes typing: the first text typed there
+    // fills the row up to the columns. A row that is no list at all holds no cells to type into.
+    if (!quild::tableRows(table_)[std::size_t(index.row())].isArray()) return base;
     return base | Qt::ItemIsEditable;
 }
 
@@ -202,6 +207,11 @@ protected:
                            event->key() == Qt::Key_Space;
         if (press && current.isValid() && current.column() == model()->columnCount() - 1) {
             grid_.removeRow(current.row());
+            return;
+        }
+        // A cell whose editing has ended stays selected; Space does not open it with a space typed.
+        if (event->key() == Qt::Key_Space && state() != EditingState) {
+            event->accept();
             return;
         }
         QTableView::keyPressEvent(event);
@@ -255,15 +265,78 @@ private:
 
 namespace {
 
+// The editor of a cell. Its text is the cell's text character for character: a no-break space
+// and a line separator stay what they are, and a paragraph separator stays one (the editor's own
+// text form would make spaces and line feeds of them). The editor holds each line of the text as a
+// block of its own and marks the blocks that follow a paragraph separator.
+class CellEditor : public QPlainTextEdit {
+public:
+    static constexpr int kAfterParagraphSeparator = 1;
+
+    CellEditor(const QString& original, QWidget* parent) : QPlainTextEdit(parent), original_(original) {}
+
+    // The text when the editing began, for Escape.
+    const QString& original() const { return original_; }
+    // Whether this editing has handed text to the grid.
+    bool handedOver() const { return handedOver_; }
+    void setHandedOver() { handedOver_ = true; }
+
+    QString text() const {
+        QString out;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            if (block != document()->begin())
+                out += block.userState() == kAfterParagraphSeparator ? QChar(QChar::ParagraphSeparator) : QChar(u'\n');
+            out += block.text();
+        }
+        return out;
+    }
+    void setText(const QString& text) {
+        document()->clear();
+        QTextCursor at(document());
+        insert(at, text);
+        setTextCursor(at);
+    }
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override {
+        if (!source || !source->hasText()) return;
+        QTextCursor at = textCursor();
+        at.beginEditBlock();
+        insert(at, source->text());
+        at.endEditBlock();
+        setTextCursor(at);
+        ensureCursorVisible();
+    }
+
+private:
+    // `text` at the cursor, a block for each line.
+    static void insert(QTextCursor& at, const QString& text) {
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            const bool end = i == text.size();
+            if (!end && text[i] != u'\n' && text[i] != QChar(QChar::ParagraphSeparator)) continue;
+            at.insertText(text.mid(start, i - start));
+            if (end) break;
+            at.insertBlock();
+            at.block().setUserState(text[i] == u'\n' ? -1 : kAfterParagraphSeparator);
+            start = i + 1;
+        }
+    }
+
+    QString original_;
+    bool handedOver_ = false;
+};
+
 // Cells drawn and measured alike: the text inside the padding, wrapped, line breaks kept. Typing
-// goes out as it happens; Enter ends the editing, Shift+Enter breaks the line.
+// goes out as it happens; Enter ends the editing, Shift+Enter breaks the line, Escape puts the
+// cell back as it was when the editing began.
 class CellDelegate : public QStyledItemDelegate {
 public:
     CellDelegate(TableGrid& grid, QTableView& view) : QStyledItemDelegate(&view), grid_(grid), view_(view) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         if (!(index.flags() & Qt::ItemIsEditable)) return nullptr;
-        auto* editor = new QPlainTextEdit(parent);
+        auto* editor = new CellEditor(index.data(Qt::EditRole).toString(), parent);
         editor->setObjectName(QStringLiteral("cellEditor"));
         editor->setFont(option.font);
         editor->setFrameShape(QFrame::NoFrame);
@@ -275,26 +348,29 @@ public:
         wrap.setAlignment(cellAlignment(index));
         editor->document()->setDefaultTextOption(wrap);
         TableGrid* grid = &grid_;
+        // Each editing of a cell is a step of its own, however often the cell was edited before.
+        grid->cellEditStarted();
         QObject::connect(editor, &QPlainTextEdit::textChanged, editor,
                          [grid, editor, at = QPersistentModelIndex(index)] {
-                             if (at.isValid()) grid->typed(at.row(), at.column(), editor->toPlainText());
+                             if (!at.isValid()) return;
+                             if (grid->typed(at.row(), at.column(), editor->text())) editor->setHandedOver();
                          });
         return editor;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        auto* text = static_cast<QPlainTextEdit*>(editor);
+        auto* cell = static_cast<CellEditor*>(editor);
         const QString stored = index.data(Qt::EditRole).toString();
         // The value coming back from the user's own typing holds what the editor holds: its caret
         // and undo stay as they are.
-        if (text->toPlainText() == stored) return;
-        const QSignalBlocker quiet(text);
-        text->setPlainText(stored);
-        text->moveCursor(QTextCursor::End);
+        if (cell->text() == stored) return;
+        const QSignalBlocker quiet(cell);
+        cell->setText(stored);
+        cell->moveCursor(QTextCursor::End);
     }
 
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
-        grid_.typed(index.row(), index.column(), static_cast<QPlainTextEdit*>(editor)->toPlainText());
+        grid_.typed(index.row(), index.column(), static_cast<CellEditor*>(editor)->text());
     }
 
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
@@ -363,7 +439,7 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
-            auto* editor = qobject_cast<QPlainTextEdit*>(object);
+            auto* editor = dynamic_cast<CellEditor*>(object);
             if (editor && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
                 if (key->modifiers() & Qt::ShiftModifier) {
                     editor->insertPlainText(QStringLiteral("\n"));
@@ -373,11 +449,28 @@ protected:
                 }
                 return true;
             }
+            if (editor && key->key() == Qt::Key_Escape) {
+                cancel(*editor);
+                return true;
+            }
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
 
 private:
+    // The editor closes without committing, and the cell holds again what it held before.
+    void cancel(CellEditor& editor) {
+        const QModelIndex index = view_.currentIndex();
+        const bool handedOver = editor.handedOver();
+        const QString original = editor.original();
+        {
+            const QSignalBlocker quiet(&editor);
+            editor.setText(original);
+        }
+        emit closeEditor(&editor, QAbstractItemDelegate::RevertModelCache);
+        if (handedOver && index.isValid()) grid_.cellEditCancelled(index.row(), index.column(), original);
+    }
+
     TableGrid& grid_;
     QTableView& view_;
 };
@@ -386,20 +479,36 @@ private:
 
 // ---- headings
 
-// The label of a heading: Enter ends the editing, leaving commits a changed label.
-class HeadingEditor : public QLineEdit {
+// The label of a heading: Enter ends the editing, leaving commits a changed label. A label typed
+// and not yet committed is a pending edit of the window.
+class HeadingEditor : public QLineEdit, public shell::views::PendingEdit {
 public:
     HeadingEditor(std::function<void(const QString&)> commit, QWidget* parent)
-        : QLineEdit(parent), commit_(std::move(commit)) {
+        : QLineEdit(parent), PendingEdit(this), commit_(std::move(commit)) {
         setObjectName(QStringLiteral("headingEditor"));
         setAcceptDrops(false);
         setAccessibleName(QStringLiteral("列見出し"));
+        QObject::connect(this, &QLineEdit::textChanged, this, [this] { changed(); });
     }
 
+    // The stored label changed elsewhere (an undo, another column's edit): shown unless the user
+    // is editing this one.
     void setStored(const QString& label) {
+        const bool editing = hasFocus() && text() != stored_;
         stored_ = label;
-        if (text() != label) setText(label);
-        setCursorPosition(0);
+        if (!editing) {
+            if (text() != label) setText(label);
+            setCursorPosition(0);
+        }
+        changed();
+    }
+
+    bool editPending() const override { return text() != stored_; }
+    void commitPending() override {
+        if (text() == stored_) return;
+        stored_ = text();
+        changed();
+        commit_(stored_);
     }
 
 protected:
@@ -412,7 +521,7 @@ protected:
     }
     void focusOutEvent(QFocusEvent* event) override {
         QLineEdit::focusOutEvent(event);
-        if (text() != stored_) commit_(text());
+        commitPending();
     }
 
 private:
@@ -691,10 +800,23 @@ void TableGrid::edit(const json::Value& table) {
     if (callbacks_.change) callbacks_.change(table);
 }
 
-void TableGrid::typed(int row, int column, const QString& text) {
-    if (row < 0 || column < 0 || std::size_t(column) >= model_->tableColumns()) return;
-    if (qs(cellText(table(), std::size_t(row), std::size_t(column))) == text) return;
-    if (callbacks_.cell) callbacks_.cell(std::size_t(row), std::size_t(column), text);
+bool TableGrid::typed(int row, int column, const QString& text) {
+    if (row < 0 || column < 0 || std::size_t(column) >= model_->tableColumns()) return false;
+    if (qs(cellText(table(), std::size_t(row), std::size_t(column))) == text) return false;
+    if (!callbacks_.cell) return false;
+    callbacks_.cell(std::size_t(row), std::size_t(column), text);
+    return true;
+}
+
+void TableGrid::cellEditStarted() {
+    if (callbacks_.cellStarted) callbacks_.cellStarted();
+}
+
+void TableGrid::cellEditCancelled(int row, int column, const QString& original) {
+    if (row < 0 || column < 0) return;
+    if (callbacks_.cellTakenBack && callbacks_.cellTakenBack(std::size_t(row), std::size_t(column))) return;
+    // Something else happened since (a save, another edit): the old text comes back as a step.
+    typed(row, column, original);
 }
 
 void TableGrid::removeRow(int row) {

@@ -66,6 +66,11 @@ public:
         // Text typed into cell (row, column); called as the text changes, so that consecutive
         // calls for one cell may be joined into one step.
         std::function<void(std::size_t, std::size_t, const QString&)> cell;
+        // The editing of a cell begins: what is typed now joins no earlier step.
+        std::function<void()> cellStarted;
+        // Escape in cell (row, column): the step its typing made taken back; false when that
+        // step can no longer be taken back alone.
+        std::function<bool(std::size_t, std::size_t)> cellTakenBack;
     };
 
     TableGrid(const json::Value& table, Callbacks callbacks, const appearance::ColorSet* colors,
@@ -85,8 +90,12 @@ public:
     QLabel* shapeVerdict() const { return verdict_; }
     // Whether row r shows its delete button: the pointer is over the line or the button has focus.
     bool showsDeleteButton(int row) const;
-    // Text typed into a cell, handed to the cell callback when it differs from the stored text.
-    void typed(int row, int column, const QString& text);
+    // Text typed into a cell, handed to the cell callback when it differs from the stored text;
+    // answers whether it was.
+    bool typed(int row, int column, const QString& text);
+    // A cell editor opened, and one closed by Escape after typing: the cell gets `original` back.
+    void cellEditStarted();
+    void cellEditCancelled(int row, int column, const QString& original);
     // " 列数 N = 各行 : OK" as shown.
     QString shapeText() const;
     // "行を削除" of row r, as its button does; refused while the table has one row.

@@ -66,8 +66,14 @@ Value overlaid(Value record, const Value& initial) {
 
 std::size_t lastIndex(std::size_t count) { return count == 0 ? 0 : count - 1; }
 
+// A key set to a value equal to the one it holds keeps that value itself: a dialog applied
+// without a change changes nothing, however it built its values.
 Value patched(Value document, const DocumentPatch& patch) {
-    for (const auto& [key, value] : patch) document = value ? document.set(key, *value) : document.remove(key);
+    for (const auto& [key, value] : patch) {
+        const Value* held = document.find(key);
+        if (value && held && *held == *value) continue;
+        document = value ? document.set(key, *value) : document.remove(key);
+    }
     return document;
 }
 
@@ -284,6 +290,18 @@ std::vector<std::string> DocumentStore::loadProjectParsed(const Value& parsed, s
 void DocumentStore::undo() { travel(undo_, redo_, false); }
 
 void DocumentStore::redo() { travel(redo_, undo_, true); }
+
+bool DocumentStore::takeBackOpenStep(std::string_view mergeKey) {
+    if (!mergeOpen_ || mergeKey.empty() || undo_.empty() || undo_.back().mergeKey != mergeKey) return false;
+    Step step = std::move(undo_.back());
+    undo_.pop_back();
+    heldItems_ -= step.weight;
+    DocumentState next = state();
+    next.workspace = step.before;
+    next.selection = step.selectionBefore;
+    commit(std::move(next), {}, Kind::History);
+    return true;
+}
 
 void DocumentStore::travel(std::deque<Step>& from, std::deque<Step>& to, bool forward) {
     if (from.empty()) return;

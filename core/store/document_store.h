@@ -145,6 +145,12 @@ public:
     // state, the file path and the files themselves stay as they are.
     void undo();
     void redo();
+    // The next commit starts a step of its own, whatever its merge key: a field's editing ended.
+    void endMerge() { mergeOpen_ = false; }
+    // The last step taken back and forgotten, redo steps untouched, while commits with `mergeKey`
+    // are still joining it: Escape in a field that stores as it is typed puts back what was there
+    // before. Answers false, changing nothing, once anything else happened since.
+    bool takeBackOpenStep(std::string_view mergeKey);
 
     // ---- project
     // Nothing when the slot is already active or empty (the gesture's view effect included).

@@ -82,9 +82,13 @@ bool isWellFormedTable(const Value& table) {
 
 Value setCell(const Value& table, std::size_t row, std::size_t column, std::string_view text) {
     const auto rows = tableRows(table);
-    if (row >= rows.size() || !rows[row].isArray() || column >= rows[row].size()) return table;
-    if (rows[row].items()[column].hasText(text)) return table;
-    return table.set("rows", table["rows"].setAt(row, rows[row].setAt(column, Value(text))));
+    if (row >= rows.size() || !rows[row].isArray()) return table;
+    const bool lacking = column >= rows[row].size();
+    if (lacking && (column >= tableColumns(table).size() || text.empty())) return table;
+    if (!lacking && rows[row].items()[column].hasText(text)) return table;
+    // A short row is filled up to the columns first: the cell the grid shows empty becomes a cell.
+    const Value cells = lacking ? paddedRow(rows[row], tableColumns(table).size()) : rows[row];
+    return table.set("rows", table["rows"].setAt(row, cells.setAt(column, Value(text))));
 }
 
 Value renameColumn(const Value& table, std::size_t column, std::string_view text) {

@@ -32,8 +32,9 @@ std::string cellText(const Value& table, std::size_t row, std::size_t column);
 // Every row holds exactly one cell per column (the "列数 N = 各行" indicator).
 bool isWellFormedTable(const Value& table);
 
-// The table with cell (row, column) replaced; unchanged when it already holds the text or when the
-// row has no such cell.
+// The table with cell (row, column) replaced; unchanged when it already holds the text. A short
+// row is first filled with empty cells up to the column count when `column` is one of the columns
+// and the text is not empty; a cell beyond both the row and the columns is refused.
 Value setCell(const Value& table, std::size_t row, std::size_t column, std::string_view text);
 // Column `column`'s label replaced; unchanged when equal.
 Value renameColumn(const Value& table, std::size_t column, std::string_view text);

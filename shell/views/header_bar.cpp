@@ -314,6 +314,13 @@ void HeaderBar::showDirty(bool dirty) {
     recolourIcons();
 }
 
+void HeaderBar::showPendingEdit(bool pending) {
+    const bool mark = pending || shownDirty_.value_or(false);
+    if (dirtyDot_->isHidden() == mark) showDirty(mark);
+    // Undo takes back the typing once it is committed, as a step of its own.
+    button(HeaderAction::Undo)->setEnabled(pending || shownUndo_.value_or(false));
+}
+
 void HeaderBar::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     fitToolbar();

@@ -33,6 +33,9 @@ public:
     // What the header shows, derived from the stores; only what changed is touched.
     void showState(const DocumentState& documents);
     void showAppearance(const appearance::AppearanceState& look);
+    // A field's text not yet committed is an unsaved change too, and one undo can take back: the
+    // mark shows and undo is offered meanwhile.
+    void showPendingEdit(bool pending);
 
     QToolButton* button(HeaderAction action) const;
     QWidget* fileToolbar() const { return toolbar_; }

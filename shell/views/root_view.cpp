@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/catalogue/catalogue.h"
@@ -14,6 +15,7 @@
 #include "shell/views/window_shortcut.h"
 #include "shell/views/header_bar.h"
 #include "shell/views/overlay.h"
+#include "shell/views/pending_edit.h"
 #include "shell/views/shell_style.h"
 #include "shell/views/unsaved_dialog.h"
 #include "shell/views/welcome_screen.h"
@@ -56,6 +58,8 @@ RootView::RootView(ShellContext context, QWidget* parent)
     setStyleSheet(shellStyleSheet(context_.appearance.state()));
 
     lifecycle_ = std::make_unique<FileLifecycle>(context_.documents, context_.native, context_.decision, context_.host);
+    // What the user typed is part of what is saved, and of what a close or a new file asks about.
+    lifecycle_->setBeforeFileStep([this] { commitPendingEdits(this); });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -101,11 +105,16 @@ RootView::RootView(ShellContext context, QWidget* parent)
 
     header_->showState(context_.documents.state());
     header_->showAppearance(context_.appearance.state());
+    redoTip_ = header_->button(HeaderAction::Redo)->toolTip();
+    pendingWatch_ = std::make_unique<PendingEditWatch>(this, [this] { showPendingEdit(); });
+    qApp->installEventFilter(this);
     showBody();
     dialogHost_->showRequest(context_.ui.state().dialog);
 }
 
 RootView::~RootView() {
+    qApp->removeEventFilter(this);
+    pendingWatch_.reset();
     documentsSubscription_.reset();
     uiSubscription_.reset();
     appearanceSubscription_.reset();
@@ -132,6 +141,7 @@ void RootView::start() { lifecycle_->startupOpen(); }
 bool RootView::closeRequested() { return lifecycle_->closeRequested(); }
 
 void RootView::exportCurrentDocument() {
+    commitPendingEdits(this);
     views::exportCurrentDocument(context_.documents.state(), context_.native, context_.host, whileBusy);
 }
 
@@ -149,6 +159,8 @@ bool RootView::historyBlocked() {
 }
 
 void RootView::onAction(int code) {
+    // Whatever the command, it acts on the document with the field being typed into committed.
+    commitPendingEdits(this);
     UiStore& ui = context_.ui;
     auto openDialog = [&ui](DialogKind kind) { ui.openDialog(DialogRequest{kind}); };
     switch (static_cast<HeaderAction>(code)) {
@@ -177,23 +189,55 @@ void RootView::onAction(int code) {
     case HeaderAction::ToggleTheme: context_.appearance.toggleTheme(); break;
     case HeaderAction::Help: openDialog(DialogKind::Help); break;
     case HeaderAction::Undo: context_.documents.undo(); break;
-    case HeaderAction::Redo: context_.documents.redo(); break;
+    case HeaderAction::Redo: {
+        redoing_ = true;
+        context_.documents.redo();
+        redoing_ = false;
+        break;
+    }
     }
 }
 
 void RootView::showDocuments(const DocumentState& before, const DocumentState& after) {
     header_->showState(after);
+    showPendingEdit();
+    showRedoLost(before, after);
     if (tabs_ && before.hasDocument() != after.hasDocument()) tabs_->setVisible(after.hasDocument());
     if (before.hasDocument() != after.hasDocument() || before.hasProject() != after.hasProject()) showBody();
+}
+
+void RootView::showPendingEdit() {
+    const bool pending = hasPendingEdit(this);
+    header_->showPendingEdit(pending);
+    lifecycle_->showPendingEdit(pending);
+}
+
+void RootView::showRedoLost(const DocumentState& before, const DocumentState& after) {
+    if (before.undoSteps == after.undoSteps && before.redoSteps == after.redoSteps) return;
+    // A step made while redo steps were waiting; not a redo, nor a new or loaded file.
+    const bool lost = !redoing_ && before.redoSteps > 0 && after.redoSteps == 0 && after.undoSteps > 0;
+    header_->button(HeaderAction::Redo)
+        ->setToolTip(lost ? redoTip_ + QStringLiteral("\n新しい編集で、やり直せる操作は消えました") : redoTip_);
+}
+
+bool RootView::eventFilter(QObject* watched, QEvent* event) {
+    // A button that takes no focus, or the place a context menu opens on, acts at once: the field
+    // being typed into commits before the press reaches it.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        const auto* target = static_cast<const QWidget*>(watched);
+        if (target->window() == window() && hasPendingEdit(this)) commitPendingEdits(this, target);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RootView::showBody() {
     const BodyKind kind = chooseBody(context_.documents.state(), context_.ui.state());
     if (bodyKind_ == kind) return;
     bodyKind_ = kind;
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focusInBody = body_ && focus && body_->isAncestorOf(focus);
     if (body_) {
-        if (QWidget* focus = QApplication::focusWidget(); focus && body_->isAncestorOf(focus))
-            setFocus(Qt::OtherFocusReason);
+        if (focusInBody) setFocus(Qt::OtherFocusReason);
         body_->hide();
         body_->deleteLater();
         body_ = nullptr;
@@ -211,6 +255,10 @@ void RootView::showBody() {
         body_ = bodyFactory_(kind, context_, bodyHolder_);
     }
     if (body_) bodyHolder_->layout()->addWidget(body_);
+    // The keyboard stays in the content: the new body takes it once shown, so that the next Tab
+    // goes on there rather than to the header.
+    if (focusInBody && body_)
+        QMetaObject::invokeMethod(body_, [body = body_] { body->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
 }
 
 void RootView::showAppearance(const appearance::AppearanceState& look) {

@@ -17,6 +17,7 @@ namespace quild::shell::views {
 
 class DialogHost;
 class HeaderBar;
+class PendingEditWatch;
 class UnsavedChangesDialog;
 class WelcomeScreen;
 
@@ -50,11 +51,19 @@ public:
     std::optional<BodyKind> bodyKind() const { return bodyKind_; }
     UnsavedChangesDialog* unsavedDialog() const { return unsaved_; }
 
+protected:
+    // A press anywhere in the window but the field being typed into commits that field first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onAction(int action);
     void showDocuments(const DocumentState& before, const DocumentState& after);
     void showBody();
     void showAppearance(const appearance::AppearanceState& look);
+    // The unsaved mark of the header and the title while a field holds text not yet committed.
+    void showPendingEdit();
+    // The redo button says so while an edit has just thrown away the steps it could redo.
+    void showRedoLost(const DocumentState& before, const DocumentState& after);
     // While a dialog or the unsaved-changes question owns the keyboard, the window's shortcuts
     // are off.
     bool shortcutsBlocked() const;
@@ -73,6 +82,9 @@ private:
     std::optional<BodyKind> bodyKind_;
     UnsavedChangesDialog* unsaved_ = nullptr;
     Subscription documentsSubscription_, uiSubscription_, appearanceSubscription_;
+    std::unique_ptr<PendingEditWatch> pendingWatch_;
+    QString redoTip_;
+    bool redoing_ = false;
 };
 
 // The default body for every kind but the welcome screen.

@@ -3,6 +3,8 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include "shell/views/pending_edit.h"
+
 namespace quild::shell::views {
 
 bool shortcutsBlocked(const ShellContext& context) {
@@ -12,8 +14,11 @@ bool shortcutsBlocked(const ShellContext& context) {
 void addWindowShortcut(QWidget* owner, const QKeySequence& keys, ShellContext& context, std::function<void()> run) {
     auto* shortcut = new QShortcut(keys, owner);
     shortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, owner, [&context, run = std::move(run)] {
-        if (!shortcutsBlocked(context)) run();
+    QObject::connect(shortcut, &QShortcut::activated, owner, [owner, &context, run = std::move(run)] {
+        if (shortcutsBlocked(context)) return;
+        // The field being typed into commits before the key acts (Ctrl+Tab leaves its document).
+        commitPendingEdits(owner->window());
+        run();
     });
 }
 

@@ -237,6 +237,7 @@ TEST_F(History, ConsecutiveEditsOfOneFieldMergeIntoOneStep) {
         {"an edit without a key", [&] { store.updateItem(Address::item(1, own, 0), parsed("{}")); }, 3},
         {"a save", [&] { store.markSaved(); }, 2},
         {"an undo and a redo", [&] { store.undo(), store.redo(); }, 2},
+        {"the field's editing ended", [&] { store.endMerge(); }, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,6 +258,62 @@ TEST_F(History, ConsecutiveEditsOfOneFieldMergeIntoOneStep) {
     EXPECT_EQ(tableName(), "t");
     store.redo();
     EXPECT_EQ(tableName(), "t123");
+}
+
+// Escape in a field that stores as it is typed: the run of edits goes, with no step left behind
+// and the redo steps untouched; once anything else happened, nothing is taken back.
+TEST_F(History, AnOpenRunOfEditsIsTakenBackWhole) {
+    const Address a2 = Address::item(0, own, 1);
+    const auto rename = [&](const char* text) {
+        store.updateTable(a2, 0, item(a2)["tables"][0].set("table_name", Value(text)), {.mergeKey = "table name"});
+    };
+    load();
+    const Value loaded = store.state().document();
+    store.updateItem(Address::item(0, own, 0), parsed(R"({"item_name": "x"})"));
+    store.undo();
+    rename("t1");
+    rename("t12");
+    EXPECT_FALSE(store.takeBackOpenStep("figure caption"));
+    EXPECT_TRUE(store.takeBackOpenStep("table name"));
+    EXPECT_TRUE(same(store.state().document(), loaded));
+    EXPECT_FALSE(store.state().dirty());
+    EXPECT_EQ(store.state().undoSteps, 0u);
+    EXPECT_FALSE(store.takeBackOpenStep("table name"));
+
+    struct Case {
+        const char* name;
+        std::function<void()> between;
+    };
+    const Case cases[] = {
+        {"a save", [&] { store.markSaved(); }},
+        {"the field's editing ended", [&] { store.endMerge(); }},
+        {"another edit", [&] { store.updateItem(Address::item(1, own, 0), parsed("{}")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load();
+        rename("t1");
+        c.between();
+        const Value before = store.state().document();
+        EXPECT_FALSE(store.takeBackOpenStep("table name"));
+        EXPECT_TRUE(same(store.state().document(), before));
+    }
+}
+
+// A document-level patch that sets keys to values equal to the ones they hold is no change, however
+// the values were built: no step, no unsaved mark.
+TEST_F(History, APatchOfEqualValuesIsNoChange) {
+    load();
+    store.patchDocument({{"report_title", Value("題")}, {"export_layout", parsed(R"({"paper_size": "a4"})")}});
+    store.markSaved();
+    const Value saved = store.state().document();
+    const std::size_t steps = store.state().undoSteps;
+    store.patchDocument({{"report_title", Value("題")}, {"export_layout", parsed(R"({"paper_size": "a4"})")}});
+    EXPECT_TRUE(same(store.state().document(), saved));
+    EXPECT_FALSE(store.state().dirty());
+    EXPECT_EQ(store.state().undoSteps, steps);
+    store.patchDocument({{"report_title", Value("題2")}});
+    EXPECT_TRUE(store.state().dirty());
 }
 
 TEST_F(History, TheDirtyMarkIsWhetherTheWorkspaceIsTheSavedOne) {

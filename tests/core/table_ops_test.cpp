@@ -134,7 +134,14 @@ TEST(TableOps, RaggedRowsKeepTheirShownCellsInPlace) {
     EXPECT_EQ(shape(moveColumn(ragged, 0, 2)), "B/- C/- A/- | '' '' a | y z x hidden |");
     EXPECT_EQ(shape(moveColumn(ragged, 1, 2)), "A/- C/- B/- | a | x z y hidden |");
     EXPECT_EQ(shape(removeColumn(ragged, 1)), "A/- C/- | a | x z hidden |");
-    EXPECT_TRUE(same(setCell(ragged, 0, 2, "t"), ragged));
+    // Text typed into a cell a short row lacks fills the row up to the columns, in the same edit.
+    EXPECT_EQ(shape(setCell(ragged, 0, 2, "t")), "A/- B/- C/- | a '' t | x y z hidden |");
+    struct Refused {
+        std::size_t row, column;
+        const char* text;
+    };
+    for (const Refused& r : {Refused{0, 3, "t"}, Refused{0, 2, ""}, Refused{2, 0, "t"}})
+        EXPECT_TRUE(same(setCell(ragged, r.row, r.column, r.text), ragged)) << r.row << "," << r.column;
     EXPECT_TRUE(same(tableRows(addColumn(ragged))[2], tableRows(ragged)[2]));
 
     // A loaded table whose cells are numbers reads them as text.

@@ -66,6 +66,24 @@ TEST_F(DocumentInfoDialogTest, ApplyingUntouchedWritesTheTemplatePaperAndMarksDi
     EXPECT_TRUE(documents.state().dirty());
 }
 
+// Applying without a change is no change: the values the dialog builds are compared with the
+// document's by content.
+TEST_F(DocumentInfoDialogTest, ApplyingWhatTheDocumentAlreadyHoldsIsNoStep) {
+    load(R"({"template_id": "work_procedure", "report_title": "題", "doc_meta": {"作成者": "田中"},
+             "export_layout": {"orientation": "landscape", "paper_size": "a4", "font_sizes": {"body": 12}},
+             "groups": []})");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Value before = doc();
+        ASSERT_NE(open(), nullptr);
+        dialog->submit();
+        EXPECT_TRUE(closed());
+        EXPECT_TRUE(same(doc(), before));
+        EXPECT_FALSE(documents.state().dirty());
+        EXPECT_EQ(documents.state().undoSteps, 0u);
+    }
+}
+
 TEST_F(DocumentInfoDialogTest, FontSizesAreRoundedClampedOrDroppedAndTheOfferedChoicesOnlyAreWritten) {
     load(kRequirements);
     ASSERT_NE(open(), nullptr);

@@ -1,7 +1,9 @@
 // The table grid on the item page: typing into cells (one merged step per cell, the editor kept
 // across the commits), the heading and row buttons with their disabled rules, the column drag, the
 // shape indicator, and the paste box.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,6 +13,7 @@
 #include <QToolButton>
 
 #include "layout_fixture.h"
+#include "core/json/write.h"
 #include "core/table/table_ops.h"
 #include "views/table_grid.h"
 #include "views/tsv_paste_box.h"
@@ -257,9 +260,84 @@ TEST(TableGrid, ShortRowsShowNgAndTheirMissingCellsEmpty) {
     EXPECT_EQ(grid->shapeVerdict()->property("verdict").toString(), QStringLiteral("ng"));
     EXPECT_EQ(grid->model()->columnCount(), 3);  // two columns and the row buttons
     EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QString());
-    // Nothing typed there could be kept, so the missing cell does not open.
-    EXPECT_FALSE(grid->model()->index(0, 1).flags() & Qt::ItemIsEditable);
-    EXPECT_TRUE(grid->model()->index(1, 1).flags() & Qt::ItemIsEditable);
+
+    // Typing into the cell the short row lacks keeps the text: the row is filled up to the columns
+    // in the same step, and the hidden surplus cell of the long row stays where it was.
+    QPlainTextEdit* editor = t.openEditor(0, 1);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("xy"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    t.ui.settle();
+    EXPECT_EQ(json::compactSortedText(t.table()["rows"]), R"([["a","xy"],["c","d","hidden"]])");
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), QStringLiteral("xy"));
+    t.ui.documents.undo();
+    t.ui.settle();
+    EXPECT_EQ(json::compactSortedText(t.table()["rows"]), R"([["a"],["c","d","hidden"]])");
+    EXPECT_FALSE(t.ui.documents.state().dirty());
+}
+
+// Enter ends the editing and leaves the cell selected; Space then opens nothing; Escape puts the
+// cell back as it was, with no step left behind.
+TEST(TableGrid, EnterLeavesTheCellSelectedAndEscapeRestoresIt) {
+    GridUnderTest t;
+    TableGrid* grid = t.grid();
+    QPlainTextEdit* editor = t.openEditor(0, 0);
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("q"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    t.ui.settle();
+    EXPECT_EQ(t.openedEditor(), nullptr);
+    EXPECT_EQ(grid->view()->currentIndex(), grid->model()->index(0, 0));
+    QTest::keyClick(grid->view(), Qt::Key_Space);
+    t.ui.settle();
+    EXPECT_EQ(t.openedEditor(), nullptr);
+    EXPECT_EQ(cellText(t.table(), 0, 0), "q");
+
+    // Escape after typing into another cell: the cell and the history are as before the editing.
+    const std::size_t steps = t.ui.documents.state().undoSteps;
+    editor = t.openEditor(1, 2);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("zz"));
+    t.ui.settle();
+    EXPECT_EQ(cellText(t.table(), 1, 2), "c2zz");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    t.ui.settle();
+    EXPECT_EQ(t.openedEditor(), nullptr);
+    EXPECT_EQ(cellText(t.table(), 1, 2), "c2");
+    EXPECT_EQ(grid->model()->index(1, 2).data().toString(), QStringLiteral("c2"));
+    EXPECT_EQ(t.ui.documents.state().undoSteps, steps);
+    // The earlier editing of the first cell is still its own step.
+    t.ui.documents.undo();
+    t.ui.settle();
+    EXPECT_EQ(cellText(t.table(), 0, 0), "a1");
+    EXPECT_FALSE(t.ui.documents.state().dirty());
+}
+
+// A no-break space, a line separator and a paragraph separator stay the characters they are,
+// typed around and pasted alike.
+TEST(TableGrid, CellsKeepSpecialSpacesAndSeparatorsAsTheyAre) {
+    const QString nbsp(QChar(0x00A0)), line(QChar(QChar::LineSeparator)), paragraph(QChar(QChar::ParagraphSeparator));
+    GridUnderTest t;
+    const Address at = Address::item(0, std::nullopt, 0);
+    const QString stored = QStringLiteral("a") + nbsp + "b" + line + "c" + paragraph + "d\ne";
+    t.ui.documents.updateTable(at, 0, setCell(t.table(), 0, 0, stored.toStdString()));
+    t.ui.settle();
+    QPlainTextEdit* editor = t.openEditor(0, 0);
+    ASSERT_NE(editor, nullptr);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral("!"));
+    t.ui.settle();
+    EXPECT_EQ(qs(cellText(t.table(), 0, 0)), stored + "!");
+    QApplication::clipboard()->setText(QStringLiteral("p") + nbsp + "q" + paragraph + "r" + line + "s");
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    t.ui.settle();
+    EXPECT_EQ(qs(cellText(t.table(), 0, 0)),
+              stored + "!" + "p" + nbsp + "q" + paragraph + "r" + line + "s");
+    // A line break typed after that is a line feed.
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier);
+    t.ui.settle();
+    EXPECT_TRUE(qs(cellText(t.table(), 0, 0)).endsWith(line + "s\n"));
 }
 
 TEST(TableGrid, PasteBoxAddsANamedTableOrSaysTheTextIsEmpty) {
