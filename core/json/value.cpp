@@ -204,6 +204,12 @@ Value::Value(unsigned long long v) noexcept {
 }
 
 Value::Value(std::string text) : kind_(Kind::String) {
+    // The empty text (every field a template adds to a record that lacks it) owns nothing: a
+    // million records do not hold a million empty strings.
+    if (text.empty()) {
+        scalar_.s = {"", 0};
+        return;
+    }
     auto owned = std::make_shared<const std::string>(std::move(text));
     scalar_.s = {owned->data(), owned->size()};
     node_ = std::move(owned);

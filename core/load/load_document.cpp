@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/catalogue/catalogue.h"
@@ -29,16 +31,23 @@ struct Normalizer {
     std::span<const Value> itemFields = templ["item_fields"].items();
     std::span<const Value> extraFields = templ["item_extra_fields"].items();
     std::span<const Value> groupFields = templ["group_meta_fields"].items();
+    // Loading gives each record without an id a fresh one in the same step; null: ids stay as
+    // they are.
+    RecordIdBatch* ids = nullptr;
     std::size_t dropped = 0;  // entries that are not records (strings, numbers, null items)
+    std::vector<std::pair<std::string_view, Value>> changes{};  // reused for every record
 
+    // At most one new record: the missing fields, the extra fields and a missing id go in
+    // together, so a large file never holds a second copy of its records while it loads.
     Value item(const Value& stored) {
-        Value out = stored;
+        changes.clear();
         for (const Value& f : itemFields) {
             std::string_view key = f["key"].str();
-            if (!out.has(key)) out = out.set(key, Value(""));
+            if (!stored.has(key)) changes.emplace_back(key, Value(""));
         }
-        if (!extraFields.empty()) out = out.set("extra", withDeclaredKeys(out["extra"], extraFields));
-        return out;
+        if (!extraFields.empty()) changes.emplace_back("extra", withDeclaredKeys(stored["extra"], extraFields));
+        if (ids && !stored["rid"].truthy()) changes.emplace_back("rid", ids->next());
+        return changes.empty() ? stored : stored.set(changes);
     }
 
     // The items of a group or child group; an error when `items` cannot be walked.
@@ -105,7 +114,8 @@ struct Normalizer {
     }
 };
 
-Result<Value> normalizeWithCount(const Value& value, const Value& templ, std::size_t& dropped) {
+Result<Value> normalizeWithCount(const Value& value, const Value& templ, std::size_t& dropped,
+                                 RecordIdBatch* ids = nullptr) {
     Value doc = value.isObject() ? value : Value::emptyObject();
     // A stored id that names no template (empty or not a string) is replaced, so that the
     // document always finds the template it was read with.
@@ -120,6 +130,7 @@ Result<Value> normalizeWithCount(const Value& value, const Value& templ, std::si
     if (groups.isNull()) return doc.set("groups", Value::emptyArray());
     if (!groups.isArray()) return Error{"大項目一覧（groups）が配列ではありません"};
     Normalizer normalizer{templ};
+    normalizer.ids = ids;
     auto list = normalizer.entries(groups, "大項目（groups）", &Normalizer::group);
     if (!list) return list.error();
     dropped = normalizer.dropped;
@@ -251,7 +262,8 @@ Result<LoadedDocument, LoadFailure> loadDocument(const Value& input) {
             id, "このファイルには追加モジュールが必要です（template_id: " + templateIdForMessage(id) + "）。"}};
     }
     std::size_t dropped = 0;
-    auto normalized = normalizeWithCount(value, *templ, dropped);
+    RecordIdBatch ids;
+    auto normalized = normalizeWithCount(value, *templ, dropped, &ids);
     if (!normalized) return LoadFailure{normalized.error()};
     Value doc = normalized.value();
 
@@ -264,8 +276,8 @@ Result<LoadedDocument, LoadFailure> loadDocument(const Value& input) {
     doc = migrateLegacyDevices(doc);
     std::string_view separator = effectiveSeparator(doc, templ);
     doc = applyCategoryNumbering(doc, *templ, separator);
-    doc = numberAttachments(doc, separator);
-    loaded.document = assignMissingRecordIds(doc);
+    // Record ids were given while normalising.
+    loaded.document = numberAttachments(doc, separator);
     return loaded;
 }
 

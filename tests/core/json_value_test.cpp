@@ -44,6 +44,17 @@ TEST(JsonValue, EditsThatChangeNothingReturnTheValueItself) {
     EXPECT_TRUE(same(list.removeAt(2), list));
 }
 
+TEST(JsonValue, TheEmptyTextIsOneSharedValue) {
+    // Loading fills every missing field of every record with "": those must cost nothing, and
+    // putting "" where "" already stands is no change.
+    EXPECT_TRUE(same(Value(""), Value(std::string())));
+    EXPECT_EQ(Value("").str(), "");
+    EXPECT_FALSE(Value("").truthy());
+    const Value record = Value::emptyObject().set("a", Value(""));
+    EXPECT_TRUE(same(record.set("a", Value("")), record));
+    EXPECT_EQ(record, parsed(R"({"a": ""})"));
+}
+
 TEST(JsonValue, ArrayEdits) {
     Value list = parsed("[1, 2, 3]");
     EXPECT_EQ(list.insertAt(1, Value(9)), parsed("[1, 9, 2, 3]"));

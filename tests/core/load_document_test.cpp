@@ -154,6 +154,21 @@ TEST(LoadDocument, RecordIdsAreGivenOnlyWhereMissing) {
     EXPECT_EQ(loaded.document["groups"][0]["children"][0]["items"][0]["rid"].str().size(), 36u);
 }
 
+TEST(LoadDocument, ARecordGetsItsMissingFieldsAndThenItsIdInOneStep) {
+    LoadedDocument loaded = load(R"({"template_id": "issue_tracker_simple", "groups": [
+        {"items": [{"title": "t", "own": 1}, {"rid": "", "no": "7"}]}]})");
+    auto items = loaded.document["groups"][0]["items"].items();
+    std::vector<std::string> keys;
+    for (const json::Member& m : items[0].members()) keys.emplace_back(m.key.str());
+    EXPECT_EQ(keys, (std::vector<std::string>{"title", "own", "no", "requester", "assignee", "due_date",
+                                              "completed_date", "response", "result", "additional_question",
+                                              "rid"}));
+    EXPECT_EQ(items[0]["rid"].str().size(), 36u);
+    // A falsy id keeps its place.
+    EXPECT_EQ(items[1].members()[0].key.str(), "rid");
+    EXPECT_EQ(items[1]["rid"].str().size(), 36u);
+}
+
 TEST(LoadDocument, LegacyDevicesMoveIntoTheDeviceList) {
     LoadedDocument loaded = load(R"({"devices": [{"name": "first"}],
         "target_device": {"name": "SW-01"}, "peer_device": {}})");
