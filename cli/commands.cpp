@@ -51,7 +51,7 @@ const char* const kHelp =
     "                    入力ファイルは変更しません。\n"
     "                    OUT が入力ファイルの 1 つ (別の書き方やリンクを含む) なら何も書きません。\n"
     "                    終了コード: 0 成功、1 スロット対象の文書がない、または OUT が入力\n"
-    "                    ファイル (どちらも OUT は書きません)、2 OUT を書き込めない。\n"
+    "                    ファイル (どちらも OUT は書きません)、74 OUT を書き込めない。\n"
     "  export FILE OUT.docx [--slot SLOT]\n"
     "                    文書を Word 形式 (.docx) に出力します。プロジェクトなら --slot\n"
     "                    (requirements, basic_design, detail_design, issue_tracker) の文書、\n"
@@ -65,18 +65,32 @@ const char* const kHelp =
     "  impact PROJECT RID [--json]\n"
     "                    プロジェクトの影響分析: rid が RID のレコードにリンクで (他のレコードを\n"
     "                    経由しても) たどり着くレコードを、幅優先で見つけた順に 1 行ずつ書きます\n"
-    "                    (IMP 番号、文書、番号、名前、経路をタブ区切り)。続けてリンクの問題を\n"
-    "                    \"⚠ \" で始まる行で書きます。--json なら origin、affected、warnings を\n"
-    "                    持つオブジェクトを書きます。\n"
-    "                    終了コード: 0 成功、2 読み込みの失敗 (プロジェクトでないファイルを含む)。\n"
+    "                    (IMP 番号、文書、番号 (なければ空)、名前、経路をタブ区切り)。経路の\n"
+    "                    各段は文書名と番号 (番号がなければ文書名と「名前」) で、12 段を超える\n"
+    "                    経路は最初と最後の 3 段の間を \"… 9,994 件 …\" のように省きます。\n"
+    "                    続けてリンクの問題を \"⚠ \" で始まる行で、レコードの文書・番号・名前\n"
+    "                    つきで書きます。--json なら origin、affected、warnings を持つ\n"
+    "                    オブジェクトを書きます。affected の各レコードは parent (経路で一つ前の\n"
+    "                    レコードの rid)、depth (起点からのリンク数) と path (起点からの rid。\n"
+    "                    64 段を超えるときは最初と最後の 32 段だけで、\"path_truncated\": true)\n"
+    "                    を持ちます。\n"
+    "                    終了コード: 0 成功、1 RID のレコードがない (出力は同じ形で書きます)、\n"
+    "                    2 読み込みの失敗 (プロジェクトでないファイルを含む)。\n"
     "  check PROJECT [--json] [--strict]\n"
-    "                    プロジェクトのリンクの問題 (重複した rid、存在しない上流を指すリンク) を\n"
-    "                    レコードと文書つきで書き、設計書系の文書ごとに未完了 (レビュー／承諾が\n"
-    "                    OK でない) の項目数を書きます。--json なら problems、incomplete、\n"
-    "                    warnings を持つオブジェクトを書きます。ビルドサーバーでの検査用です。\n"
-    "                    終了コード: 0 リンクの問題なし、1 リンクの問題あり (--strict では\n"
-    "                    未完了の項目があるときも)、2 読み込みの失敗。\n"
-    "  --help            この説明を表示します。\n";
+    "                    プロジェクトの問題 (読み込めない文書、重複した rid、存在しない上流を\n"
+    "                    指すリンク) をレコードと文書つきで書き、設計書系の文書ごとに未完了\n"
+    "                    (レビュー／承諾が OK でない) の項目数を書きます。--json なら problems\n"
+    "                    (kind: unreadable_document、duplicate_rid、unresolved_link)、\n"
+    "                    incomplete、warnings を持つオブジェクトを書きます。ビルドサーバーでの\n"
+    "                    検査用です。\n"
+    "                    終了コード: 0 問題なし、1 問題あり (--strict では未完了の項目がある\n"
+    "                    ときも)、2 読み込みの失敗 (documents がオブジェクトでないファイルを含む)。\n"
+    "  --help            この説明を表示します。\n"
+    "\n"
+    "終了コードの決まり (全コマンド共通):\n"
+    "  0 成功、1 呼び出し側が確かめる結果 (問題、スロット対象の文書がない、出力の失敗など)、\n"
+    "  2 入力を読み込めない (処理中のメモリ不足を含む)、64 使い方の誤り (コマンド、引数、\n"
+    "  オプション)、74 出力を書き込めない (標準出力や出力ファイル)。\n";
 
 class FileSink : public json::ByteSink {
 public:
@@ -94,7 +108,7 @@ int writeOut(const std::function<bool(json::ByteSink&)>& write, Streams io) {
     FileSink sink(io.out);
     if (!write(sink) || std::fflush(io.out) != 0) {
         line(io.err, "出力を書き込めませんでした。");
-        return kUnreadable;
+        return kWriteFailed;
     }
     return kOk;
 }
@@ -268,21 +282,24 @@ int merge(const std::vector<std::string>& args, Streams io) {
     for (const std::string& warning : warnings) line(io.err, warning);
     if (!written) {
         line(io.err, "取り込みに失敗しました: " + written.error().message);
-        return kUnreadable;
+        return kWriteFailed;
     }
     return kOk;
 }
 
-}  // namespace
+int help(Streams io) {
+    if (std::fputs(kHelp, io.out) < 0 || std::fflush(io.out) != 0) {
+        line(io.err, "出力を書き込めませんでした。");
+        return kWriteFailed;
+    }
+    return kOk;
+}
 
-int run(const std::vector<std::string>& args, Streams io) {
+int dispatch(const std::vector<std::string>& args, Streams io) {
     if (args.empty()) return usage(io, "コマンドを指定してください。");
     const std::string& command = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(kHelp, io.out);
-        return kOk;
-    }
+    if (command == "--help" || command == "-h" || command == "help") return help(io);
     if (command == "new") return newDocument(rest, io);
     if (command == "load") return load(rest, io);
     if (command == "merge") return merge(rest, io);
@@ -290,6 +307,21 @@ int run(const std::vector<std::string>& args, Streams io) {
     if (command == "impact") return impactCommand(rest, io);
     if (command == "check") return checkCommand(rest, io);
     return usage(io, "不明なコマンドです: " + command);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, Streams io) {
+    // Memory may run out well after the file was read (normalising, renumbering, checking, an
+    // impact analysis): the command ends with its message and status, as for a file it cannot read,
+    // rather than aborting. Unwinding has given back what the command held, so the message can be
+    // written.
+    try {
+        return dispatch(args, io);
+    } catch (const std::bad_alloc&) {
+        line(io.err, "メモリが足りません。処理を中止しました。");
+        return kUnreadable;
+    }
 }
 
 }  // namespace quild::cli

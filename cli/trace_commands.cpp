@@ -1,6 +1,7 @@
 #include "cli/trace_commands.h"
 
 #include "cli/output.h"
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -23,12 +24,13 @@ using json::Member;
 using json::Value;
 
 constexpr int kProblems = 1;
+constexpr int kNoOrigin = 1;
 
 // Writes the text and reports a failed write (a closed pipe, a full disk) as a failure.
 int finish(Streams io, std::string_view text, int status) {
     if (std::fwrite(text.data(), 1, text.size(), io.out) != text.size() || std::fflush(io.out) != 0) {
         line(io.err, "出力を書き込めませんでした。");
-        return kUnreadable;
+        return kWriteFailed;
     }
     return status;
 }
@@ -74,6 +76,12 @@ std::optional<ReadProject> readProjectFile(const std::string& path, Streams io) 
                          std::string(kProjectSchema) + "\" ではありません）。");
         return std::nullopt;
     }
+    // Without its table of documents nothing of the project can be checked: passing it as a
+    // project without documents would let a broken file through a build.
+    if (!hasDocumentTable(parsed.value())) {
+        line(io.err, "ファイルを開けませんでした: プロジェクトファイルではありません（documents がオブジェクトではありません）。");
+        return std::nullopt;
+    }
     ReadProject read = readProject(parsed.value());
     for (const std::string& warning : read.warnings) line(io.err, warning);
     return read;
@@ -89,10 +97,10 @@ std::string oneLine(std::string_view text) {
 
 std::string shownLabel(const RecordRef& record) { return record.label.empty() ? "（無題）" : record.label; }
 
-// "基本設計 1-2「認証方式」"
-std::string recordPlaceText(const RecordRef& record) {
-    return std::string(slotLabel(record.docKey)) + " " + (record.no.empty() ? "—" : record.no) + "「" +
-           shownLabel(record) + "」";
+// "読み込めない文書: 基本設計 — 大項目一覧（groups）が配列ではありません"
+std::string unreadableText(const UnreadableSlot& slot) {
+    const std::optional<SlotKey> key = slotFromName(slot.slotKey);
+    return "読み込めない文書: " + (key ? std::string(slotLabel(*key)) : slot.slotKey) + " — " + slot.reason;
 }
 
 std::vector<Member> recordMembers(const RecordRef& record) {
@@ -120,19 +128,31 @@ int impactCommand(const std::vector<std::string>& args, Streams io) {
     if (!read) return kUnreadable;
     const ImpactResult result = analyzeImpact(read->project, parsed->positional[1]);
 
+    // An origin that no record has is a result to look at, not a success.
+    const int status = result.origin ? kOk : kNoOrigin;
+
     if (parsed->json) {
         std::vector<Value> affected;
         for (std::size_t i = 0; i < result.affected.size(); ++i) {
             std::vector<Member> members{{"ref", impactRef(i)}};
             for (Member& m : recordMembers(result.affected[i])) members.push_back(std::move(m));
-            members.push_back({"path", textList(result.path(i))});
+            const std::size_t from = result.reachedFrom[i];
+            members.push_back({"parent", from == ImpactResult::kFromOrigin ? result.origin->rid : result.affected[from].rid});
+            members.push_back({"depth", result.depth[i]});
+            // A long chain would repeat its whole path in every row: each row keeps a bounded part.
+            const PathExcerpt path = result.pathExcerpt(i, ImpactResult::kJsonPathSteps, ImpactResult::kJsonPathKeep);
+            std::vector<Value> rids;
+            for (const RecordRef* step : path.head) rids.push_back(step->rid);
+            for (const RecordRef* step : path.tail) rids.push_back(step->rid);
+            members.push_back({"path", Value::array(std::move(rids))});
+            if (path.leftOut > 0) members.push_back({"path_truncated", true});
             affected.push_back(Value::object(std::move(members)));
         }
         const Value out = Value::object(
             {{"origin", result.origin ? Value::object(recordMembers(*result.origin)) : Value()},
              {"affected", Value::array(std::move(affected))},
              {"warnings", textList(result.warnings)}});
-        return finish(io, json::fileFormText(out), kOk);
+        return finish(io, json::fileFormText(out), status);
     }
 
     std::string text;
@@ -144,7 +164,7 @@ int impactCommand(const std::vector<std::string>& args, Streams io) {
     if (result.origin && result.affected.empty())
         text += "この起点に波及するレコードはありません（リンク未設定の可能性）。\n";
     for (const std::string& warning : result.warnings) text += "⚠ " + oneLine(warning) + "\n";
-    return finish(io, text, kOk);
+    return finish(io, text, status);
 }
 
 int checkCommand(const std::vector<std::string>& args, Streams io) {
@@ -167,18 +187,24 @@ int checkCommand(const std::vector<std::string>& args, Streams io) {
         }
         incomplete.emplace_back(slot, count);
     }
-    const bool failed = !links.problems().empty() || (parsed->strict && anyIncomplete);
+    const std::vector<UnreadableSlot>& unreadable = read->unreadable;
+    const bool failed = !unreadable.empty() || !links.problems().empty() || (parsed->strict && anyIncomplete);
     const int status = failed ? kProblems : kOk;
 
     if (parsed->json) {
         std::vector<Value> problems;
+        for (const UnreadableSlot& slot : unreadable)
+            problems.push_back(Value::object({{"kind", "unreadable_document"},
+                                              {"message", unreadableText(slot)},
+                                              {"slot", slot.slotKey},
+                                              {"reason", slot.reason}}));
         for (const LinkProblem& problem : links.problems()) {
             const bool duplicate = problem.kind == LinkProblemKind::DuplicateRid;
             std::vector<Member> members{{"kind", duplicate ? "duplicate_rid" : "unresolved_link"},
                                         {"message", problem.message()},
                                         {"record", Value::object(recordMembers(problem.record))}};
-            if (duplicate)
-                members.push_back({"first", Value::object(recordMembers(links.record(*links.find(problem.record.rid))))});
+            if (duplicate && problem.first)
+                members.push_back({"first", Value::object(recordMembers(*problem.first))});
             else
                 members.push_back({"upstream", problem.upstream});
             problems.push_back(Value::object(std::move(members)));
@@ -192,20 +218,20 @@ int checkCommand(const std::vector<std::string>& args, Streams io) {
     }
 
     std::string text;
+    for (const UnreadableSlot& slot : unreadable) text += "⚠ " + oneLine(unreadableText(slot)) + "\n";
     if (links.problems().empty())
         text += "リンクの問題はありません。\n";
     else
         text += "リンクの問題: " + std::to_string(links.problems().size()) + " 件\n";
-    for (const LinkProblem& problem : links.problems()) {
-        text += "⚠ " + oneLine(problem.message()) + " — " + oneLine(recordPlaceText(problem.record));
-        if (problem.kind == LinkProblemKind::DuplicateRid)
-            text += "（最初のレコード: " + oneLine(recordPlaceText(links.record(*links.find(problem.record.rid)))) + "）";
-        text += "\n";
-    }
+    for (const LinkProblem& problem : links.problems()) text += "⚠ " + oneLine(problem.report()) + "\n";
     text += "未完了の項目（レビュー／承諾が OK でない項目）:\n";
+    auto unreadableSlot = [&unreadable](SlotKey slot) {
+        return std::any_of(unreadable.begin(), unreadable.end(),
+                           [slot](const UnreadableSlot& u) { return u.slotKey == slotKeyName(slot); });
+    };
     for (const auto& [slot, count] : incomplete)
         text += "  " + std::string(slotLabel(slot)) + ": " +
-                (!count ? std::string("未追加")
+                (!count ? std::string(unreadableSlot(slot) ? "読み込めません" : "未追加")
                         : *count == 0 ? std::string("未完了なし（全件OK）")
                                       : "未完了 " + std::to_string(*count) + " 件") + "\n";
     return finish(io, text, status);

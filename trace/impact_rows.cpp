@@ -35,21 +35,28 @@ class ImpactJumpButton : public QPushButton {
 public:
     explicit ImpactJumpButton(QWidget* parent) : QPushButton(parent) {
         setObjectName(QStringLiteral("impactJump"));
-        setToolTip(QStringLiteral("クリックでこのレコードへ移動"));
+        setToolTip(kJumpHint);
         setAutoDefault(false);
         views::asViewButton(this);
     }
 
-    void setRow(const QString& ref, const QString& slot, const QString& no, const QString& label, const QString& path) {
+    // `wholePath`: the path as the tooltip gives it, since the row cuts it to its width.
+    void setRow(const QString& ref, const QString& slot, const QString& no, const QString& label, const QString& path,
+                const QString& wholePath) {
         ref_ = ref;
         slot_ = slot;
         no_ = no;
         label_ = label;
         path_ = path;
         setAccessibleName(ref + QLatin1Char(' ') + slot + QLatin1Char(' ') + no + QLatin1Char(' ') + label);
-        setAccessibleDescription(path);
+        setAccessibleDescription(wholePath);
+        // Rich text, so that a long path wraps in the tooltip instead of running off the screen.
+        setToolTip(QStringLiteral("<qt>") + kJumpHint.toHtmlEscaped() + QStringLiteral("<br>経路: ") +
+                   wholePath.toHtmlEscaped() + QStringLiteral("</qt>"));
         update();
     }
+
+    static inline const QString kJumpHint = QStringLiteral("クリックでこのレコードへ移動");
     void setColors(const appearance::ColorSet& colors) {
         colors_ = colors;
         jumpIcon_ = shell::views::iconPixmap("arrow-up-right", appearance::color(colors, ColorToken::TextMuted),
@@ -153,8 +160,11 @@ void ImpactRows::scrollContentsBy(int, int) { layoutRows(false); }
 void ImpactRows::bind(RowWidgets& row, std::size_t position) {
     row.position = position;
     const RecordRef& record = result_->affected[position];
+    // Only the rows in view are bound, so a long chain costs each of them a bounded path: the
+    // row shows the short form, the tooltip up to the limit of the JSON form.
     row.jump->setRow(qs(impactRef(position)), qs(slotLabel(record.docKey)), qs(record.no),
-                   untitledIfEmpty(record.label), qs(result_->pathText(position)));
+                     untitledIfEmpty(record.label), qs(result_->pathText(position)),
+                     qs(result_->pathText(position, ImpactResult::kJsonPathSteps, ImpactResult::kJsonPathKeep)));
 }
 
 void ImpactRows::layoutRows(bool rebind) {

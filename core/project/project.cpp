@@ -119,6 +119,8 @@ bool isProjectValue(const Value& value) {
     return value.isObject() && schema.isString() && schema.str() == kProjectSchema;
 }
 
+bool hasDocumentTable(const Value& value) { return value["documents"].isObject(); }
+
 ReadProject readProject(const Value& value) {
     const Value base = value.isObject() ? value : Value::emptyObject();
     const Value& table = base["documents"];  // null (no entries) unless an object
@@ -131,16 +133,18 @@ ReadProject readProject(const Value& value) {
         const Value& entry = table.isObject() ? table[slotKeyName(kSlotOrder[i])] : kNull;
         if (entry.isNull()) continue;
         const std::string_view key = slotKeyName(kSlotOrder[i]);
-        if (!entry.isObject()) {
-            out.warnings.push_back(prefix + "文書形式が不正なためスキップしました（" +
-                                   std::string(kindName(entry)) + "）");
+        auto unreadable = [&](const std::string& reason) {
+            out.warnings.push_back(prefix + reason);
+            out.unreadable.push_back({std::string(key), reason});
             out.keptSlots = out.keptSlots.set(key, keptEntry(entry, source.get(), key));
+        };
+        if (!entry.isObject()) {
+            unreadable("文書形式が不正なためスキップしました（" + std::string(kindName(entry)) + "）");
             continue;
         }
         auto loaded = loadDocument(entry);
         if (!loaded) {
-            out.warnings.push_back(prefix + loadFailureMessage(loaded.error()));
-            out.keptSlots = out.keptSlots.set(key, keptEntry(entry, source.get(), key));
+            unreadable(loadFailureMessage(loaded.error()));
             continue;
         }
         for (const std::string& warning : loaded->warnings)

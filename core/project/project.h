@@ -14,9 +14,19 @@ using json::Value;
 
 inline constexpr std::string_view kProjectSchema = "orvikquild.project";
 
+// A slot whose entry is there but holds no document that can be read.
+struct UnreadableSlot {
+    std::string slotKey;  // "basic_design"
+    std::string reason;   // the warning's text without its "[slot] "
+    bool operator==(const UnreadableSlot&) const = default;
+};
+
 struct ReadProject {
     Value project;
     std::vector<std::string> warnings;  // each begins with "[slot] "
+    // The slots present in the file that could not be read, in slot order: a check of the
+    // project must not pass them for empty slots.
+    std::vector<UnreadableSlot> unreadable;
     // The entries of the slots that could not be read (a missing template, a broken shape, not an
     // object), by slot key: each entry's JSON text exactly as it stands in the file, byte for byte
     // (a number no double holds, a lone surrogate and a repeated key included). They are no
@@ -31,6 +41,9 @@ struct MergedProject {
 };
 
 bool isProjectValue(const Value& value);
+// A project whose `documents` is an object: what a check can vouch for. A file with the project's
+// schema but no such table is not one (readProject still opens it, with no documents).
+bool hasDocumentTable(const Value& value);
 // Reads every slot it can; never fails. A value straight from the parser gives its kept entries
 // their text from the file; any other value, their file form.
 ReadProject readProject(const Value& value);

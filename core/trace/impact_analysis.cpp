@@ -28,29 +28,83 @@ std::string LinkProblem::message() const {
     return "リンク切れ: レコード " + record.rid + " が参照する上流 " + upstream + " は存在しません";
 }
 
-std::vector<const RecordRef*> ImpactResult::pathRecords(std::size_t position) const {
-    std::vector<const RecordRef*> records;
-    for (std::size_t at = position; at != kFromOrigin && at < affected.size(); at = reachedFrom[at])
-        records.push_back(&affected[at]);
-    if (origin) records.push_back(&*origin);
-    std::reverse(records.begin(), records.end());
-    return records;
+std::string LinkProblem::report() const {
+    std::string text = message() + " — " + recordPlaceText(record);
+    if (first) text += "（最初のレコード: " + recordPlaceText(*first) + "）";
+    return text;
+}
+
+namespace {
+
+std::string shownLabel(const RecordRef& record) { return record.label.empty() ? "（無題）" : record.label; }
+
+}  // namespace
+
+std::string recordPlaceText(const RecordRef& record) {
+    std::string text(slotLabel(record.docKey));
+    if (!record.no.empty()) text += " " + record.no;
+    return text + "「" + shownLabel(record) + "」";
+}
+
+std::string pathStepText(const RecordRef& record) {
+    const std::string slot(slotLabel(record.docKey));
+    return record.no.empty() ? slot + "「" + shownLabel(record) + "」" : slot + " " + record.no;
+}
+
+std::string groupedCount(std::size_t count) {
+    const std::string digits = std::to_string(count);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+void ImpactResult::walkBack(std::size_t from, std::size_t count, std::vector<const RecordRef*>& out) const {
+    std::size_t at = from;
+    for (; count > 0 && at != kFromOrigin; --count, at = reachedFrom[at]) out.push_back(&affected[at]);
+    if (count > 0 && at == kFromOrigin && origin) out.push_back(&*origin);
 }
 
 std::vector<std::string> ImpactResult::path(std::size_t position) const {
     std::vector<std::string> rids;
-    for (const RecordRef* record : pathRecords(position)) rids.push_back(record->rid);
+    if (position >= affected.size()) return rids;
+    for (const RecordRef* record : pathExcerpt(position, pathSteps(position), 1).head) rids.push_back(record->rid);
     return rids;
 }
 
-std::string ImpactResult::pathText(std::size_t position) const {
-    std::string text;
-    for (const RecordRef* record : pathRecords(position)) {
-        if (!text.empty()) text += " → ";
-        text += slotLabel(record->docKey);
-        text += ' ';
-        text += record->no;
+PathExcerpt ImpactResult::pathExcerpt(std::size_t position, std::size_t limit, std::size_t keep) const {
+    PathExcerpt excerpt;
+    if (position >= affected.size()) return excerpt;
+    const std::size_t steps = pathSteps(position);
+    keep = std::clamp<std::size_t>(keep, 1, kMaxKeep);
+    if (steps <= limit || steps <= 2 * keep) {
+        walkBack(position, steps, excerpt.head);
+        std::reverse(excerpt.head.begin(), excerpt.head.end());
+        return excerpt;
     }
+    // The head ends at depth keep - 1: reached back from the anchor in fewer than kMaxKeep steps.
+    std::size_t headEnd = headAnchor[position];
+    for (std::size_t d = depth[headEnd]; d > keep - 1; --d) headEnd = reachedFrom[headEnd];
+    walkBack(headEnd, keep, excerpt.head);
+    std::reverse(excerpt.head.begin(), excerpt.head.end());
+    walkBack(position, keep, excerpt.tail);
+    std::reverse(excerpt.tail.begin(), excerpt.tail.end());
+    excerpt.leftOut = steps - 2 * keep;
+    return excerpt;
+}
+
+std::string ImpactResult::pathText(std::size_t position, std::size_t limit, std::size_t keep) const {
+    const PathExcerpt excerpt = pathExcerpt(position, limit, keep);
+    std::string text;
+    auto step = [&text](const std::string& piece) {
+        if (!text.empty()) text += " → ";
+        text += piece;
+    };
+    for (const RecordRef* record : excerpt.head) step(pathStepText(*record));
+    if (excerpt.leftOut > 0) step("… " + groupedCount(excerpt.leftOut) + " 件 …");
+    for (const RecordRef* record : excerpt.tail) step(pathStepText(*record));
     return text;
 }
 
@@ -92,7 +146,7 @@ TraceLinks::TraceLinks(const Value& project) : project_(project) {
         const std::optional<Ordinal> first = find(rid(k), hash);
         owner[k] = first.value_or(k);
         if (first)
-            problems_.push_back({LinkProblemKind::DuplicateRid, recordRef(records_[k]), {}});
+            problems_.push_back({LinkProblemKind::DuplicateRid, recordRef(records_[k]), {}, recordRef(records_[*first])});
         else
             insert(k, hash);
     }
@@ -114,7 +168,8 @@ TraceLinks::TraceLinks(const Value& project) : project_(project) {
             if (const std::optional<Ordinal> up = find(upstream))
                 links.emplace_back(*up, owner[k]);
             else
-                problems_.push_back({LinkProblemKind::UnresolvedLink, recordRef(records_[k]), std::string(upstream)});
+                problems_.push_back(
+                    {LinkProblemKind::UnresolvedLink, recordRef(records_[k]), std::string(upstream), std::nullopt});
         }
     }
     downstreamStart_.assign(records_.size() + 1, 0);
@@ -160,7 +215,7 @@ std::span<const TraceLinks::Ordinal> TraceLinks::downstream(Ordinal ordinal) con
 
 ImpactResult TraceLinks::analyze(std::string_view originRid) const {
     ImpactResult result;
-    for (const LinkProblem& problem : problems_) result.warnings.push_back(problem.message());
+    for (const LinkProblem& problem : problems_) result.warnings.push_back(problem.report());
     const std::optional<Ordinal> origin = find(originRid);
     if (!origin) {
         result.warnings.push_back("起点レコード rid=" + std::string(originRid) + " が見つかりません");
@@ -177,8 +232,12 @@ ImpactResult TraceLinks::analyze(std::string_view originRid) const {
             if (visited[next]) continue;
             visited[next] = true;
             reached.push_back(next);
+            const std::size_t position = result.affected.size();
+            const std::size_t depth = fromPosition == ImpactResult::kFromOrigin ? 1 : result.depth[fromPosition] + 1;
             result.affected.push_back(record(next));
             result.reachedFrom.push_back(fromPosition);
+            result.depth.push_back(depth);
+            result.headAnchor.push_back(depth < ImpactResult::kMaxKeep ? position : result.headAnchor[fromPosition]);
         }
     };
     visit(*origin, ImpactResult::kFromOrigin);

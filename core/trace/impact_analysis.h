@@ -31,29 +31,72 @@ struct LinkProblem {
     LinkProblemKind kind = LinkProblemKind::DuplicateRid;
     RecordRef record;      // the record with the repeated rid, or the record holding the link
     std::string upstream;  // UnresolvedLink: the rid the link names
-    // The warning the impact analysis shows.
+    std::optional<RecordRef> first;  // DuplicateRid: the first record with the rid, the one indexed
+    // The problem in words, naming the records by rid.
     std::string message() const;
+    // The message followed by where the records are, as a reader finds them in the documents:
+    // "… — 基本設計 1-3「認証方式（写し）」（最初のレコード: 基本設計 1-1「認証方式」）".
+    std::string report() const;
     bool operator==(const LinkProblem&) const = default;
+};
+
+// Where a record is, for a reader: the slot label, its number when it has one and its label (or
+// "（無題）") in 「」: "基本設計 1-2「認証方式」", "基本設計「認証方式」".
+std::string recordPlaceText(const RecordRef& record);
+// One step of a path: the slot label and the number, or the label in 「」 when the record has no
+// number: "基本設計 1-2", "基本設計「認証方式」".
+std::string pathStepText(const RecordRef& record);
+// "1,234": a count with thousands separators.
+std::string groupedCount(std::size_t count);
+
+// A path as it is shown: whole, or its first and last steps with the count of steps left out.
+struct PathExcerpt {
+    std::vector<const RecordRef*> head;  // from the origin on; the whole path when nothing is left out
+    std::size_t leftOut = 0;
+    std::vector<const RecordRef*> tail;  // up to the record itself; empty when nothing is left out
 };
 
 struct ImpactResult {
     static constexpr std::size_t kFromOrigin = static_cast<std::size_t>(-1);
+    // A path longer than this many steps is shown in text as its first and last kTextPathKeep
+    // steps; the JSON form of `quild impact` gives whole paths up to kJsonPathSteps steps, else
+    // the first and last kJsonPathKeep. A long chain of links therefore costs each row a bounded
+    // amount of text, and the whole output stays linear in the number of records.
+    static constexpr std::size_t kTextPathSteps = 12;
+    static constexpr std::size_t kTextPathKeep = 3;
+    static constexpr std::size_t kJsonPathSteps = 64;
+    static constexpr std::size_t kJsonPathKeep = 32;
+    // The most steps an excerpt keeps at the head, reached in as many steps from the record.
+    static constexpr std::size_t kMaxKeep = kJsonPathKeep;
 
     std::optional<RecordRef> origin;  // none when the origin rid is not in the project
     std::vector<RecordRef> affected;  // every record reached, each once, in breadth-first order
     // For each affected record, the position in `affected` of the record it was first reached
-    // from, or kFromOrigin.
+    // from (its predecessor on its path), or kFromOrigin.
     std::vector<std::size_t> reachedFrom;
+    // For each affected record, its links from the origin: 1 for a record that names the origin.
+    std::vector<std::size_t> depth;
+    // For each affected record, the position of the record on its path at depth kMaxKeep - 1, or
+    // the record itself when it is nearer: where the head of a shortened path is read from.
+    std::vector<std::size_t> headAnchor;
     std::vector<std::string> warnings;  // about the whole project, whatever the origin
 
+    // The steps of the path to affected[position], origin included: depth + 1.
+    std::size_t pathSteps(std::size_t position) const { return depth[position] + 1; }
     // The rids from the origin to affected[position], both ends included.
     std::vector<std::string> path(std::size_t position) const;
-    // The path as the impact view shows it: each record as its slot label, a space and its
-    // number, joined by " → ".
-    std::string pathText(std::size_t position) const;
+    // The path whole when it has at most `limit` steps, else its first and last `keep` steps
+    // (keep at most kMaxKeep); read in O(keep) steps whatever the path's length.
+    PathExcerpt pathExcerpt(std::size_t position, std::size_t limit, std::size_t keep) const;
+    // The path in text: each step as pathStepText, joined by " → "; a path of more than `limit`
+    // steps reads "要件定義 1 → 基本設計 1 → 基本設計 2 → … 9,994 件 … → 基本設計 9997 → …".
+    std::string pathText(std::size_t position, std::size_t limit = kTextPathSteps,
+                         std::size_t keep = kTextPathKeep) const;
 
 private:
-    std::vector<const RecordRef*> pathRecords(std::size_t position) const;
+    // From affected[from] back towards the origin, at most `count` records, nearest first; the
+    // origin is taken too when reached within the count.
+    void walkBack(std::size_t from, std::size_t count, std::vector<const RecordRef*>& out) const;
 };
 
 // The records and links of one project, for any number of analyses from different origins and for

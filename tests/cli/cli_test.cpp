@@ -147,7 +147,7 @@ TEST(CliMerge, AProjectThatCannotBeWrittenFailsAfterItsWarnings) {
     OutputFolder folder("merge-fail");
     CliRun run = runCli({"merge", folder / "missing/out.mlproj", fixture("work_procedure.mld"),
                          fixture("requirements_a.mld")});
-    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.status, 74);
     EXPECT_EQ(run.err,
               "テンプレート \"work_procedure\" はプロジェクトのスロットに対応しないため取り込めません\n"
               "取り込みに失敗しました: No such file or directory (os error 2)\n");

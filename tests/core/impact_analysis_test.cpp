@@ -114,6 +114,84 @@ TEST(ImpactAnalysis, AffectedRecordsCarryTheirPlaceAndPathText) {
     EXPECT_EQ(impactRef(999), "IMP-1000");
 }
 
+TEST(ImpactAnalysis, ARecordIsNamedTheSameWayInPathsAndWarnings) {
+    // A record without a number is named by its label, never by its document's name alone, and
+    // no text ends in a space.
+    struct Case {
+        const char* no;
+        const char* label;
+        const char* place;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"1-2", "認証方式", "基本設計 1-2「認証方式」", "基本設計 1-2"},
+        {"", "認証方式", "基本設計「認証方式」", "基本設計「認証方式」"},
+        {"", "", "基本設計「（無題）」", "基本設計「（無題）」"},
+        {"1-2", "", "基本設計 1-2「（無題）」", "基本設計 1-2"},
+    };
+    for (const Case& c : cases) {
+        const RecordRef record = ref("b", SlotKey::BasicDesign, c.no, c.label);
+        EXPECT_EQ(recordPlaceText(record), c.place) << c.no << c.label;
+        EXPECT_EQ(pathStepText(record), c.step) << c.no << c.label;
+    }
+
+    Value p = project({"r1"}, {"b1<r1"}, {"d1<b1"});
+    p = p.set("documents", p["documents"].set("detail_design",
+                                              json(R"({"groups":[{"items":[{"rid":"d1","title":"照合","links":["b1","gone"]}]}]})")));
+    const ImpactResult result = analyzeImpact(p, "r1");
+    EXPECT_EQ(result.pathText(1), "要件定義 1-1 → 基本設計 1-1 → 詳細設計「照合」");
+    EXPECT_EQ(result.warnings, Rids{"リンク切れ: レコード d1 が参照する上流 gone は存在しません — 詳細設計「照合」"});
+}
+
+TEST(ImpactAnalysis, ALongChainKeepsEachPathShortAndItsPredecessor) {
+    // r1 ← b1 ← b2 ← … ← b9999: the last record is 9,999 links from the origin.
+    constexpr std::size_t kChain = 9999;
+    std::vector<std::string> basic;
+    basic.reserve(kChain);
+    basic.push_back("b1<r1");
+    for (std::size_t i = 2; i <= kChain; ++i) basic.push_back("b" + std::to_string(i) + "<b" + std::to_string(i - 1));
+    const ImpactResult result = analyzeImpact(project({"r1"}, basic, {}), "r1");
+    ASSERT_EQ(result.affected.size(), kChain);
+    const std::size_t last = kChain - 1;
+    EXPECT_EQ(result.depth[last], kChain);
+    EXPECT_EQ(result.reachedFrom[last], last - 1);
+    EXPECT_EQ(result.reachedFrom[0], ImpactResult::kFromOrigin);
+    EXPECT_EQ(result.pathSteps(last), 10000u);
+
+    struct Case {
+        std::size_t position;
+        std::string text;
+    };
+    const Case texts[] = {
+        {0, "要件定義 1-1 → 基本設計 1-1"},
+        // Twelve steps: whole.
+        {10, "要件定義 1-1 → 基本設計 1-1 → 基本設計 1-2 → 基本設計 1-3 → 基本設計 1-4 → 基本設計 1-5 → "
+             "基本設計 1-6 → 基本設計 1-7 → 基本設計 1-8 → 基本設計 1-9 → 基本設計 1-10 → 基本設計 1-11"},
+        // Thirteen: the first and last three.
+        {11, "要件定義 1-1 → 基本設計 1-1 → 基本設計 1-2 → … 7 件 … → 基本設計 1-10 → 基本設計 1-11 → 基本設計 1-12"},
+        {last, "要件定義 1-1 → 基本設計 1-1 → 基本設計 1-2 → … 9,994 件 … → 基本設計 1-9997 → 基本設計 1-9998 → "
+               "基本設計 1-9999"},
+    };
+    for (const Case& c : texts) EXPECT_EQ(result.pathText(c.position), c.text) << c.position;
+
+    // The JSON limits: whole up to 64 steps, else the first and last 32.
+    const PathExcerpt whole = result.pathExcerpt(62, ImpactResult::kJsonPathSteps, ImpactResult::kJsonPathKeep);
+    EXPECT_EQ(whole.head.size(), 64u);
+    EXPECT_EQ(whole.leftOut, 0u);
+    EXPECT_TRUE(whole.tail.empty());
+    const PathExcerpt cut = result.pathExcerpt(last, ImpactResult::kJsonPathSteps, ImpactResult::kJsonPathKeep);
+    ASSERT_EQ(cut.head.size(), 32u);
+    ASSERT_EQ(cut.tail.size(), 32u);
+    EXPECT_EQ(cut.leftOut, 10000u - 64u);
+    EXPECT_EQ(cut.head.front()->rid, "r1");
+    EXPECT_EQ(cut.head.back()->rid, "b31");
+    EXPECT_EQ(cut.tail.front()->rid, "b9968");
+    EXPECT_EQ(cut.tail.back()->rid, "b9999");
+    EXPECT_EQ(result.path(last).size(), 10000u);  // whole when asked for
+    EXPECT_EQ(groupedCount(1234567), "1,234,567");
+    EXPECT_EQ(groupedCount(999), "999");
+}
+
 TEST(ImpactAnalysis, WarningsCoverTheWholeProjectInOrder) {
     // r9 was deleted; b2 repeats b1's rid (and its link still counts for b1); d1's link entries
     // that are not non-empty text are ignored.
@@ -123,10 +201,12 @@ TEST(ImpactAnalysis, WarningsCoverTheWholeProjectInOrder) {
         p["documents"].set("detail_design", json(R"({"groups":[{"items":[{"rid":"d1","links":["b3",7,"",null]}]}]})")));
 
     const ImpactResult fromR1 = analyzeImpact(p, "r1");
+    // Each names its records by document, number and label, as they are found in the documents.
     const Rids warnings = {
-        "重複した rid を検出しました（影響分析が不正確になる可能性）: b1",
-        "リンク切れ: レコード b1 が参照する上流 r9 は存在しません",
-        "リンク切れ: レコード b3 が参照する上流 r9 は存在しません",
+        "重複した rid を検出しました（影響分析が不正確になる可能性）: b1 — 基本設計 1-2「件名b1」"
+        "（最初のレコード: 基本設計 1-1「件名b1」）",
+        "リンク切れ: レコード b1 が参照する上流 r9 は存在しません — 基本設計 1-1「件名b1」",
+        "リンク切れ: レコード b3 が参照する上流 r9 は存在しません — 基本設計 1-3「件名b3」",
     };
     EXPECT_EQ(fromR1.warnings, warnings);
     EXPECT_EQ(affectedRids(fromR1), (Rids{"b1", "b3", "d1"}));
@@ -155,8 +235,8 @@ TEST(ImpactAnalysis, DeletingALinkedRequirementBreaksEachLinkOnce) {
     EXPECT_TRUE(TraceLinks(before).problems().empty());
     const Value after = project({"r2"}, {"b1<r1", "b2<r2,r1"}, {"d1<b1"});
     const ImpactResult result = analyzeImpact(after, "r2");
-    EXPECT_EQ(result.warnings, (Rids{"リンク切れ: レコード b1 が参照する上流 r1 は存在しません",
-                                     "リンク切れ: レコード b2 が参照する上流 r1 は存在しません"}));
+    EXPECT_EQ(result.warnings, (Rids{"リンク切れ: レコード b1 が参照する上流 r1 は存在しません — 基本設計 1-1「件名b1」",
+                                     "リンク切れ: レコード b2 が参照する上流 r1 は存在しません — 基本設計 1-2「件名b2」"}));
     EXPECT_EQ(affectedRids(result), Rids{"b2"});
 }
 

@@ -7,11 +7,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include "core/operations/operations.h"
 #include "core/trace/impact_issues.h"
 #include "shell/views/header_bar.h"
 #include "trace/impact_rows.h"
+#include "views/document_column.h"
+#include "views/item_card.h"
 #include "trace/trace_view_parts.h"
 #include "trace_fixture.h"
 
@@ -79,10 +82,10 @@ TEST_F(Impact, FromARequirementListsEveryRecordReachedWithItsPathAndTheWarnings)
     EXPECT_EQ(view().result().pathText(3), "要件定義 1-1 → 基本設計 1-1 → 詳細設計 1-1");
     ASSERT_TRUE(view().warnings()->isVisible());
     EXPECT_EQ(view().warnings()->toPlainText(),
-              QStringLiteral("⚠ リンク切れ: レコード x1 が参照する上流 gone は存在しません"));
+              QStringLiteral("⚠ リンク切れ: レコード x1 が参照する上流 gone は存在しません — 詳細設計 1-4「孤立」"));
     EXPECT_FALSE(view().nothingText()->isVisible());
     ASSERT_NE(view().rows()->jumpButton(0), nullptr);
-    EXPECT_EQ(view().rows()->jumpButton(0)->toolTip(), QStringLiteral("クリックでこのレコードへ移動"));
+    EXPECT_TRUE(view().rows()->jumpButton(0)->toolTip().contains(QStringLiteral("クリックでこのレコードへ移動")));
     EXPECT_EQ(view().rows()->jumpButton(0)->accessibleName(), QStringLiteral("IMP-001 基本設計 1-1 認証方式"));
     EXPECT_EQ(view().rows()->issueButton(0)->text(), QStringLiteral(" 課題化"));
     EXPECT_EQ(view().rows()->issueButton(0)->toolTip(), QStringLiteral("この波及を課題管理表へ追加（影響あり）"));
@@ -210,6 +213,26 @@ TEST_F(Impact, TheJumpShowsTheRecordInItsDocumentAndClosesTheView) {
     EXPECT_EQ(ui.documents.state().selection, Selection(Address::item(0, std::nullopt, 0)));
 }
 
+TEST_F(Impact, TheKeyboardFollowsAClickOnAnOriginAndAJump) {
+    QApplication::setActiveWindow(&ui.window);
+    open(project());
+    QListView* list = view().originList();
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    ui.settle();
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Up);
+    ui.settle();
+    EXPECT_EQ(view().effectiveOrigin(), std::optional<std::size_t>(0));
+
+    QTest::mouseClick(view().rows()->jumpButton(3), Qt::LeftButton);  // d1
+    ui.settle();
+    auto* column = ui.window.findChild<views::DocumentColumn*>();
+    ASSERT_NE(column, nullptr);
+    ASSERT_NE(column->openCard(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), column->openCard()->bar());
+}
+
 TEST_F(Impact, StartsAfreshEachTimeItOpensAndClosesByItsButtonOrEscape) {
     open(project());
     view().head()->tab(1)->click();
@@ -222,6 +245,36 @@ TEST_F(Impact, StartsAfreshEachTimeItOpensAndClosesByItsButtonOrEscape) {
     QTest::keyClick(&ui.window, Qt::Key_Escape);
     ui.settle();
     EXPECT_FALSE(ui.ui.state().impactViewOpen);
+}
+
+// A path too long for its row at 900 px is cut there, and the row's tooltip gives it whole; a
+// chain longer than twelve steps shows its first and last three in the row.
+TEST(ImpactLongPath, TheTooltipGivesThePathTheRowCuts) {
+    std::vector<Rec> basic{{"b1", "設計 1", {"r1"}}};
+    for (int i = 2; i <= 20; ++i)
+        basic.push_back({"b" + std::to_string(i), "設計 " + std::to_string(i), {"b" + std::to_string(i - 1)}});
+    TraceUnderTest ui;
+    ui.window.resize(900, 720);
+    ui.loadProject(projectText({{"requirements", documentText("requirements_doc", {{"r1", "起点"}})},
+                                {"basic_design", documentText("basic_design", basic)}}));
+    ui.click(HeaderAction::ImpactView);
+    ImpactView& view = *ui.impactView();
+    ui.settle();
+    struct Case {
+        std::size_t position;
+        bool shortened;
+    };
+    for (const Case c : {Case{8, false}, Case{19, true}}) {
+        view.rows()->ensureVisible(c.position);
+        ui.settle();
+        QPushButton* jump = view.rows()->jumpButton(c.position);
+        ASSERT_NE(jump, nullptr) << c.position;
+        const QString whole = qs(view.result().pathText(c.position, 64, 32));
+        EXPECT_EQ(whole.count(QStringLiteral(" → ")), static_cast<int>(c.position) + 1) << c.position;
+        EXPECT_TRUE(jump->toolTip().contains(whole)) << jump->toolTip().toStdString();
+        EXPECT_EQ(jump->accessibleDescription(), whole);
+        EXPECT_EQ(qs(view.result().pathText(c.position)).contains(QStringLiteral(" 件 …")), c.shortened);
+    }
 }
 
 // Thousands of affected records: a screenful of row widgets, reused as the list scrolls, and Tab
