@@ -67,24 +67,34 @@ QFont fontOf(QStringList list, QFont::StyleHint hint, double pixelSize, int weig
     return font;
 }
 
-// The drop-down chevron in a token colour. A style sheet takes images from files only, so each
-// colour is written once into a folder of this run.
-QString chevronFile(const QColor& color) {
+// A line drawn in a token colour, as an SVG file of `box` × `box` units: a style sheet takes
+// images from files only, so each mark and colour is written once into a folder of this run.
+QString markFile(const char* name, int box, const char* points, double stroke, const QColor& color) {
     static QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("chevron-down-%1.svg").arg(color.name(QColor::HexArgb).mid(1)));
+    const QString path =
+        folder.filePath(QStringLiteral("%1-%2.svg").arg(QLatin1String(name), color.name(QColor::HexArgb).mid(1)));
     if (!folder.isValid() || QFile::exists(path)) return path;
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QStringLiteral(
-                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\">"
-                       "<polyline points=\"1.5,3.5 5,7 8.5,3.5\" fill=\"none\" stroke=\"%1\" stroke-opacity=\"%2\" "
-                       "stroke-width=\"1.5\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/></svg>")
+                       "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" viewBox=\"0 0 %1 %1\">"
+                       "<polyline points=\"%2\" fill=\"none\" stroke=\"%3\" stroke-opacity=\"%4\" "
+                       "stroke-width=\"%5\" stroke-linecap=\"round\" stroke-linejoin=\"round\"/></svg>")
+                       .arg(box)
+                       .arg(QLatin1String(points))
                        .arg(color.name(QColor::HexRgb))
                        .arg(color.alphaF())
+                       .arg(stroke)
                        .toUtf8());
     }
     return path;
 }
+
+// The drop-down chevron.
+QString chevronFile(const QColor& color) { return markFile("chevron-down", 10, "1.5,3.5 5,7 8.5,3.5", 1.5, color); }
+
+// The tick of a checked box, drawn on the box's fill.
+QString tickFile(const QColor& color) { return markFile("check", 14, "3.5,7.5 6,10 10.5,4.5", 2, color); }
 
 // Every colour of the token set under its token name, plus the derived tints, and the size tokens,
 // as the style sheet template names them: var(--bg), var(--space-2), var(--fs-sm) ...
@@ -98,6 +108,8 @@ QHash<QString, QString> variables(const ColorSet& colors) {
     }
     vars.insert(QStringLiteral("--accent-tint"), accentTint(colors).name(QColor::HexArgb));
     vars.insert(QStringLiteral("--chevron-down"), chevronFile(color(colors, ColorToken::TextMuted)));
+    vars.insert(QStringLiteral("--check"), tickFile(color(colors, ColorToken::OnAccent)));
+    vars.insert(QStringLiteral("--check-disabled"), tickFile(color(colors, ColorToken::BgSunken)));
 
     using namespace size;
     const std::pair<const char*, double> sizes[] = {
@@ -157,6 +169,7 @@ QToolButton {
 QToolButton:hover { background-color: var(--hover); color: var(--text); }
 QToolButton:pressed, QToolButton:checked { background-color: var(--bg-sunken); }
 QToolButton:focus { border: 2px solid var(--focus-ring); }
+QToolButton:disabled { color: var(--text-faint); border-color: var(--border-soft); }
 
 QLineEdit, QComboBox, QPlainTextEdit, QTextEdit {
     background-color: var(--bg-sunken); color: var(--text);
@@ -196,7 +209,19 @@ QRadioButton::indicator:checked {
     background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
         stop: 0 var(--accent), stop: 0.48 var(--accent), stop: 0.56 var(--bg-sunken), stop: 1 var(--bg-sunken));
 }
-QCheckBox::indicator:checked { border-color: var(--accent); background-color: var(--accent); }
+QCheckBox::indicator:checked {
+    border-color: var(--accent); background-color: var(--accent); image: url("var(--check)");
+}
+QRadioButton:disabled, QCheckBox:disabled { color: var(--text-faint); }
+QRadioButton::indicator:disabled, QCheckBox::indicator:disabled { border-color: var(--border-soft); }
+QCheckBox::indicator:checked:disabled {
+    border-color: var(--text-faint); background-color: var(--text-faint); image: url("var(--check-disabled)");
+}
+QRadioButton::indicator:checked:disabled {
+    border-color: var(--border-soft);
+    background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+        stop: 0 var(--text-faint), stop: 0.48 var(--text-faint), stop: 0.56 var(--bg-sunken), stop: 1 var(--bg-sunken));
+}
 QRadioButton:focus, QCheckBox:focus { color: var(--accent-ink); }
 QRadioButton::indicator:focus, QCheckBox::indicator:focus { border: 2px solid var(--focus-ring); width: 12px; height: 12px; }
 
@@ -276,6 +301,20 @@ public:
         painter->setPen(pen);
         painter->drawPolyline(QPolygonF({c + QPointF(-half, -dy), c + QPointF(0, dy), c + QPointF(half, -dy)}));
         painter->restore();
+    }
+
+    // A disabled icon is the icon's shape in the faint text colour: Fusion's grey copy of an icon
+    // drawn in the muted colour looks like the enabled icon beside it.
+    QPixmap generatedIconPixmap(QIcon::Mode mode, const QPixmap& pixmap, const QStyleOption* option) const override {
+        if (mode != QIcon::Disabled || pixmap.isNull()) return QProxyStyle::generatedIconPixmap(mode, pixmap, option);
+        QPixmap faint(pixmap.size());
+        faint.setDevicePixelRatio(pixmap.devicePixelRatio());
+        faint.fill(Qt::transparent);
+        QPainter painter(&faint);
+        painter.drawPixmap(0, 0, pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRect(QPoint(), pixmap.size()), color(activeColors(), ColorToken::TextFaint));
+        return faint;
     }
 
 };

@@ -1,12 +1,16 @@
 #include "appearance/qt_theme.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +125,64 @@ TEST(AppearanceQtTheme, ToolButtonsAreSquare32AndFocusKeepsTheContentInPlace) {
     line->setFocus();
     line->setStyleSheet(QString());  // re-polish in the focused state
     EXPECT_EQ(line->sizeHint().height(), unfocused);
+}
+
+// How many pixels of `image` inside `area` have `color` (to a small rounding tolerance).
+int pixelsOf(const QImage& image, const QRect& area, const QColor& color) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - color.red()) + std::abs(p.green() - color.green()) +
+                    std::abs(p.blue() - color.blue()) <= 12)
+                ++count;
+        }
+    return count;
+}
+
+// A checked box shows a tick on its accent fill, in every theme; a disabled icon button draws its
+// icon in the faint text colour, not as the muted icon of an enabled one.
+TEST(AppearanceQtTheme, CheckedBoxesShowATickAndDisabledIconsAreFaint) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    for (Theme theme : {Theme::Dark, Theme::Light}) {
+        SCOPED_TRACE(theme == Theme::Dark ? "dark" : "light");
+        const AppearanceState state{theme, Surface::Pewter, Paper::Off, DocWidth::Wide};
+        applyAppearance(*app, state);
+        const ColorSet& colors = activeColors();
+        QWidget window;
+        auto* box = new QCheckBox(&window);
+        box->setChecked(true);
+        auto* disabledBox = new QCheckBox(&window);
+        disabledBox->setChecked(true);
+        disabledBox->setEnabled(false);
+        QPixmap muted(16, 16);
+        muted.fill(color(colors, ColorToken::TextMuted));
+        auto* button = new QToolButton(&window);
+        button->setIcon(QIcon(muted));
+        button->setIconSize(QSize(16, 16));
+        button->setEnabled(false);
+        window.ensurePolished();
+        for (QWidget* w : {static_cast<QWidget*>(box), static_cast<QWidget*>(disabledBox),
+                           static_cast<QWidget*>(button)}) {
+            w->ensurePolished();
+            w->resize(w->sizeHint());
+        }
+
+        const QImage checked = box->grab().toImage();
+        const QRect indicator = checked.rect();
+        EXPECT_GT(pixelsOf(checked, indicator, color(colors, ColorToken::Accent)), 40);
+        EXPECT_GT(pixelsOf(checked, indicator, color(colors, ColorToken::OnAccent)), 6) << "no tick";
+        const QImage disabledChecked = disabledBox->grab().toImage();
+        EXPECT_EQ(pixelsOf(disabledChecked, disabledChecked.rect(), color(colors, ColorToken::Accent)), 0);
+        EXPECT_GT(pixelsOf(disabledChecked, disabledChecked.rect(), color(colors, ColorToken::TextFaint)), 40);
+
+        const QImage disabled = button->grab().toImage();
+        const QRect icon(QPoint(), QSize(16, 16));
+        const QRect middle = icon.translated(disabled.rect().center() - icon.center());
+        EXPECT_EQ(pixelsOf(disabled, middle, color(colors, ColorToken::TextMuted)), 0);
+        EXPECT_GT(pixelsOf(disabled, middle, color(colors, ColorToken::TextFaint)), 150);
+    }
+    applyAppearance(*app, AppearanceState{});
 }
 
 TEST(AppearanceSettingsStorage, KeepsTheFourKeysBetweenRuns) {
