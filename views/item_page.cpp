@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
 #include "views/caption_editor.h"
+#include "views/document_column.h"
 #include "views/figure_image.h"
 #include "views/figure_import.h"
 #include "views/table_grid.h"
@@ -198,6 +200,41 @@ QString captionNumber(const char* prefix, std::string_view number) {
     return QString::fromUtf8(prefix) + (number.empty() ? QStringLiteral("?") : qs(number));
 }
 
+// Whether all of `widget` lies inside each of its parents (a scrolled column cuts a page off at its
+// edges).
+bool wholeInView(const QWidget* widget) {
+    QRect area = widget->rect();
+    for (const QWidget* w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        area.translate(w->pos());
+        if (!w->parentWidget()->rect().contains(area)) return false;
+    }
+    return true;
+}
+
+// Where a table or a figure keeps its name and number.
+struct AttachmentKeys {
+    const char* list;
+    const char* name;
+    const char* number;
+    const char* prefix;
+};
+constexpr AttachmentKeys kTableKeys{"tables", "table_name", "table_no", "表"};
+constexpr AttachmentKeys kFigureKeys{"figures", "caption", "figure_no", "図"};
+
+// The delete question, naming the attachment as it stands when the button is pressed (a rename
+// is shown in place, without building the page again): by its name, or by its number when the name
+// is empty. None when the attachment is gone.
+std::optional<std::string> removeQuestion(const json::Value& document, const Address& at, std::size_t index,
+                                          const AttachmentKeys& keys) {
+    const json::Value* item = itemAt(document, at);
+    if (!item || index >= (*item)[keys.list].size()) return std::nullopt;
+    const json::Value& attachment = (*item)[keys.list][index];
+    std::string_view name = attachment[keys.name].str();
+    if (name.empty()) name = attachment[keys.number].str();
+    if (name.empty()) return "この" + std::string(keys.prefix) + "を削除しますか？";
+    return std::string(keys.prefix) + "「" + std::string(name) + "」を削除しますか？";
+}
+
 }  // namespace
 
 ItemPage::ItemPage(PageServices services, QWidget* parent) : QFrame(parent), services_(services) {
@@ -224,6 +261,12 @@ bool ItemPage::show(const DocumentState& state, const PagePlace& place, const ap
     if (*at.ii >= items.size()) return false;
     const json::Value& item = items[*at.ii];
     const json::Value& overrides = state.document()["label_overrides"];
+    // The paste box belongs to the item it was opened on: another item finds it closed and empty.
+    if (pasteBox_ && shown_ && !(shown_->place.at == at)) {
+        pasteOpen_ = false;
+        revealPastePending_ = false;
+        pasteBox_->reset();
+    }
     // The number depends on the containers' numbering formats, so the group is compared too.
     const bool sameFrame = shown_ && shown_->place == place && same(shown_->overrides, overrides) &&
                            shown_->templ == state.templ() && shown_->look == look;
@@ -414,7 +457,7 @@ QWidget* ItemPage::tableBlock(const json::Value& table, std::size_t ti) {
     grids_.push_back(grid);
     return attachmentBlock(
         {"表", table["table_no"].str(), table["table_name"].str(), QStringLiteral("表名"), QStringLiteral("表を削除"),
-         "表「" + std::string(table["table_name"].str()) + "」を削除しますか？"},
+         [&documents, at = place.at, ti] { return removeQuestion(documents.state().document(), at, ti, kTableKeys); }},
         [&documents, at = place.at, ti](const QString& name) { renameTable(documents, at, ti, name.toStdString()); },
         [&documents, at = place.at, ti] { documents.removeTable(at, ti); }, grid);
 }
@@ -422,11 +465,9 @@ QWidget* ItemPage::tableBlock(const json::Value& table, std::size_t ti) {
 QWidget* ItemPage::figureBlock(const json::Value& figure, std::size_t fi) {
     const PagePlace place = shown_->place;
     DocumentStore& documents = services_.documents;
-    const std::string_view caption = figure["caption"].str();
-    const std::string name(caption.empty() ? figure["figure_no"].str() : caption);
     return attachmentBlock(
-        {"図", figure["figure_no"].str(), caption, QStringLiteral("図名"), QStringLiteral("図を削除"),
-         "図「" + name + "」を削除しますか？"},
+        {"図", figure["figure_no"].str(), figure["caption"].str(), QStringLiteral("図名"), QStringLiteral("図を削除"),
+         [&documents, at = place.at, fi] { return removeQuestion(documents.state().document(), at, fi, kFigureKeys); }},
         [&documents, at = place.at, fi](const QString& text) {
             // The figure as it stands now: an undo may have changed it since the page was built.
             const json::Value* item = itemAt(documents.state().document(), at);
@@ -461,7 +502,8 @@ QWidget* ItemPage::attachmentBlock(const AttachmentCaption& caption, std::functi
     shell::NativeOps& native = services_.native;
     QObject::connect(removeButton, &QToolButton::clicked, removeButton,
                      [&native, question = caption.removeQuestion, remove = std::move(remove)] {
-                         if (native.askYesNo(question)) remove();
+                         const std::optional<std::string> asked = question();
+                         if (asked && native.askYesNo(*asked)) remove();
                      });
     line->addWidget(removeButton);
     column->addLayout(line);
@@ -502,7 +544,7 @@ QWidget* ItemPage::buildActions() {
                          [&documents, at = place.at] { documents.addTable(at); });
         QPushButton* paste =
             action(QStringLiteral(" TSV貼付"), "clipboard-paste", QStringLiteral("Excel/WPS の範囲を貼り付けて表を追加"));
-        QObject::connect(paste, &QPushButton::clicked, this, [this] { setPasteBoxOpen(!pasteOpen_); });
+        QObject::connect(paste, &QPushButton::clicked, this, [this] { pasteButtonPressed(); });
     }
     QPushButton* addFigure = action(QStringLiteral(" 図を追加"), "image-plus", {});
     QObject::connect(addFigure, &QPushButton::clicked, this,
@@ -550,9 +592,44 @@ void ItemPage::setPasteBoxOpen(bool open) {
         pasteBox_->show();
         pasteBox_->textArea()->setFocus(Qt::OtherFocusReason);
     } else {
+        revealPastePending_ = false;
         bodyColumn_->removeWidget(pasteBox_);
         pasteBox_->hide();
     }
+}
+
+void ItemPage::pasteButtonPressed() {
+    if (!pasteOpen_) {
+        setPasteBoxOpen(true);
+        // Where the box stands is known once the column has laid the grown page out.
+        revealPastePending_ = pasteOpen_;
+        return;
+    }
+    // A box out of view is brought back rather than closed unseen.
+    if (!wholeInView(pasteBox_)) {
+        revealPasteBox();
+        pasteBox_->textArea()->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    setPasteBoxOpen(false);
+}
+
+void ItemPage::revealPasteBox() {
+    if (!pasteOpen_ || !pasteBox_) return;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* column = qobject_cast<DocumentColumn*>(w)) {
+            column->reveal(pasteBox_, pasteBox_->rect());
+            return;
+        }
+    }
+}
+
+void ItemPage::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    if (!revealPastePending_) return;
+    revealPastePending_ = false;
+    // Not while the column is placing its rows: it scrolls once that is done.
+    QTimer::singleShot(0, this, [this] { revealPasteBox(); });
 }
 
 void ItemPage::dragEnterEvent(QDragEnterEvent* event) {

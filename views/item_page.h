@@ -67,6 +67,7 @@ public:
     int builds() const { return builds_; }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -78,6 +79,10 @@ private:
         appearance::AppearanceState look;
     };
     void rebuild(const DocumentState& state, const json::Value& item);
+    // " TSV貼付": opens the box; brings an open box that is out of view into view; closes one in view.
+    void pasteButtonPressed();
+    // Scrolls the document column the least that shows the whole paste box.
+    void revealPasteBox();
     // Whether `item` differs from the shown one only where updateInPlace reaches.
     bool updatesInPlace(const json::Value& item, const json::Value& group) const;
     void updateInPlace(const json::Value& item);
@@ -93,7 +98,7 @@ private:
         std::string_view text;
         QString placeholder;
         QString removeTitle;
-        std::string removeQuestion;
+        std::function<std::optional<std::string>()> removeQuestion;  // asked when the button is pressed
     };
     QWidget* attachmentBlock(const AttachmentCaption& caption, std::function<void(const QString&)> rename,
                              std::function<void()> remove, QWidget* below);
@@ -114,6 +119,7 @@ private:
     std::vector<CaptionParts> tableCaptions_, figureCaptions_;
     TsvPasteBox* pasteBox_ = nullptr;  // the page's own, kept across builds
     bool pasteOpen_ = false;
+    bool revealPastePending_ = false;  // the box opened and is shown once the page has its new height
     int builds_ = 0;
 };
 

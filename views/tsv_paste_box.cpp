@@ -4,8 +4,12 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "appearance/design_tokens.h"
@@ -15,27 +19,111 @@ namespace quild::views {
 
 namespace size = appearance::size;
 
+namespace {
+
+// The text area. Tab types a TAB, as the text is tab-separated and may be typed by hand; Shift+Tab
+// leads out backwards, the buttons lead on. Its text is what was typed or pasted character for
+// character (the editor's own text form would make spaces and line feeds of no-break spaces and
+// separators): each line is a block of its own, and the blocks that follow a pasted paragraph
+// separator are marked.
+class PasteText : public QPlainTextEdit {
+public:
+    static constexpr int kAfterParagraphSeparator = 1;
+
+    using QPlainTextEdit::QPlainTextEdit;
+
+    QString text() const {
+        QString out;
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+            if (block != document()->begin())
+                out += block.userState() == kAfterParagraphSeparator ? QChar(QChar::ParagraphSeparator) : QChar(u'\n');
+            out += block.text();
+        }
+        return out;
+    }
+
+protected:
+    bool focusNextPrevChild(bool next) override {
+        if (!next) return QWidget::focusNextPrevChild(false);
+        return QPlainTextEdit::focusNextPrevChild(next);
+    }
+
+    void insertFromMimeData(const QMimeData* source) override {
+        if (!source || !source->hasText()) return;
+        QTextCursor at = textCursor();
+        at.beginEditBlock();
+        qsizetype start = 0;
+        const QString text = source->text();
+        // CR LF and a lone CR end a line as LF does (the text area would make two lines of CR LF).
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            const bool end = i == text.size();
+            const QChar c = end ? QChar() : text[i];
+            if (!end && c != u'\n' && c != u'\r' && c != QChar(QChar::ParagraphSeparator)) continue;
+            at.insertText(text.mid(start, i - start));
+            if (end) break;
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            at.insertBlock();
+            at.block().setUserState(c == QChar(QChar::ParagraphSeparator) ? kAfterParagraphSeparator : -1);
+            start = i + 1;
+        }
+        at.endEditBlock();
+        setTextCursor(at);
+        ensureCursorVisible();
+    }
+};
+
+// An option whose label wraps to the width it is given (a check box's own text never does, and a
+// long one is cut off in a narrow page). A click on the label toggles the option.
+class OptionLabel : public QLabel {
+public:
+    OptionLabel(const QString& text, QCheckBox* option, QWidget* parent) : QLabel(text, parent), option_(option) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setObjectName(QStringLiteral("pasteOption"));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && option_->isEnabled())
+            option_->toggle();
+        QLabel::mouseReleaseEvent(event);
+    }
+
+private:
+    QCheckBox* option_;
+};
+
+QCheckBox* addOption(const QString& text, QVBoxLayout* column, QWidget* parent) {
+    auto* option = new QCheckBox(parent);
+    option->setAccessibleName(text);
+    option->setChecked(true);
+    auto* line = new QHBoxLayout();
+    line->setSpacing(size::space2);
+    line->addWidget(option, 0, Qt::AlignTop);
+    line->addWidget(new OptionLabel(text, option, parent), 1);
+    column->addLayout(line);
+    return option;
+}
+
+}  // namespace
+
 TsvPasteBox::TsvPasteBox(shell::NativeOps& native, QWidget* parent) : QFrame(parent), native_(native) {
     setObjectName(QStringLiteral("pasteBox"));
     setAttribute(Qt::WA_StyledBackground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(size::space4, size::space3, size::space4, size::space3);
     column->setSpacing(size::space2);
-    header_ = new QCheckBox(QStringLiteral("1 行目をヘッダー（列見出し）として扱う"), this);
-    header_->setChecked(true);
-    multiline_ = new QCheckBox(
-        QStringLiteral("セル内に改行を含む（既定 ON・ヘッダー行の列数で複数行セルを再構成）"), this);
-    multiline_->setChecked(true);
-    column->addWidget(header_);
-    column->addWidget(multiline_);
+    header_ = addOption(QStringLiteral("1 行目をヘッダー（列見出し）として扱う"), column, this);
+    multiline_ = addOption(
+        QStringLiteral("セル内に改行を含む（既定 ON・ヘッダー行の列数で複数行セルを再構成）"), column, this);
 
-    text_ = new QPlainTextEdit(this);
+    text_ = new PasteText(this);
     text_->setObjectName(QStringLiteral("pasteText"));
     text_->setPlaceholderText(
         QStringLiteral("Excel / WPS の範囲をコピーして貼り付け（タブ区切り・セル内改行対応）"));
     text_->setAccessibleName(QStringLiteral("貼り付ける範囲"));
     text_->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    text_->setTabChangesFocus(true);
+    text_->setTabChangesFocus(false);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->ensurePolished();
     const QFontMetrics fm(text_->font());
@@ -68,9 +156,17 @@ TsvPasteBox::TsvPasteBox(shell::NativeOps& native, QWidget* parent) : QFrame(par
     });
 }
 
+QString TsvPasteBox::text() const { return static_cast<const PasteText*>(text_)->text(); }
+
+void TsvPasteBox::reset() {
+    text_->clear();
+    header_->setChecked(true);
+    multiline_->setChecked(true);
+}
+
 void TsvPasteBox::submit() {
     const std::optional<PastedTable> pasted =
-        tableFromPaste(text_->toPlainText().toStdString(), header_->isChecked(), multiline_->isChecked());
+        tableFromPaste(text().toStdString(), header_->isChecked(), multiline_->isChecked());
     if (!pasted) {
         native_.showMessage(shell::MessageKind::Warning, kEmptyPasteMessage);
         return;

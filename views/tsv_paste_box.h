@@ -1,8 +1,10 @@
 #pragma once
-// The paste box of the item page: a block of cells copied from a spreadsheet, pasted as
-// tab-separated text and added to the item as a new table. Its text and options live as long as
-// the item's card, so closing and opening it again finds them as they were.
+// The paste box of the item page: a block of cells copied from a spreadsheet, pasted (or typed) as
+// tab-separated text and added to the item as a new table. It belongs to the item it was opened
+// on: its text and options stay while that item's page is closed and opened again, and the page
+// puts it back to its first state when another item opens.
 #include <QFrame>
+#include <QString>
 #include <functional>
 
 #include "core/table/tsv_paste.h"
@@ -31,6 +33,12 @@ public:
     QPlainTextEdit* textArea() const { return text_; }
     QPushButton* addButton() const { return add_; }
     QPushButton* closeButton() const { return close_; }
+
+    // The text as typed or pasted, character for character: a no-break space, a line separator
+    // and a paragraph separator stay what they are.
+    QString text() const;
+    // No text, both options on: the box as it first opens.
+    void reset();
 
     // "貼り付けで表を追加": the table of the text, or the empty-paste message with the box left open.
     void submit();

@@ -4,10 +4,13 @@
 // Usage: views_grab PROJECT OUT_DIR
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 
 #include "layout_fixture.h"
 #include "views/document_column.h"
+#include "views/table_grid.h"
+#include "views/tsv_paste_box.h"
 
 using namespace quild;
 
@@ -88,5 +91,23 @@ int main(int argc, char** argv) {
     ui.documents.selectGroup(1);
     ui.documents.selectItem(0);
     shoot(ui, dir, QStringLiteral("detail-light-table"));
+
+    // The paste box under the tables, with the first column's buttons (左へ disabled) showing, in
+    // the wide window and the narrow one.
+    if (views::ItemPage* page = ui.page()) {
+        page->setPasteBoxOpen(true);
+        ui.settle();
+        if (!page->tableGrids().empty() && !page->tableGrids().front()->headings().empty())
+            page->tableGrids().front()->headings().front()->labelEditor()->setFocus(Qt::OtherFocusReason);
+        shoot(ui, dir, QStringLiteral("detail-light-paste-box"));
+        ui.column().reveal(page->pasteBox(), page->pasteBox()->rect());
+        shoot(ui, dir, QStringLiteral("detail-light-paste-box-scrolled"));
+        ui.window.resize(900, 600);
+        ui.settle();
+        ui.column().reveal(page->pasteBox(), page->pasteBox()->rect());
+        shoot(ui, dir, QStringLiteral("detail-light-paste-box-900"));
+        ui.appearance.setTheme(appearance::Theme::Dark);
+        shoot(ui, dir, QStringLiteral("detail-dark-paste-box-900"));
+    }
     return 0;
 }

@@ -5,8 +5,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 #include "layout_fixture.h"
+#include "core/table/table_edits.h"
 #include "appearance/qt_theme.h"
 #include "views/caption_editor.h"
 #include "views/figure_image.h"
@@ -183,6 +185,45 @@ TEST(ItemPage, DeletingAsksFirstAndDecliningChangesNothing) {
         titled(ui.page(), c.button)->click();
         ui.settle();
         EXPECT_EQ(documentGroups(ui.documents.state().document())[0]["items"][0][c.list].size(), count - 1);
+    }
+}
+
+// A rename is shown in place, without building the page again: the question still names the
+// attachment as it stands, or its number once its name is cleared.
+TEST(ItemPage, DeleteQuestionNamesTheAttachmentAsItStandsNow) {
+    LayoutUnderTest ui;
+    ui.load(designDocument());
+    ui.documents.selectItem(0);
+    ui.settle();
+    const Address at = Address::item(0, std::nullopt, 0);
+    auto item = [&]() -> const json::Value& { return documentGroups(ui.documents.state().document())[0]["items"][0]; };
+    auto renameFigure = [&](const std::string& caption) {
+        ui.documents.updateFigure(at, 0, item()["figures"][0].set("caption", caption));
+    };
+    struct Case {
+        std::function<void()> rename;
+        QString button;
+        std::function<std::string()> question;
+    };
+    const Case cases[] = {
+        {[&] { renameTable(ui.documents, at, 0, "RenamedT"); }, QStringLiteral("表を削除"),
+         [] { return std::string("表「RenamedT」を削除しますか？"); }},
+        {[&] { renameTable(ui.documents, at, 0, ""); }, QStringLiteral("表を削除"),
+         [&] { return "表「" + std::string(item()["tables"][0]["table_no"].str()) + "」を削除しますか？"; }},
+        {[&] { renameFigure("新しい図"); }, QStringLiteral("図を削除"),
+         [] { return std::string("図「新しい図」を削除しますか？"); }},
+    };
+    for (const Case& c : cases) {
+        const int builds = ui.page()->builds();
+        c.rename();
+        ui.settle();
+        ASSERT_EQ(ui.page()->builds(), builds);
+        const json::Value before = ui.documents.state().document();
+        ui.native.yesNoAnswers = {false};
+        titled(ui.page(), c.button)->click();
+        ui.settle();
+        EXPECT_EQ(ui.native.questions.back(), c.question());
+        EXPECT_TRUE(same(ui.documents.state().document(), before));
     }
 }
 
