@@ -16,6 +16,7 @@
 #include "shell/views/shell_layout.h"
 #include "trace/project_access.h"
 #include "trace/trace_style.h"
+#include "views/document_column.h"
 #include "views/view_support.h"
 #include "shell/views/window_shortcut.h"
 
@@ -178,8 +179,11 @@ DocumentTabs::DocumentTabs(shell::views::ShellContext& context, QWidget* parent)
         const SlotKey slot = kSlotOrder[i];
         tabs_[i] = new ProjectTab(qs(slotLabel(slot)), strip_);
         tabs_[i]->setObjectName(QStringLiteral("documentTab"));
-        connect(tabs_[i], &QAbstractButton::clicked, this,
-                [this, slot] { showSlot(context_.documents, context_.ui, slot); });
+        connect(tabs_[i], &QAbstractButton::clicked, this, [this, slot] {
+            showSlot(context_.documents, context_.ui, slot);
+            // The keyboard goes into the document just chosen, not back to the header.
+            views::focusDocumentColumn(window());
+        });
         row->addWidget(tabs_[i]);
     }
     row->addSpacing(size::space1);

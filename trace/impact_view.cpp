@@ -19,6 +19,7 @@
 #include "trace/impact_rows.h"
 #include "trace/trace_actions.h"
 #include "trace/trace_view_parts.h"
+#include "views/document_column.h"
 #include "views/view_support.h"
 #include "shell/views/window_shortcut.h"
 
@@ -168,7 +169,8 @@ ImpactView::ImpactView(shell::views::ShellContext& context, QWidget* parent) : Q
     originList_->setMouseTracking(true);
     originList_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     originList_->setSelectionMode(QAbstractItemView::SingleSelection);
-    originList_->setFocusPolicy(Qt::TabFocus);
+    // A click on an origin puts the keyboard on the list, for the arrow keys to go on from there.
+    originList_->setFocusPolicy(Qt::StrongFocus);
     originList_->setAccessibleName(QStringLiteral("起点"));
     originModel_ = new OriginModel(originList_);
     originDelegate_ = new OriginDelegate(*originModel_, originList_);
@@ -304,7 +306,10 @@ void ImpactView::showProject(const DocumentState& state, bool force) {
 void ImpactView::jumpTo(std::size_t position) {
     if (position >= result_.affected.size()) return;
     const RecordRef record = result_.affected[position];
+    QWidget* shell = window();
     goToEntry(context_.documents, record.docKey, record.at);
+    // The keyboard goes with the user to the record opened.
+    views::focusDocumentColumn(shell);
 }
 
 void ImpactView::makeIssue(std::size_t position) {

@@ -13,6 +13,7 @@
 #include "trace/project_access.h"
 #include "trace/trace_style.h"
 #include "trace/trace_view_parts.h"
+#include "views/document_column.h"
 #include "views/item_bar.h"
 #include "shell/views/window_shortcut.h"
 
@@ -288,7 +289,10 @@ void IncompleteListView::openRow(const RowKey& key) {
     // Copies: the list goes away as the store hears of it.
     const SlotKey slot = s.slot;
     const Address at = s.places[key.index];
+    QWidget* shell = window();
     goToEntry(context_.documents, slot, at);
+    // The keyboard goes with the user to the item opened.
+    views::focusDocumentColumn(shell);
 }
 
 std::optional<IncompleteListView::RowKey> IncompleteListView::neighbour(const RowKey& key, int delta) const {

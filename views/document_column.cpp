@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -235,11 +236,22 @@ void DocumentColumn::showState(const DocumentState& state) {
         std::optional<BarKey>& key;
         ~Forget() { key.reset(); }
     } forget{keepFocus_};
+    // Another file: the places remembered were in documents no longer open.
+    if (state.filePath != state_.filePath || !state.hasProject()) shownPlaces_.clear();
+    const bool otherDocument = state.activeDocKey() != state_.activeDocKey();
+    if (otherDocument) rememberScroll();
+    // A field of the open page that holds the keyboard may go with this change (the item closes,
+    // another document shows): the keyboard then stays in the column, never falls to the header.
+    // A focused bar is followed to its item by placeWidgets instead.
+    QWidget* focusBefore = window()->focusWidget();
+    const bool focusInPage = !keepFocus_ && focusBefore && card_->isAncestorOf(focusBefore);
+    const QPointer<QWidget> pageFocus = focusInPage ? focusBefore : nullptr;
     state_ = state;
     const auto groups = documentGroups(state.document());
     const Selection& sel = state.selection;
     if (!state.hasDocument() || !state.templ() || !sel || sel->gi >= groups.size()) {
         showPlaceholder(true);
+        if (focusInPage) keepFocusInColumn(pageFocus);
         return;
     }
     if (!hadGroup) showPlaceholder(false);
@@ -250,10 +262,51 @@ void DocumentColumn::showState(const DocumentState& state) {
     buildRows();
     syncOpenCard(group);
     relayout();
+    if (focusInPage) keepFocusInColumn(pageFocus);
+    if (otherDocument) restoreScroll();
     if (before != sel) {
         followOpenCard_ = false;
         if (sel->isItem()) scrollToOpenCard();
     }
+}
+
+// The field that held the keyboard is gone or hidden: the column, its nearest container, takes it.
+void DocumentColumn::keepFocusInColumn(const QPointer<QWidget>& field) {
+    if (field && field->isVisibleTo(window()) && window()->focusWidget() == field) return;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void DocumentColumn::takeFocus() {
+    if (card_->isVisible())
+        card_->bar()->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
+void focusDocumentColumn(QWidget* window) {
+    // Queued: a column made by this change is shown only once the event loop runs again.
+    QMetaObject::invokeMethod(window, [guard = QPointer<QWidget>(window)] {
+        if (!guard) return;
+        const auto columns = guard->findChildren<DocumentColumn*>();
+        const auto shown = std::find_if(columns.begin(), columns.end(), [](DocumentColumn* c) { return c->isVisible(); });
+        if (shown != columns.end()) (*shown)->takeFocus();
+    }, Qt::QueuedConnection);
+}
+
+// Each document of a project keeps the place it was read at while another one is shown.
+void DocumentColumn::rememberScroll() {
+    if (!state_.activeDocKey()) return;
+    stopFollowing();
+    shownPlaces_[*state_.activeDocKey()] = {state_.selection, verticalScrollBar()->value()};
+}
+
+// Back where the document was left when the same part of it is shown, else at its top.
+void DocumentColumn::restoreScroll() {
+    stopFollowing();
+    const auto key = state_.activeDocKey();
+    const auto place = key ? shownPlaces_.find(*key) : shownPlaces_.end();
+    const bool same = place != shownPlaces_.end() && place->second.selection == state_.selection;
+    verticalScrollBar()->setValue(same ? place->second.scroll : 0);
 }
 
 void DocumentColumn::syncHeadings(const json::Value& group) {

@@ -5,6 +5,7 @@
 // scrolling), so a group of thousands of items opens and scrolls as fast as a short one. The
 // headings, buttons and the open card are real widgets.
 #include <QAbstractScrollArea>
+#include <QPointer>
 #include <map>
 #include <optional>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     // Scrolls the least that brings a part of a widget in the column into view (a table cell
     // reached by the keyboard inside the open card).
     void reveal(const QWidget* within, const QRect& area);
+    // Takes the keyboard: the open item's bar, else the column itself.
+    void takeFocus();
 
     static constexpr int kBreadcrumbHeight = Breadcrumb::kRowHeight;
     // An item scrolled to the top starts this far down; the pinned breadcrumb covers all of it.
@@ -106,6 +109,9 @@ private:
     void paintViewport();
     void scrollToOpenCard();
     void stopFollowing();
+    void keepFocusInColumn(const QPointer<QWidget>& field);
+    void rememberScroll();
+    void restoreScroll();
     std::optional<int> openCardScrollTarget() const;
     const Row* openRow() const;
     const json::Value* childOf(const json::Value& group, std::optional<std::size_t> ci) const;
@@ -146,9 +152,21 @@ private:
     int scrollTarget_ = 0;
     bool relayoutPending_ = false;
     bool followOpenCard_ = false;
+    // Where each document of a project was read (what was selected, the scroll position), for
+    // when its tab is shown again.
+    struct ShownPlace {
+        Selection selection;
+        int scroll = 0;
+    };
+    std::map<SlotKey, ShownPlace> shownPlaces_;
     // The bar that held the focus when the state changed, until the widgets are placed again.
     std::optional<BarKey> keepFocus_;
     bool keepKeyboardFocus_ = false;
 };
+
+// After a click on a document tab or a jump to a record: the keyboard goes into the document
+// column of `window` (the opened item's bar, else the column) once it is shown, not back to the
+// header.
+void focusDocumentColumn(QWidget* window);
 
 }  // namespace quild::views

@@ -1,5 +1,7 @@
 // The document tabs: which tabs, badges and buttons a project shows, what a click and Ctrl+Tab do,
 // and how the tabs and the incomplete list hand over to each other.
+#include <QApplication>
+
 #include "project_fixture.h"
 
 namespace quild::trace::testing {
@@ -89,6 +91,60 @@ TEST(DocumentTabs, ClickingATabClosesTheIncompleteListThenShowsTheSlot) {
     EXPECT_EQ(ui.activeSlot(), SlotKey::IssueTracker);
     EXPECT_FALSE(tabs.duplicateButton()->isVisible());
     EXPECT_FALSE(ui.documents.state().dirty());
+}
+
+// `count` items titled by their number, enough to scroll the document column.
+std::string manyItems(const char* field, int count) {
+    std::string items = "[";
+    for (int i = 0; i < count; ++i)
+        items += std::string(i ? ", " : "") + "{\"" + field + "\": \"" + std::to_string(i) + "\"}";
+    return items + "]";
+}
+
+TEST(DocumentTabs, ATabShownAgainIsWhereItWasLeftAndAnotherStartsAtItsTop) {
+    ProjectUnderTest ui;
+    ui.loadProject(slotEntry("requirements", "requirements_doc", manyItems("title", 60)) + "," +
+                   slotEntry("basic_design", "basic_design", manyItems("item_name", 60)));
+    QScrollBar* scroll = ui.column().verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 600);
+    scroll->setValue(500);
+
+    ui.click(ui.tabs().tab(SlotKey::BasicDesign));
+    ASSERT_EQ(ui.activeSlot(), SlotKey::BasicDesign);
+    EXPECT_EQ(ui.column().verticalScrollBar()->value(), 0) << "a document not read yet opens at its top";
+    ui.column().verticalScrollBar()->setValue(200);
+
+    ui.click(ui.tabs().tab(SlotKey::Requirements));
+    EXPECT_EQ(ui.column().verticalScrollBar()->value(), 500);
+    ui.click(ui.tabs().tab(SlotKey::BasicDesign));
+    EXPECT_EQ(ui.column().verticalScrollBar()->value(), 200);
+
+    // Another group read meanwhile: the tab opens again on its first group, at the top.
+    ui.click(ui.tabs().tab(SlotKey::Requirements));
+    ui.documents.duplicateGroup(0);
+    ui.settle();
+    ASSERT_EQ(ui.selection(), Address::group(1));
+    ui.column().verticalScrollBar()->setValue(500);
+    ui.click(ui.tabs().tab(SlotKey::BasicDesign));
+    ui.click(ui.tabs().tab(SlotKey::Requirements));
+    ASSERT_EQ(ui.selection(), Address::group(0));
+    EXPECT_EQ(ui.column().verticalScrollBar()->value(), 0);
+}
+
+TEST(DocumentTabs, AClickOnATabPutsTheKeyboardInItsDocumentNotInTheHeader) {
+    ProjectUnderTest ui;
+    QApplication::setActiveWindow(&ui.window);
+    ui.loadProject(kAllOk + "," + kHalfOk);
+    for (SlotKey slot : {SlotKey::BasicDesign, SlotKey::Requirements}) {
+        SCOPED_TRACE(int(slot));
+        ui.click(ui.tabs().tab(slot));
+        EXPECT_EQ(QApplication::focusWidget(), &ui.column());
+        // Tab goes on into the document.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ui.settle();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(ui.column().isAncestorOf(QApplication::focusWidget()));
+    }
 }
 
 TEST(DocumentTabs, CtrlTabStepsThroughTheFilledSlotsRoundTheStrip) {

@@ -1,5 +1,6 @@
 // The incomplete list: its sections and rows, the jump to an entry, rebuilding when the project
 // changes, and that a long list makes widgets only for the rows in view.
+#include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
 
@@ -98,6 +99,19 @@ TEST(IncompleteList, RowOfAnotherSlotSwitchesToItsDocumentSelectsTheItemAndHides
     ASSERT_NE(ui.column().openCard(), nullptr);
     EXPECT_EQ(ui.column().openCard()->bar()->content().title, QStringLiteral("入力チェック"));
     EXPECT_FALSE(ui.documents.state().dirty());
+}
+
+TEST(IncompleteList, AClickedRowTakesTheKeyboardToTheItemItOpens) {
+    ProjectUnderTest ui;
+    QApplication::setActiveWindow(&ui.window);
+    ui.loadProject(kRequirements + "," + kBasic);
+    ui.click(ui.tabs().incompleteTab());
+    views::ItemBar* row = ui.incompleteList()->revealRow(SlotKey::BasicDesign, 0);
+    ASSERT_NE(row, nullptr);
+    ui.click(row);
+    ASSERT_NE(ui.layout(), nullptr);
+    ASSERT_NE(ui.column().openCard(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), ui.column().openCard()->bar());
 }
 
 TEST(IncompleteList, RebuildsWhenTheProjectChanges) {

@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 #include "layout_fixture.h"
 
@@ -221,6 +224,46 @@ TEST(DocumentColumn, ClosingAnItemByItsBarKeepsTheFocusOnThatBar) {
         ui.settle();
         ASSERT_NE(ui.column().openCard(), nullptr);
         EXPECT_EQ(ui.column().openCard()->bar()->content().title, title);
+    }
+}
+
+TEST(DocumentColumn, AFocusedFieldThatGoesHandsTheKeyboardToTheColumnNotTheHeader) {
+    struct Case {
+        const char* name;
+        std::function<void(LayoutUnderTest&)> change;
+    };
+    const Case cases[] = {
+        {"the item closes", [](LayoutUnderTest& ui) { ui.documents.selectGroup(0); }},
+        {"another group shows", [](LayoutUnderTest& ui) { ui.documents.selectGroup(1); }},
+        {"another item opens", [](LayoutUnderTest& ui) { ui.documents.select(Address::item(0, std::nullopt, 2)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutUnderTest ui;
+        QApplication::setActiveWindow(&ui.window);
+        ui.load(kDesign);
+        ui.documents.select(Address::item(0, std::nullopt, 1));
+        ui.settle();
+        ASSERT_NE(ui.page(), nullptr);
+        QLineEdit* field = nullptr;
+        for (QLineEdit* line : ui.page()->findChildren<QLineEdit*>())
+            if (line->isVisible() && line->isEnabled()) field = field ? field : line;
+        ASSERT_NE(field, nullptr);
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        const QPointer<QLineEdit> watched = field;
+        c.change(ui);
+        ui.settle();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (watched && watched->isVisible() && focus == watched) continue;  // the field stayed
+        EXPECT_EQ(focus, &ui.column()) << "now on " << focus->metaObject()->className() << " "
+                                       << focus->accessibleName().toStdString();
+        // The next Tab stays in the content.
+        QTest::keyClick(focus, Qt::Key_Tab);
+        ui.settle();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(ui.column().isAncestorOf(QApplication::focusWidget()));
     }
 }
 
