@@ -47,6 +47,7 @@ constexpr int kActionWidth = 32;
 constexpr int kButtonIcon = 14;
 constexpr double kDefaultWidthCm = 3;
 const QString kColumnMime = QStringLiteral("application/x-quild-table-column");
+const QString kUnreadableRowTip = QStringLiteral("この行はセルの並びとして読めないため編集できません");
 
 Qt::Alignment horizontalAlignment(ColumnAlign align) {
     switch (align) {
@@ -146,6 +147,10 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole: return qs(cellText(table_, r, c));
+        case Qt::ToolTipRole:
+            // Typing there would have nowhere to go: the cell stays closed and says why.
+            if (!quild::tableRows(table_)[r].isArray()) return kUnreadableRowTip;
+            return {};
         case Qt::TextAlignmentRole:
             return int(horizontalAlignment(columnAlign(quild::tableColumns(table_)[c])) | Qt::AlignTop);
         default: return {};

@@ -274,6 +274,15 @@ TEST(TableGrid, ShortRowsShowNgAndTheirMissingCellsEmpty) {
     t.ui.settle();
     EXPECT_EQ(json::compactSortedText(t.table()["rows"]), R"([["a"],["c","d","hidden"]])");
     EXPECT_FALSE(t.ui.documents.state().dirty());
+
+    // A row that holds no list of cells takes no typing, and its cells say why.
+    GridUnderTest odd(documentText("requirements_doc", R"([{"major_category": "g", "group_meta": {},
+        "items": [{"title": "t", "tables": [{"table_no": "", "table_name": "x",
+            "columns": [{"label": "A"}], "rows": [["a"], "no cells"]}]}]}])"));
+    const QModelIndex closed = odd.grid()->model()->index(1, 0);
+    EXPECT_FALSE(closed.flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(closed.data(Qt::ToolTipRole).toString().isEmpty());
+    EXPECT_EQ(odd.openEditor(1, 0), nullptr);
 }
 
 // Enter ends the editing and leaves the cell selected; Space then opens nothing; Escape puts the
