@@ -1,6 +1,7 @@
 #include "core/store/document_store.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/catalogue/catalogue.h"
 #include "core/numbering/numbering.h"
@@ -161,20 +162,23 @@ bool sameState(const DocumentState& a, const DocumentState& b) {
 void DocumentStore::record(const DocumentState& next, const std::string& mergeKey) {
     const DocumentState& now = state();
     const bool joins = mergeOpen_ && !mergeKey.empty() && !undo_.empty() && undo_.back().mergeKey == mergeKey;
-    for (const Step& dropped : redo_) heldItems_ -= dropped.weight;
-    redo_.clear();
+    // What may run out of memory comes before the history changes: an action that fails here
+    // leaves it as it was.
     if (joins) {
         Step& last = undo_.back();
+        const std::size_t weight = stepWeight(last.before, next.workspace);
         last.after = next.workspace;
         last.selectionAfter = next.selection;
         heldItems_ -= last.weight;
-        last.weight = stepWeight(last.before, last.after);
+        last.weight = weight;
         heldItems_ += last.weight;
     } else {
         const std::size_t weight = stepWeight(now.workspace, next.workspace);
         undo_.push_back({now.workspace, next.workspace, now.selection, next.selection, mergeKey, weight});
         heldItems_ += weight;
     }
+    for (const Step& dropped : redo_) heldItems_ -= dropped.weight;
+    redo_.clear();
     // The oldest steps go first: beyond the step count, and beyond the copies a long run of
     // renumbering edits on a large document would otherwise pile up. The newest step always stays.
     while (undo_.size() > 1 && (undo_.size() > kMaxUndoSteps || heldItems_ > kMaxHeldItems)) {
@@ -185,6 +189,11 @@ void DocumentStore::record(const DocumentState& next, const std::string& mergeKe
 }
 
 void DocumentStore::commit(DocumentState next, const Gesture& gesture, Kind kind) {
+    UiEffect effect = gesture.ui;
+    // A menu opened on the document that is being replaced names places that are no longer there.
+    if (kind == Kind::Fresh) effect.closeContextMenu = true;
+    // Computed before the history changes, so that running out of memory here changes nothing.
+    const UiState nextUi = effect.appliedTo(ui_.state());
     switch (kind) {
     case Kind::Fresh:
         undo_.clear();
@@ -200,10 +209,6 @@ void DocumentStore::commit(DocumentState next, const Gesture& gesture, Kind kind
     }
     next.undoSteps = undo_.size();
     next.redoSteps = redo_.size();
-    UiEffect effect = gesture.ui;
-    // A menu opened on the document that is being replaced names places that are no longer there.
-    if (kind == Kind::Fresh) effect.closeContextMenu = true;
-    const UiState nextUi = effect.appliedTo(ui_.state());
     const bool documentChanged = !sameState(next, state());
     const bool uiChanged = nextUi != ui_.state();
     // Both stores are in their new state before anyone hears of either.
@@ -213,6 +218,18 @@ void DocumentStore::commit(DocumentState next, const Gesture& gesture, Kind kind
     if (uiChanged) uiBefore = ui_.replace(nextUi);
     if (before) notify(*before);
     if (uiBefore) ui_.notify(*uiBefore);
+}
+
+Subscription DocumentStore::onOutOfMemory(std::function<void()> listener) {
+    *outOfMemory_ = std::move(listener);
+    std::weak_ptr<std::function<void()>> slot = outOfMemory_;
+    return Subscription([slot] {
+        if (auto alive = slot.lock()) *alive = nullptr;
+    });
+}
+
+void DocumentStore::reportOutOfMemory() {
+    if (*outOfMemory_) (*outOfMemory_)();
 }
 
 void DocumentStore::commitDocument(const Value& result, Rule rule, Selection selection, const Gesture& gesture) {
@@ -228,45 +245,60 @@ void DocumentStore::commitDocument(const Value& result, Rule rule, Selection sel
 // ---- lifecycle ---------------------------------------------------------------------------------
 
 void DocumentStore::newDocument(const Value& templ) {
-    DocumentState next;
-    next.workspace = Workspace::ofDocument(blankDocument(templ), findTemplate(templ["template_id"].str()));
-    commit(std::move(next), {}, Kind::Fresh);
+    guard([&] {
+        DocumentState next;
+        next.workspace = Workspace::ofDocument(blankDocument(templ), findTemplate(templ["template_id"].str()));
+        commit(std::move(next), {}, Kind::Fresh);
+    });
 }
 
 Result<std::vector<std::string>, LoadFailure> DocumentStore::loadParsed(const Value& parsed,
                                                                         std::optional<std::string> path) {
-    auto loaded = loadDocument(parsed);
-    if (!loaded) return loaded.error();
-    DocumentState next;
-    next.workspace = Workspace::ofDocument(loaded->document, loaded->templ);
-    next.filePath = std::move(path);
-    next.selection = firstGroupOf(loaded->document);
-    commit(std::move(next), {}, Kind::Fresh);
-    return std::move(loaded->warnings);
+    // Memory running out is the load's failure, reported where any other is.
+    try {
+        auto loaded = loadDocument(parsed);
+        if (!loaded) return loaded.error();
+        DocumentState next;
+        next.workspace = Workspace::ofDocument(loaded->document, loaded->templ);
+        next.filePath = std::move(path);
+        next.selection = firstGroupOf(loaded->document);
+        commit(std::move(next), {}, Kind::Fresh);
+        return std::move(loaded->warnings);
+    } catch (const std::bad_alloc&) {
+        return LoadFailure(Error{std::string(kOutOfMemory)});
+    }
 }
 
-void DocumentStore::closeDocument() { commit(DocumentState{}, {}, Kind::Fresh); }
+void DocumentStore::closeDocument() {
+    guard([&] { commit(DocumentState{}, {}, Kind::Fresh); });
+}
 
 void DocumentStore::setFilePath(std::string path) {
-    DocumentState next = state();
-    next.filePath = std::move(path);
-    commit(std::move(next), {});
+    guard([&] {
+        DocumentState next = state();
+        next.filePath = std::move(path);
+        commit(std::move(next), {});
+    });
 }
 
 void DocumentStore::markSaved() {
-    DocumentState next = state();
-    next.saved = next.workspace;
-    // The next edit starts a step of its own, so that undo can come back to what was saved.
-    mergeOpen_ = false;
-    commit(std::move(next), {});
+    guard([&] {
+        DocumentState next = state();
+        next.saved = next.workspace;
+        // The next edit starts a step of its own, so that undo can come back to what was saved.
+        mergeOpen_ = false;
+        commit(std::move(next), {});
+    });
 }
 
 void DocumentStore::markSaved(const Workspace& written, std::string path) {
-    DocumentState next = state();
-    next.saved = written;
-    next.filePath = std::move(path);
-    mergeOpen_ = false;
-    commit(std::move(next), {});
+    guard([&] {
+        DocumentState next = state();
+        next.saved = written;
+        next.filePath = std::move(path);
+        mergeOpen_ = false;
+        commit(std::move(next), {});
+    });
 }
 
 void DocumentStore::enterProject(const Value& project, std::optional<std::string> path, const Value& keptSlots) {
@@ -277,19 +309,30 @@ void DocumentStore::enterProject(const Value& project, std::optional<std::string
     commit(std::move(next), {.ui = {.closeLinkEditor = true, .closeImpactView = true}}, Kind::Fresh);
 }
 
-void DocumentStore::newProject() { enterProject(blankProject(), std::nullopt, Value()); }
+void DocumentStore::newProject() {
+    guard([&] { enterProject(blankProject(), std::nullopt, Value()); });
+}
 
+// Memory running out leaves the open workspace as it was and tells the listener; no warnings.
 std::vector<std::string> DocumentStore::loadProjectParsed(const Value& parsed, std::optional<std::string> path) {
-    ReadProject read = readProject(parsed);
-    enterProject(read.project, std::move(path), read.keptSlots);
-    return std::move(read.warnings);
+    std::vector<std::string> warnings;
+    guard([&] {
+        ReadProject read = readProject(parsed);
+        enterProject(read.project, std::move(path), read.keptSlots);
+        warnings = std::move(read.warnings);
+    });
+    return warnings;
 }
 
 // ---- history -----------------------------------------------------------------------------------
 
-void DocumentStore::undo() { travel(undo_, redo_, false); }
+void DocumentStore::undo() {
+    guard([&] { travel(undo_, redo_, false); });
+}
 
-void DocumentStore::redo() { travel(redo_, undo_, true); }
+void DocumentStore::redo() {
+    guard([&] { travel(redo_, undo_, true); });
+}
 
 bool DocumentStore::takeBackOpenStep(std::string_view mergeKey) {
     if (!mergeOpen_ || mergeKey.empty() || undo_.empty() || undo_.back().mergeKey != mergeKey) return false;
@@ -317,88 +360,104 @@ void DocumentStore::travel(std::deque<Step>& from, std::deque<Step>& to, bool fo
 // ---- project -----------------------------------------------------------------------------------
 
 void DocumentStore::selectActiveDoc(SlotKey slot, const Gesture& gesture) {
-    const DocumentState& s = state();
-    if (!s.hasProject() || s.activeDocKey() == slot || slotDocument(s.project(), slot).isNull()) return;
-    DocumentState next = s;
-    next.workspace = s.workspace.withActiveSlot(slot);
-    next.selection = firstGroupOf(next.document());
-    Gesture switching = gesture;
-    switching.ui.closeDialog = switching.ui.closeContextMenu = true;
-    commit(std::move(next), switching);
+    guard([&] {
+        const DocumentState& s = state();
+        if (!s.hasProject() || s.activeDocKey() == slot || slotDocument(s.project(), slot).isNull()) return;
+        DocumentState next = s;
+        next.workspace = s.workspace.withActiveSlot(slot);
+        next.selection = firstGroupOf(next.document());
+        Gesture switching = gesture;
+        switching.ui.closeDialog = switching.ui.closeContextMenu = true;
+        commit(std::move(next), switching);
+    });
 }
 
 void DocumentStore::setRecordLinks(SlotKey slot, const Address& at, const std::vector<std::string>& rids,
                                    const Gesture& gesture) {
-    const DocumentState& s = state();
-    if (!s.hasProject()) return;
-    const Value& document = slotDocument(s.project(), slot);
-    const Value* stored = itemAt(document, at);
-    if (!stored) return;
-    Value item = *stored;
-    if (rids.empty()) {
-        item = item.remove("links");
-    } else {
-        std::vector<Value> links(rids.begin(), rids.end());
-        item = item.set("links", Value::array(std::move(links)));
-    }
-    DocumentState next = s;
-    next.workspace = s.workspace.withSlotDocument(slot, replaceItemAt(document, at, item));
-    commit(std::move(next), gesture);
+    guard([&] {
+        const DocumentState& s = state();
+        if (!s.hasProject()) return;
+        const Value& document = slotDocument(s.project(), slot);
+        const Value* stored = itemAt(document, at);
+        if (!stored) return;
+        Value item = *stored;
+        if (rids.empty()) {
+            item = item.remove("links");
+        } else {
+            std::vector<Value> links(rids.begin(), rids.end());
+            item = item.set("links", Value::array(std::move(links)));
+        }
+        DocumentState next = s;
+        next.workspace = s.workspace.withSlotDocument(slot, replaceItemAt(document, at, item));
+        commit(std::move(next), gesture);
+    });
 }
 
 void DocumentStore::navigateToRecord(SlotKey slot, const Selection& selection, const Gesture& gesture) {
-    const DocumentState& s = state();
-    if (!s.hasProject() || slotDocument(s.project(), slot).isNull()) return;
-    DocumentState next = s;
-    next.workspace = s.workspace.withActiveSlot(slot);
-    next.selection = selection;
-    Gesture jump = gesture;
-    jump.ui.closeLinkEditor = jump.ui.closeImpactView = jump.ui.closeIncompleteView = true;
-    commit(std::move(next), jump);
+    guard([&] {
+        const DocumentState& s = state();
+        if (!s.hasProject() || slotDocument(s.project(), slot).isNull()) return;
+        DocumentState next = s;
+        next.workspace = s.workspace.withActiveSlot(slot);
+        next.selection = selection;
+        Gesture jump = gesture;
+        jump.ui.closeLinkEditor = jump.ui.closeImpactView = jump.ui.closeIncompleteView = true;
+        commit(std::move(next), jump);
+    });
 }
 
 void DocumentStore::replaceSlotDoc(SlotKey slot, const Value& document, const Gesture& gesture) {
-    const DocumentState& s = state();
-    if (!s.hasProject() || slotDocument(s.project(), slot).isNull()) return;
-    DocumentState next = s;
-    next.workspace = s.workspace.withSlotDocument(slot, document);
-    commit(std::move(next), gesture);
+    guard([&] {
+        const DocumentState& s = state();
+        if (!s.hasProject() || slotDocument(s.project(), slot).isNull()) return;
+        DocumentState next = s;
+        next.workspace = s.workspace.withSlotDocument(slot, document);
+        commit(std::move(next), gesture);
+    });
 }
 
 void DocumentStore::addProjectSlot(SlotKey slot, const Value& document, const Gesture& gesture) {
-    const DocumentState& s = state();
-    if (!s.hasProject()) return;
-    DocumentState next = s;
-    // The user chose to put a document where an unreadable entry was kept: it replaces it.
-    next.workspace = s.workspace.withSlotDocument(slot, document).withoutKeptSlot(slot).withActiveSlot(slot);
-    next.selection = firstGroupOf(document);
-    Gesture adding = gesture;
-    adding.ui.closeContextMenu = adding.ui.closeDialog = adding.ui.closeIncompleteView = true;
-    commit(std::move(next), adding);
+    guard([&] {
+        const DocumentState& s = state();
+        if (!s.hasProject()) return;
+        DocumentState next = s;
+        // The user chose to put a document where an unreadable entry was kept: it replaces it.
+        next.workspace = s.workspace.withSlotDocument(slot, document).withoutKeptSlot(slot).withActiveSlot(slot);
+        next.selection = firstGroupOf(document);
+        Gesture adding = gesture;
+        adding.ui.closeContextMenu = adding.ui.closeDialog = adding.ui.closeIncompleteView = true;
+        commit(std::move(next), adding);
+    });
 }
 
 // ---- document level ----------------------------------------------------------------------------
 
 void DocumentStore::patchDocument(const DocumentPatch& patch, std::optional<std::string_view> separator,
                                   const Gesture& gesture) {
-    if (!state().hasDocument()) return;
-    Value document = patched(state().document(), patch);
-    if (separator && state().templ()) document = changeSeparator(document, *state().templ(), *separator);
-    commitDocument(document, Rule::Always, state().selection, gesture);
+    guard([&] {
+        if (!state().hasDocument()) return;
+        Value document = patched(state().document(), patch);
+        if (separator && state().templ()) document = changeSeparator(document, *state().templ(), *separator);
+        commitDocument(document, Rule::Always, state().selection, gesture);
+    });
 }
 
 void DocumentStore::setNumberingSeparator(std::string_view separator, const Gesture& gesture) {
-    if (!canEdit()) return;
-    commitDocument(changeSeparator(state().document(), *state().templ(), separator), Rule::Always, state().selection,
-                   gesture);
+    guard([&] {
+        if (!canEdit()) return;
+        commitDocument(changeSeparator(state().document(), *state().templ(), separator), Rule::Always, state().selection,
+                       gesture);
+    });
 }
 
 // ---- selection ---------------------------------------------------------------------------------
 
 void DocumentStore::select(const Selection& selection, const Gesture& gesture) {
-    DocumentState next = state();
-    next.selection = selection;
-    commit(std::move(next), gesture);
+    guard([&] {
+        DocumentState next = state();
+        next.selection = selection;
+        commit(std::move(next), gesture);
+    });
 }
 
 void DocumentStore::selectGroup(std::size_t gi) { select(Address::group(gi)); }
@@ -406,158 +465,204 @@ void DocumentStore::selectGroup(std::size_t gi) { select(Address::group(gi)); }
 void DocumentStore::selectChild(std::size_t gi, std::size_t ci) { select(Address::child(gi, ci)); }
 
 void DocumentStore::selectItem(std::optional<std::size_t> ii) {
-    const Selection& now = state().selection;
-    if (!now) return;
-    select(ii ? now->container().withItem(*ii) : now->container());
+    guard([&] {
+        const Selection& now = state().selection;
+        if (!now) return;
+        select(ii ? now->container().withItem(*ii) : now->container());
+    });
 }
 
 // ---- structure ---------------------------------------------------------------------------------
 
 void DocumentStore::addGroup(const Value& initial, const Gesture& gesture) {
-    if (!canEdit()) return;
-    const Value& templ = *state().templ();
-    Value result = appendGroup(state().document(), templ, overlaid(blankGroup(templ), initial));
-    commitDocument(result, Rule::Always, Address::group(lastIndex(documentGroups(result).size())), gesture);
+    guard([&] {
+        if (!canEdit()) return;
+        const Value& templ = *state().templ();
+        Value result = appendGroup(state().document(), templ, overlaid(blankGroup(templ), initial));
+        commitDocument(result, Rule::Always, Address::group(lastIndex(documentGroups(result).size())), gesture);
+    });
 }
 
 void DocumentStore::updateGroup(std::size_t gi, const Value& patch, const Gesture& gesture) {
-    if (!canEdit()) return;
-    commitDocument(patchGroup(state().document(), gi, patch, *state().templ()), Rule::Always, state().selection,
-                   gesture);
+    guard([&] {
+        if (!canEdit()) return;
+        commitDocument(patchGroup(state().document(), gi, patch, *state().templ()), Rule::Always, state().selection,
+                       gesture);
+    });
 }
 
 void DocumentStore::removeGroup(std::size_t gi, const Gesture& gesture) {
-    if (!canEdit()) return;
-    commitDocument(deleteGroup(state().document(), gi, *state().templ()), Rule::Always, std::nullopt, gesture);
+    guard([&] {
+        if (!canEdit()) return;
+        commitDocument(deleteGroup(state().document(), gi, *state().templ()), Rule::Always, std::nullopt, gesture);
+    });
 }
 
 void DocumentStore::moveGroup(std::size_t gi, int delta, const Gesture& gesture) {
-    if (!canEdit()) return;
-    commitDocument(swapGroup(state().document(), gi, delta, *state().templ()), Rule::OnChange,
-                   Address::group(gi + delta), gesture);
+    guard([&] {
+        if (!canEdit()) return;
+        commitDocument(swapGroup(state().document(), gi, delta, *state().templ()), Rule::OnChange,
+                       Address::group(gi + delta), gesture);
+    });
 }
 
 void DocumentStore::duplicateGroup(std::size_t gi, const Gesture& gesture) {
-    if (!canEdit()) return;
-    commitDocument(copyGroup(state().document(), gi, *state().templ()), Rule::OnChange, Address::group(gi + 1),
-                   gesture);
+    guard([&] {
+        if (!canEdit()) return;
+        commitDocument(copyGroup(state().document(), gi, *state().templ()), Rule::OnChange, Address::group(gi + 1),
+                       gesture);
+    });
 }
 
 void DocumentStore::addChildGroup(std::size_t gi, const Value& initial, const Gesture& gesture) {
-    if (!canEdit()) return;
-    const Value& templ = *state().templ();
-    Value result = appendChildGroup(state().document(), gi, templ, overlaid(blankChildGroup(templ), initial));
-    const Value* group = containerAt(result, Address::group(gi));
-    std::size_t children = group ? groupChildren(*group).size() : 0;
-    commitDocument(result, Rule::OnChange, Address::child(gi, lastIndex(children)), gesture);
+    guard([&] {
+        if (!canEdit()) return;
+        const Value& templ = *state().templ();
+        Value result = appendChildGroup(state().document(), gi, templ, overlaid(blankChildGroup(templ), initial));
+        const Value* group = containerAt(result, Address::group(gi));
+        std::size_t children = group ? groupChildren(*group).size() : 0;
+        commitDocument(result, Rule::OnChange, Address::child(gi, lastIndex(children)), gesture);
+    });
 }
 
 void DocumentStore::updateChildGroup(const Address& child, const Value& patch, const Gesture& gesture) {
-    if (!canEdit() || !child.ci) return;
-    commitDocument(patchChildGroup(state().document(), child.gi, *child.ci, patch, *state().templ()), Rule::Always,
-                   state().selection, gesture);
+    guard([&] {
+        if (!canEdit() || !child.ci) return;
+        commitDocument(patchChildGroup(state().document(), child.gi, *child.ci, patch, *state().templ()), Rule::Always,
+                       state().selection, gesture);
+    });
 }
 
 void DocumentStore::removeChildGroup(const Address& child, const Gesture& gesture) {
-    if (!canEdit() || !child.ci) return;
-    const Selection& now = state().selection;
-    const Selection after = now ? Selection(Address::group(now->gi)) : std::nullopt;
-    commitDocument(deleteChildGroup(state().document(), child.gi, *child.ci, *state().templ()), Rule::OnChange,
-                   after, gesture);
+    guard([&] {
+        if (!canEdit() || !child.ci) return;
+        const Selection& now = state().selection;
+        const Selection after = now ? Selection(Address::group(now->gi)) : std::nullopt;
+        commitDocument(deleteChildGroup(state().document(), child.gi, *child.ci, *state().templ()), Rule::OnChange,
+                       after, gesture);
+    });
 }
 
 void DocumentStore::moveChildGroup(const Address& child, int delta, const Gesture& gesture) {
-    if (!canEdit() || !child.ci) return;
-    commitDocument(swapChildGroup(state().document(), child.gi, *child.ci, delta, *state().templ()),
-                   Rule::OnChange, Address::child(child.gi, *child.ci + delta), gesture);
+    guard([&] {
+        if (!canEdit() || !child.ci) return;
+        commitDocument(swapChildGroup(state().document(), child.gi, *child.ci, delta, *state().templ()),
+                       Rule::OnChange, Address::child(child.gi, *child.ci + delta), gesture);
+    });
 }
 
 void DocumentStore::duplicateChildGroup(const Address& child, const Gesture& gesture) {
-    if (!canEdit() || !child.ci) return;
-    commitDocument(copyChildGroup(state().document(), child.gi, *child.ci, *state().templ()), Rule::OnChange,
-                   Address::child(child.gi, *child.ci + 1), gesture);
+    guard([&] {
+        if (!canEdit() || !child.ci) return;
+        commitDocument(copyChildGroup(state().document(), child.gi, *child.ci, *state().templ()), Rule::OnChange,
+                       Address::child(child.gi, *child.ci + 1), gesture);
+    });
 }
 
 void DocumentStore::addItem(const Address& container, const Value& initial, const Gesture& gesture) {
-    if (!canEdit()) return;
-    const Value& templ = *state().templ();
-    const Address place = container.container();
-    Value result = appendItem(state().document(), place, templ, overlaid(blankItem(templ), initial));
-    const Value* found = containerAt(result, place);
-    std::size_t count = found ? groupItems(*found).size() : 0;
-    commitDocument(result, Rule::OnChange, place.withItem(lastIndex(count)), gesture);
+    guard([&] {
+        if (!canEdit()) return;
+        const Value& templ = *state().templ();
+        const Address place = container.container();
+        Value result = appendItem(state().document(), place, templ, overlaid(blankItem(templ), initial));
+        const Value* found = containerAt(result, place);
+        std::size_t count = found ? groupItems(*found).size() : 0;
+        commitDocument(result, Rule::OnChange, place.withItem(lastIndex(count)), gesture);
+    });
 }
 
 void DocumentStore::updateItem(const Address& item, const Value& record, const Gesture& gesture) {
-    if (!canEdit()) return;
-    commitDocument(replaceItem(state().document(), item, record, *state().templ()), Rule::Always,
-                   state().selection, gesture);
+    guard([&] {
+        if (!canEdit()) return;
+        commitDocument(replaceItem(state().document(), item, record, *state().templ()), Rule::Always,
+                       state().selection, gesture);
+    });
 }
 
 void DocumentStore::removeItem(const Address& item, const Gesture& gesture) {
-    if (!canEdit()) return;
-    commitDocument(deleteItem(state().document(), item, *state().templ()), Rule::Always, item.container(), gesture);
+    guard([&] {
+        if (!canEdit()) return;
+        commitDocument(deleteItem(state().document(), item, *state().templ()), Rule::Always, item.container(), gesture);
+    });
 }
 
 void DocumentStore::moveItem(const Address& item, int delta, const Gesture& gesture) {
-    if (!canEdit() || !item.ii) return;
-    commitDocument(swapItem(state().document(), item, delta, *state().templ()), Rule::OnChange,
-                   item.container().withItem(*item.ii + delta), gesture);
+    guard([&] {
+        if (!canEdit() || !item.ii) return;
+        commitDocument(swapItem(state().document(), item, delta, *state().templ()), Rule::OnChange,
+                       item.container().withItem(*item.ii + delta), gesture);
+    });
 }
 
 void DocumentStore::relocateItem(const Address& item, const Address& target, std::size_t position,
                                  const Gesture& gesture) {
-    if (!canEdit() || !item.ii) return;
-    Value result = moveItemTo(state().document(), item, target, position, *state().templ());
-    // Within one container the positions count the slots before the move.
-    const bool within = item.container() == target.container();
-    const std::size_t landing = within && *item.ii < position ? position - 1 : position;
-    const Value* found = containerAt(result, target);
-    const std::size_t selected = std::min(landing, lastIndex(found ? groupItems(*found).size() : 0));
-    commitDocument(result, Rule::OnChange, target.container().withItem(selected), gesture);
+    guard([&] {
+        if (!canEdit() || !item.ii) return;
+        Value result = moveItemTo(state().document(), item, target, position, *state().templ());
+        // Within one container the positions count the slots before the move.
+        const bool within = item.container() == target.container();
+        const std::size_t landing = within && *item.ii < position ? position - 1 : position;
+        const Value* found = containerAt(result, target);
+        const std::size_t selected = std::min(landing, lastIndex(found ? groupItems(*found).size() : 0));
+        commitDocument(result, Rule::OnChange, target.container().withItem(selected), gesture);
+    });
 }
 
 void DocumentStore::duplicateItem(const Address& item, const Gesture& gesture) {
-    if (!canEdit() || !item.ii) return;
-    commitDocument(copyItem(state().document(), item, *state().templ()), Rule::OnChange,
-                   item.container().withItem(*item.ii + 1), gesture);
+    guard([&] {
+        if (!canEdit() || !item.ii) return;
+        commitDocument(copyItem(state().document(), item, *state().templ()), Rule::OnChange,
+                       item.container().withItem(*item.ii + 1), gesture);
+    });
 }
 
 void DocumentStore::addTable(const Address& item, const Value& table, const Gesture& gesture) {
-    if (!state().hasDocument()) return;
-    commitDocument(
-        appendAttachment(state().document(), Attachment::Table, item, table.isNull() ? blankTable() : table),
-        Rule::OnChange, state().selection, gesture);
+    guard([&] {
+        if (!state().hasDocument()) return;
+        commitDocument(
+            appendAttachment(state().document(), Attachment::Table, item, table.isNull() ? blankTable() : table),
+            Rule::OnChange, state().selection, gesture);
+    });
 }
 
 void DocumentStore::updateTable(const Address& item, std::size_t ti, const Value& table, const Gesture& gesture) {
-    if (!state().hasDocument()) return;
-    commitDocument(replaceAttachment(state().document(), Attachment::Table, item, ti, table), Rule::OnChange,
-                   state().selection, gesture);
+    guard([&] {
+        if (!state().hasDocument()) return;
+        commitDocument(replaceAttachment(state().document(), Attachment::Table, item, ti, table), Rule::OnChange,
+                       state().selection, gesture);
+    });
 }
 
 void DocumentStore::removeTable(const Address& item, std::size_t ti, const Gesture& gesture) {
-    if (!state().hasDocument()) return;
-    commitDocument(deleteAttachment(state().document(), Attachment::Table, item, ti), Rule::OnChange,
-                   state().selection, gesture);
+    guard([&] {
+        if (!state().hasDocument()) return;
+        commitDocument(deleteAttachment(state().document(), Attachment::Table, item, ti), Rule::OnChange,
+                       state().selection, gesture);
+    });
 }
 
 void DocumentStore::addFigure(const Address& item, const Value& figure, const Gesture& gesture) {
-    if (!state().hasDocument()) return;
-    commitDocument(appendAttachment(state().document(), Attachment::Figure, item, figure), Rule::OnChange,
-                   state().selection, gesture);
+    guard([&] {
+        if (!state().hasDocument()) return;
+        commitDocument(appendAttachment(state().document(), Attachment::Figure, item, figure), Rule::OnChange,
+                       state().selection, gesture);
+    });
 }
 
 void DocumentStore::updateFigure(const Address& item, std::size_t fi, const Value& figure, const Gesture& gesture) {
-    if (!state().hasDocument()) return;
-    commitDocument(replaceAttachment(state().document(), Attachment::Figure, item, fi, figure), Rule::OnChange,
-                   state().selection, gesture);
+    guard([&] {
+        if (!state().hasDocument()) return;
+        commitDocument(replaceAttachment(state().document(), Attachment::Figure, item, fi, figure), Rule::OnChange,
+                       state().selection, gesture);
+    });
 }
 
 void DocumentStore::removeFigure(const Address& item, std::size_t fi, const Gesture& gesture) {
-    if (!state().hasDocument()) return;
-    commitDocument(deleteAttachment(state().document(), Attachment::Figure, item, fi), Rule::OnChange,
-                   state().selection, gesture);
+    guard([&] {
+        if (!state().hasDocument()) return;
+        commitDocument(deleteAttachment(state().document(), Attachment::Figure, item, fi), Rule::OnChange,
+                       state().selection, gesture);
+    });
 }
 
 }  // namespace quild

@@ -9,6 +9,9 @@
 // before and after it. The values are shared, so a step costs only what the edit itself made new.
 #include <cstddef>
 #include <deque>
+#include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -115,9 +118,18 @@ struct Gesture {
 std::string captionMergeKey(Attachment kind, const Address& item, std::size_t index);
 std::string cellMergeKey(const Address& item, std::size_t table, std::size_t row, std::size_t column);
 
+// What the user is told when an action could not be completed for want of memory.
+inline constexpr std::string_view kOutOfMemory = "メモリが足りません";
+
 class DocumentStore : public Observable<DocumentState> {
 public:
     explicit DocumentStore(UiStore& ui) : ui_(ui) {}
+
+    // Memory running out during an action (a renumbering of a very large document, a project
+    // read) ends that action alone: the document stays as it was before it, and the listener is
+    // told so that the user hears why nothing happened. One listener at a time. A document load
+    // answers the failure kOutOfMemory instead.
+    [[nodiscard]] Subscription onOutOfMemory(std::function<void()> listener);
 
     // The oldest steps are forgotten beyond this many.
     static constexpr std::size_t kMaxUndoSteps = 500;
@@ -231,6 +243,16 @@ private:
     // A document operation's result committed into the current document under `rule`.
     void commitDocument(const Value& result, Rule rule, Selection selection, const Gesture& gesture);
     bool canEdit() const { return state().hasDocument() && state().templ(); }
+    // Runs one action; memory running out ends it, with the document as it was before.
+    template <class Action>
+    void guard(Action&& action) {
+        try {
+            action();
+        } catch (const std::bad_alloc&) {
+            reportOutOfMemory();
+        }
+    }
+    void reportOutOfMemory();
     void enterProject(const Value& project, std::optional<std::string> path, const Value& keptSlots);
 
     UiStore& ui_;
@@ -240,6 +262,7 @@ private:
     // commit happened (an undo, a redo, a save, another edit).
     bool mergeOpen_ = false;
     std::size_t heldItems_ = 0;  // the weights of the steps in undo_ and redo_
+    std::shared_ptr<std::function<void()>> outOfMemory_ = std::make_shared<std::function<void()>>();
 };
 
 // The first slot in slot order that holds a document.

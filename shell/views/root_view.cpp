@@ -100,6 +100,9 @@ RootView::RootView(ShellContext context, QWidget* parent)
             before.incompleteViewOpen != after.incompleteViewOpen)
             showBody();
     });
+    // An action that ran out of memory changed nothing; the user hears why.
+    outOfMemorySubscription_ = context_.documents.onOutOfMemory(
+        [this] { context_.native.showMessage(shell::MessageKind::Error, std::string(kOutOfMemory)); });
     appearanceSubscription_ = context_.appearance.subscribe(
         [this](const appearance::AppearanceState&, const appearance::AppearanceState& after) { showAppearance(after); });
 
@@ -118,6 +121,7 @@ RootView::~RootView() {
     documentsSubscription_.reset();
     uiSubscription_.reset();
     appearanceSubscription_.reset();
+    outOfMemorySubscription_.reset();
 }
 
 void RootView::setBodyFactory(BodyFactory factory) {

@@ -82,6 +82,7 @@ private:
     std::optional<BodyKind> bodyKind_;
     UnsavedChangesDialog* unsaved_ = nullptr;
     Subscription documentsSubscription_, uiSubscription_, appearanceSubscription_;
+    Subscription outOfMemorySubscription_;
     std::unique_ptr<PendingEditWatch> pendingWatch_;
     QString redoTip_;
     bool redoing_ = false;
