@@ -106,6 +106,19 @@ TEST(PendingEdits, EveryActionCommitsTheTypedCaptionFirst) {
              ASSERT_FALSE(t.ui.native.writes.empty());
              EXPECT_NE(t.ui.native.writes.back().second.find("構成表"), std::string::npos);
          }},
+        {"Word出力 exports the figure caption", QStringLiteral("図名"),
+         [](PageUnderTest& t) {
+             t.ui.native.saveAnswers.push_back(t.ui.dir / "out.docx");
+             t.ui.hostAnswer = [&t](std::string_view, const json::Value&) -> Result<json::Value> {
+                 return json::Value(t.ui.dir / "out.docx");
+             };
+             t.ui.click(HeaderAction::ExportWord);
+         },
+         [](PageUnderTest& t) {
+             ASSERT_FALSE(t.ui.hostCalls.empty());
+             const json::Value& exported = t.ui.hostCalls.back().arguments["req"]["document"];
+             EXPECT_EQ(documentGroups(exported)[0]["items"][0]["figures"][0]["caption"].str(), "構成表");
+         }},
         {"closing the window asks", QStringLiteral("図名"),
          [](PageUnderTest& t) { EXPECT_FALSE(t.ui.root->closeRequested()); },
          [](PageUnderTest& t) {
