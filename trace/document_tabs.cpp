@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
 #include "shell/views/shell_layout.h"
+#include "trace/incomplete_list_view.h"
 #include "trace/project_access.h"
 #include "trace/trace_style.h"
 #include "views/document_column.h"
@@ -40,6 +42,20 @@ QToolButton* actionButton(const QString& tip, const QString& name, QWidget* pare
     b->setProperty("role", QStringLiteral("tabAction"));
     b->setAccessibleName(name);
     return b;
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard goes into the list just shown, once it is shown (a press on the strip would
+// otherwise leave it on the window, where the next Tab goes to the header).
+void focusIncompleteList(QWidget* window) {
+    QMetaObject::invokeMethod(window, [guard = QPointer<QWidget>(window)] {
+        if (!guard) return;
+        for (IncompleteListView* list : guard->findChildren<IncompleteListView*>())
+            if (list->isVisible()) list->setFocus(Qt::OtherFocusReason);
+    }, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -203,7 +219,10 @@ DocumentTabs::DocumentTabs(shell::views::ShellContext& context, QWidget* parent)
     incompleteTab_ = new ProjectTab(QStringLiteral("未完了一覧"), strip_);
     incompleteTab_->setObjectName(QStringLiteral("incompleteTab"));
     incompleteTab_->setToolTip(QStringLiteral("未完了一覧（レビュー／承諾が OK でない項目を集約）"));
-    connect(incompleteTab_, &QAbstractButton::clicked, this, [this] { openIncompleteList(context_.ui); });
+    connect(incompleteTab_, &QAbstractButton::clicked, this, [this] {
+        openIncompleteList(context_.ui);
+        focusIncompleteList(window());
+    });
     row->addWidget(incompleteTab_);
 
     // Ctrl+Tab steps forward, Ctrl+Shift+Tab back, as in tabbed editors; not while a dialog or the

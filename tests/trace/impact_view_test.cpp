@@ -233,6 +233,19 @@ TEST_F(Impact, TheKeyboardFollowsAClickOnAnOriginAndAJump) {
     EXPECT_EQ(QApplication::focusWidget(), column->openCard()->bar());
 }
 
+TEST_F(Impact, ClosedByEscapeFromItsOriginListItLeavesTheKeyboardInTheDocument) {
+    QApplication::setActiveWindow(&ui.window);
+    open(project());
+    view().originList()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view().originList(), Qt::Key_Escape);
+    ui.settle();
+    ASSERT_EQ(ui.impactView(), nullptr);
+    QWidget* body = ui.root->body();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(QApplication::focusWidget() == body || body->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->metaObject()->className();
+}
+
 TEST_F(Impact, StartsAfreshEachTimeItOpensAndClosesByItsButtonOrEscape) {
     open(project());
     view().head()->tab(1)->click();

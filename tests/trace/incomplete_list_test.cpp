@@ -114,6 +114,24 @@ TEST(IncompleteList, AClickedRowTakesTheKeyboardToTheItemItOpens) {
     EXPECT_EQ(QApplication::focusWidget(), ui.column().openCard()->bar());
 }
 
+TEST(IncompleteList, ItsTabPutsTheKeyboardInTheListNotInTheHeader) {
+    ProjectUnderTest ui;
+    QApplication::setActiveWindow(&ui.window);
+    ui.loadProject(kRequirements + "," + kBasic);
+    ui.documents.select(Address::item(0, std::nullopt, 0));
+    ui.settle();
+    ui.column().openCard()->bar()->setFocus(Qt::TabFocusReason);
+    ui.click(ui.tabs().incompleteTab());
+    ASSERT_NE(ui.incompleteList(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), ui.incompleteList());
+    // The next Tab goes to the first row.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ui.settle();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(ui.incompleteList()->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->metaObject()->className();
+}
+
 TEST(IncompleteList, RebuildsWhenTheProjectChanges) {
     ProjectUnderTest ui;
     ui.loadProject(kRequirements + "," + kBasic);
