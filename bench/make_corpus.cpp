@@ -2,7 +2,8 @@
 // embedded images), a four-document project whose design items are linked upstream, and a trace
 // project of 20,000 records per design document with 60,000 links in which one requirement is
 // reached by exactly 1,000 records (trace_project.mlproj; that requirement is the first link of
-// the first basic-design item).
+// the first basic-design item), and 1,000,000 small records without ids as a file from before
+// record ids (bare_records.mld).
 //
 // Usage: make_corpus OUTPUT_DIR
 //
@@ -422,6 +423,21 @@ Value traceProject() {
     return project(requirements.document, basicDoc.document, detailDoc.document, issues.document);
 }
 
+// A file written before record ids existed: 1,000,000 small records of one field each, which
+// loading fills with the template's empty fields and a fresh id. Its peak memory (load_rss) shows
+// what every record costs once loaded.
+Value bareRecords() {
+    std::vector<Value> items;
+    items.reserve(1'000'000);
+    char name[32];
+    for (int i = 0; i < 1'000'000; ++i) {
+        std::snprintf(name, sizeof name, "項目%07d", i);
+        items.push_back(obj({{"item_name", Value(name)}}));
+    }
+    const Value group = obj({{"major_category", "G"}, {"items", Value::array(std::move(items))}});
+    return obj({{"template_id", "work_procedure"}, {"groups", Value::array({group})}});
+}
+
 bool writeFile(const std::filesystem::path& path, const Value& value) {
     quild::bench::FileSink sink(path.string());
     if (!sink.isOpen() || !quild::json::writeFileForm(value, sink) || !sink.close()) {
@@ -453,6 +469,8 @@ int main(int argc, char** argv) {
         Built big = buildDocument(rng, {Kind::Requirements, 50, 400, 100}, {});
         if (!writeFile(dir / "requirements.mld", big.document)) return 1;
     }
+
+    if (!writeFile(dir / "bare_records.mld", bareRecords())) return 1;
 
     Rng rng(19980401);
     Built req = buildDocument(rng, {Kind::Requirements, 20, 100, 0}, {});

@@ -36,6 +36,11 @@ echo "== load and save (median of 5 repetitions of 3 passes)"
 echo
 echo "== peak memory of a load"
 "$bin/load_rss" "$QUILD_CORPUS"
+if [ -f "$corpus_dir/bare_records.mld" ]; then
+  echo
+  echo "== peak memory of a load: 1,000,000 small records without ids"
+  "$bin/load_rss" "$corpus_dir/bare_records.mld"
+fi
 echo
 echo "== store actions (median and worst of 200 runs each)"
 "$bin/bench_store" "$QUILD_CORPUS"
