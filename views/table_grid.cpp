@@ -18,7 +18,6 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -29,6 +28,7 @@
 #include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
 #include "shell/views/pending_edit.h"
+#include "views/exact_text_edit.h"
 #include "views/view_support.h"
 #include "views/document_column.h"
 
@@ -270,15 +270,10 @@ private:
 
 namespace {
 
-// The editor of a cell. Its text is the cell's text character for character: a no-break space
-// and a line separator stay what they are, and a paragraph separator stays one (the editor's own
-// text form would make spaces and line feeds of them). The editor holds each line of the text as a
-// block of its own and marks the blocks that follow a paragraph separator.
-class CellEditor : public QPlainTextEdit {
+// The editor of a cell: its text is the cell's text character for character.
+class CellEditor : public ExactTextEdit {
 public:
-    static constexpr int kAfterParagraphSeparator = 1;
-
-    CellEditor(const QString& original, QWidget* parent) : QPlainTextEdit(parent), original_(original) {}
+    CellEditor(const QString& original, QWidget* parent) : ExactTextEdit(parent), original_(original) {}
 
     // The text when the editing began, for Escape.
     const QString& original() const { return original_; }
@@ -286,48 +281,7 @@ public:
     bool handedOver() const { return handedOver_; }
     void setHandedOver() { handedOver_ = true; }
 
-    QString text() const {
-        QString out;
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-            if (block != document()->begin())
-                out += block.userState() == kAfterParagraphSeparator ? QChar(QChar::ParagraphSeparator) : QChar(u'\n');
-            out += block.text();
-        }
-        return out;
-    }
-    void setText(const QString& text) {
-        document()->clear();
-        QTextCursor at(document());
-        insert(at, text);
-        setTextCursor(at);
-    }
-
-protected:
-    void insertFromMimeData(const QMimeData* source) override {
-        if (!source || !source->hasText()) return;
-        QTextCursor at = textCursor();
-        at.beginEditBlock();
-        insert(at, source->text());
-        at.endEditBlock();
-        setTextCursor(at);
-        ensureCursorVisible();
-    }
-
 private:
-    // `text` at the cursor, a block for each line.
-    static void insert(QTextCursor& at, const QString& text) {
-        qsizetype start = 0;
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            const bool end = i == text.size();
-            if (!end && text[i] != u'\n' && text[i] != QChar(QChar::ParagraphSeparator)) continue;
-            at.insertText(text.mid(start, i - start));
-            if (end) break;
-            at.insertBlock();
-            at.block().setUserState(text[i] == u'\n' ? -1 : kAfterParagraphSeparator);
-            start = i + 1;
-        }
-    }
-
     QString original_;
     bool handedOver_ = false;
 };

@@ -8,11 +8,11 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "appearance/design_tokens.h"
+#include "views/exact_text_edit.h"
 #include "views/view_support.h"
 
 namespace quild::views {
@@ -21,54 +21,17 @@ namespace size = appearance::size;
 
 namespace {
 
-// The text area. Tab types a TAB, as the text is tab-separated and may be typed by hand; Shift+Tab
-// leads out backwards, the buttons lead on. Its text is what was typed or pasted character for
-// character (the editor's own text form would make spaces and line feeds of no-break spaces and
-// separators): each line is a block of its own, and the blocks that follow a pasted paragraph
-// separator are marked.
-class PasteText : public QPlainTextEdit {
+// The text area, holding what was typed or pasted character for character. Tab types a TAB, as
+// the text is tab-separated and may be typed by hand; Shift+Tab leads out backwards, the buttons
+// lead on.
+class PasteText : public ExactTextEdit {
 public:
-    static constexpr int kAfterParagraphSeparator = 1;
-
-    using QPlainTextEdit::QPlainTextEdit;
-
-    QString text() const {
-        QString out;
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-            if (block != document()->begin())
-                out += block.userState() == kAfterParagraphSeparator ? QChar(QChar::ParagraphSeparator) : QChar(u'\n');
-            out += block.text();
-        }
-        return out;
-    }
+    using ExactTextEdit::ExactTextEdit;
 
 protected:
     bool focusNextPrevChild(bool next) override {
         if (!next) return QWidget::focusNextPrevChild(false);
         return QPlainTextEdit::focusNextPrevChild(next);
-    }
-
-    void insertFromMimeData(const QMimeData* source) override {
-        if (!source || !source->hasText()) return;
-        QTextCursor at = textCursor();
-        at.beginEditBlock();
-        qsizetype start = 0;
-        const QString text = source->text();
-        // CR LF and a lone CR end a line as LF does (the text area would make two lines of CR LF).
-        for (qsizetype i = 0; i <= text.size(); ++i) {
-            const bool end = i == text.size();
-            const QChar c = end ? QChar() : text[i];
-            if (!end && c != u'\n' && c != u'\r' && c != QChar(QChar::ParagraphSeparator)) continue;
-            at.insertText(text.mid(start, i - start));
-            if (end) break;
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-            at.insertBlock();
-            at.block().setUserState(c == QChar(QChar::ParagraphSeparator) ? kAfterParagraphSeparator : -1);
-            start = i + 1;
-        }
-        at.endEditBlock();
-        setTextCursor(at);
-        ensureCursorVisible();
     }
 };
 
