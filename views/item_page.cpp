@@ -262,7 +262,11 @@ bool ItemPage::show(const DocumentState& state, const PagePlace& place, const ap
     const json::Value& item = items[*at.ii];
     const json::Value& overrides = state.document()["label_overrides"];
     // The paste box belongs to the item it was opened on: another item finds it closed and empty.
-    if (pasteBox_ && shown_ && !(shown_->place.at == at)) {
+    // An item is known by its record id, so a move of the open item keeps the box; an item without
+    // one (the file never gave it one) by its place.
+    const std::string_view rid = itemRid(item);
+    const bool sameItem = shown_ && (rid.empty() ? shown_->place.at == at : itemRid(shown_->item) == rid);
+    if (pasteBox_ && shown_ && !sameItem) {
         pasteOpen_ = false;
         revealPastePending_ = false;
         pasteBox_->reset();

@@ -80,6 +80,15 @@ TEST(TsvPasteBox, BelongsToTheItemItWasOpenedOn) {
     EXPECT_TRUE(t.boxShown());
     EXPECT_EQ(t.box()->text(), QStringLiteral("一の表\n1"));
 
+    // Moved below its neighbour, it is still the same item: the box stays with it.
+    t.ui.documents.moveItem(Address::item(0, std::nullopt, 0), 1);
+    t.open(1);
+    EXPECT_TRUE(t.boxShown());
+    EXPECT_EQ(t.box()->text(), QStringLiteral("一の表\n1"));
+    t.ui.documents.moveItem(Address::item(0, std::nullopt, 1), -1);
+    t.open(0);
+    ASSERT_TRUE(t.boxShown());
+
     // Another item finds it closed, and opened there it is empty with both options on.
     t.open(1);
     EXPECT_FALSE(t.ui.page()->pasteBoxOpen());
