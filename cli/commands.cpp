@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/trace_commands.h"
+#include "cli/workbook_export.h"
 #include "core/catalogue/catalogue.h"
 #include "core/io/atomic_write.h"
 #include "core/io/file_info.h"
@@ -53,6 +54,7 @@ const char* const kHelp =
     "                    終了コード: 0 成功、1 スロット対象の文書がない、または OUT が入力\n"
     "                    ファイル (どちらも OUT は書きません)、74 OUT を書き込めない。\n"
     "  export FILE OUT.docx [--slot SLOT]\n"
+    "  export FILE OUT.xlsx [--slot SLOT]\n"
     "                    文書を Word 形式 (.docx) に出力します。プロジェクトなら --slot\n"
     "                    (requirements, basic_design, detail_design, issue_tracker) の文書、\n"
     "                    指定がなければ文書のある最初のスロットを出力します。\n"
@@ -62,6 +64,10 @@ const char* const kHelp =
     "                    成功すると出力先を表示します。読み取れない画像の図は標準エラー出力に警告します。\n"
     "                    終了コード: 0 成功、1 出力の失敗、\n"
     "                    2 読み込みの失敗、3 テンプレートがない。\n"
+    "                    出力先が .xlsx なら Excel ブックに出力します (1 文書 1 シート)。\n"
+    "                    プロジェクトは --slot がなければ文書のあるスロットごとに\n"
+    "                    スロット名 (要件定義など) のシートを作ります。\n"
+    "                    終了コード: 0 成功、2 読み込みの失敗、74 出力先を書き込めない。\n"
     "  impact PROJECT RID [--json]\n"
     "                    プロジェクトの影響分析: rid が RID のレコードにリンクで (他のレコードを\n"
     "                    経由しても) たどり着くレコードを、幅優先で見つけた順に 1 行ずつ書きます\n"
@@ -178,20 +184,23 @@ int exportDocx(const std::vector<std::string>& args, Streams io) {
         else positional.push_back(args[i]);
     }
     if (positional.size() != 2)
-        return usage(io, "export には文書ファイルと出力先 (.docx) を指定してください。");
+        return usage(io, "export には文書ファイルと出力先 (.docx または .xlsx) を指定してください。");
+    const bool workbook = isWorkbookPath(positional[1]);
     auto parsed = readInput(positional[0]);
     if (!parsed) {
         line(io.err, "ファイルを開けませんでした: " + parsed.error().message);
         return kUnreadable;
     }
     Value document;
+    std::optional<SlotKey> slot;
     if (isProjectValue(parsed.value())) {
         ReadProject read = readProject(parsed.value());
         for (const std::string& warning : read.warnings) line(io.err, warning);
-        std::optional<SlotKey> slot;
         if (slotName) {
             slot = slotFromName(*slotName);
             if (!slot) return usage(io, "不明なスロットです: " + *slotName);
+        } else if (workbook) {
+            return exportProjectWorkbook(read.project, positional[1], io);
         } else {
             for (SlotKey s : kSlotOrder)
                 if (!projectSlotDocument(read.project, slotKeyName(s)).isNull() && !slot) slot = s;
@@ -207,6 +216,8 @@ int exportDocx(const std::vector<std::string>& args, Streams io) {
         for (const std::string& warning : loaded->warnings) line(io.err, warning);
         document = loaded->document;
     }
+    if (workbook) return exportWorkbook({{slot ? std::string(slotLabel(*slot)) : documentSheetName(document), document}},
+                                        positional[1], io);
     const Value* templ = findTemplate(document["template_id"].str());
     if (!templ) {
         line(io.err, "ファイルを開けませんでした: 文書のテンプレートが見つかりません。");

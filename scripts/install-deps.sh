@@ -6,12 +6,13 @@ set -euo pipefail
 # qt6-translations-l10n: Qt's own dialogs (file dialogs, question boxes) in Japanese.
 # qt6-image-formats-plugins: WebP (and other) images imported as figures.
 # libxxhash-dev: the fingerprint of a file's bytes that tells whether another program changed it.
-packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libxxhash-dev libzip-dev qt6-base-dev qt6-svg-dev
+# libxlsxwriter-dev: the Excel export (.xlsx).
+packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libxxhash-dev libzip-dev libxlsxwriter-dev qt6-base-dev qt6-svg-dev
   qt6-translations-l10n qt6-image-formats-plugins fonts-noto-cjk)
 for need in "$@"; do
   case "$need" in
     build) ;;
-    test) packages+=(libgtest-dev libgmock-dev python3 python3-docx) ;;
+    test) packages+=(libgtest-dev libgmock-dev python3 python3-docx python3-openpyxl) ;;
     bench) packages+=(libbenchmark-dev hyperfine) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown set '$need'" >&2; exit 2 ;;
