@@ -7,7 +7,8 @@ set -euo pipefail
 # qt6-image-formats-plugins: WebP (and other) images imported as figures.
 # libxxhash-dev: the fingerprint of a file's bytes that tells whether another program changed it.
 # libxlsxwriter-dev: the Excel export (.xlsx).
-packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libxxhash-dev libzip-dev libxlsxwriter-dev qt6-base-dev qt6-svg-dev
+# libexpat1-dev: the XML parts of workbooks read by the Excel import (the package through libzip).
+packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libxxhash-dev libzip-dev libexpat1-dev libxlsxwriter-dev qt6-base-dev qt6-svg-dev
   qt6-translations-l10n qt6-image-formats-plugins fonts-noto-cjk)
 for need in "$@"; do
   case "$need" in
