@@ -191,6 +191,7 @@ HeaderBar::HeaderBar(std::function<void(HeaderAction)> onAction, QWidget* parent
     add(HeaderAction::ImpactView, "影響一覧", "影響一覧（依存チェック）", "arrow-left-right");
     separator(toolbar_, bar);
     add(HeaderAction::ExportWord, "Word出力", "Word 出力", "file-down", true);
+    add(HeaderAction::ExportExcel, "Excel出力", "Excel 出力（.xlsx）", "file-spreadsheet");
 
     bar->addSpacing(size::space2);
     fileName_ = new FileNameLabel(toolbar_);
@@ -332,9 +333,9 @@ namespace {
 
 // What a narrowing header gives up, in this order: the word mark's Japanese part, the whole word
 // mark, then the labels of the least used commands first, then the file name is shortened, then
-// it goes (the window title and the hover text still name the file). 保存 and Word出力 keep their
-// labels until nothing else is left, and lose them only when even the icons would not fit
-// otherwise.
+// it goes (the window title and the hover text still name the file). Excel出力, the least used,
+// gives its label up first; 保存 and Word出力 keep their labels until nothing else is left, and
+// lose them only when even the icons would not fit otherwise.
 enum class Shed { JapaneseWordMark, WordMark, Label, ShortFileName, FileName };
 struct Step {
     Shed what;
@@ -344,6 +345,7 @@ const std::vector<Step>& shedding() {
     static const std::vector<Step> steps = {
         {Shed::JapaneseWordMark},
         {Shed::WordMark},
+        {Shed::Label, {HeaderAction::ExportExcel}},
         {Shed::Label, {HeaderAction::Labels}},
         {Shed::Label, {HeaderAction::DocInfo}},
         {Shed::Label, {HeaderAction::ImpactView}},
@@ -374,7 +376,7 @@ void HeaderBar::fitToolbar() {
             if (step.what == Shed::FileName) fileName = false;
             for (HeaderAction a : step.labels) labelled[slot(a)] = false;
         }
-        for (std::size_t i = 0; i <= slot(HeaderAction::ExportWord); ++i) {
+        for (std::size_t i = 0; i <= slot(HeaderAction::ExportExcel); ++i) {
             QToolButton* b = buttons_[i];
             const Qt::ToolButtonStyle wanted = labelled[i] ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
             if (b->toolButtonStyle() == wanted) continue;

@@ -18,9 +18,9 @@ namespace quild::shell::views {
 class HeaderMark;
 class TextRuns;
 
-// The file toolbar's labelled buttons come first, up to ExportWord.
+// The file toolbar's labelled buttons come first, up to ExportExcel.
 enum class HeaderAction {
-    New, Open, Save, SaveAs, DocInfo, Labels, LinkEditor, ImpactView, ExportWord,
+    New, Open, Save, SaveAs, DocInfo, Labels, LinkEditor, ImpactView, ExportWord, ExportExcel,
     ThemeSettings, ToggleTheme, Help, Undo, Redo,
 };
 // Redo stays last: the count follows it.

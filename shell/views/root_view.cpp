@@ -12,6 +12,7 @@
 #include "appearance/qt_theme.h"
 #include "shell/views/dialog_host.h"
 #include "shell/views/document_body_placeholder.h"
+#include "shell/views/excel_export_action.h"
 #include "shell/views/window_shortcut.h"
 #include "shell/views/header_bar.h"
 #include "shell/views/overlay.h"
@@ -189,6 +190,10 @@ void RootView::onAction(int code) {
         break;
     }
     case HeaderAction::ExportWord: exportCurrentDocument(); break;
+    case HeaderAction::ExportExcel:
+        commitPendingEdits(this);
+        views::exportCurrentWorkbook(context_.documents.state(), context_.native);
+        break;
     case HeaderAction::ThemeSettings: openDialog(DialogKind::ThemeSettings); break;
     case HeaderAction::ToggleTheme: context_.appearance.toggleTheme(); break;
     case HeaderAction::Help: openDialog(DialogKind::Help); break;

@@ -44,7 +44,8 @@ TEST(ShellHeader, ShowsTheToolbarAndItsProjectGroupByState) {
     const QSet<QString> singleDocument = {QStringLiteral("新規"), QStringLiteral("開く"), QStringLiteral("保存"),
                                           QStringLiteral("別名保存"), QStringLiteral("文書情報"),
                                           QStringLiteral("ラベル"), QStringLiteral("Word出力"),
-                                          QStringLiteral("元に戻す"), QStringLiteral("やり直し")};
+                                          QStringLiteral("Excel出力"), QStringLiteral("元に戻す"),
+                                          QStringLiteral("やり直し")};
     QSet<QString> project = singleDocument;
     project << QStringLiteral("リンク編集") << QStringLiteral("影響一覧");
     const Case cases[] = {
@@ -436,10 +437,11 @@ TEST(ShellHeader, UnsavedChangesMoveNothingAndOnlyThenColourSave) {
 }
 
 TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
-    // The order things go in as the window narrows; 保存 and Word出力 come last.
-    const std::vector<HeaderAction> shedOrder = {HeaderAction::Labels,     HeaderAction::DocInfo, HeaderAction::ImpactView,
-                                                 HeaderAction::LinkEditor, HeaderAction::New,     HeaderAction::Open,
-                                                 HeaderAction::SaveAs,     HeaderAction::Save,    HeaderAction::ExportWord};
+    // The order things go in as the window narrows: Excel出力 first, 保存 and Word出力 last.
+    const std::vector<HeaderAction> shedOrder = {HeaderAction::ExportExcel, HeaderAction::Labels, HeaderAction::DocInfo,
+                                                 HeaderAction::ImpactView,  HeaderAction::LinkEditor, HeaderAction::New,
+                                                 HeaderAction::Open,        HeaderAction::SaveAs,     HeaderAction::Save,
+                                                 HeaderAction::ExportWord};
     ShellUnderTest shell;
     shell.documents.newProject();
     shell.documents.loadProjectParsed(shell.documents.state().project(), "/data/勤怠管理システム刷新.mlproj");
@@ -457,9 +459,9 @@ TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
         {2000, true, 0},
         // Undo and redo take two square buttons of their own beside the labelled ones; the file
         // name stays whole while a label can go.
-        {1100, false, 4},  // the default window with a project: ラベル, 文書情報 and the views go icon-only
-        {900, false, 7},   // then 新規, 開く and 別名保存
-        {720, false, 9},   // the narrowest window: icons alone, the file name goes
+        {1100, false, 6},  // the default window with a project: Excel出力, ラベル, 文書情報, the views and 新規 go icon-only
+        {900, false, 8},   // then 開く and 別名保存
+        {720, false, 10},  // the narrowest window: icons alone, the file name goes
         {2000, true, 0},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,95 @@
+#include "shell/views/excel_export_action.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "core/catalogue/catalogue.h"
+#include "fake_native_ops.h"
+#include "shell_fixture.h"
+
+using namespace quild;
+using namespace quild::shell::views;
+using quild::shell::testing::FakeNativeOps;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Folder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("quild-excel-export-" + std::to_string(::getpid()));
+    Folder() {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~Folder() { std::filesystem::remove_all(path); }
+};
+
+}  // namespace
+
+TEST(ShellExcelExport, TheToolbarButtonOffersTheWordNameAsAWorkbookAndWritesIt) {
+    Folder folder;
+    const std::string out = (folder.path / "plan.xlsx").string();
+    quild::shell::views::testing::ShellUnderTest shell;
+    shell.documents.newProject();
+    shell.native.saveAnswers.push_back(out);
+    shell.click(HeaderAction::ExportExcel);
+    ASSERT_EQ(shell.native.dialogs.size(), 1u);
+    EXPECT_EQ(shell.native.dialogs[0].defaultPath, "requirements_doc_要件定義.xlsx");
+    EXPECT_EQ(shell.native.dialogs[0].filters, (shell::FileFilters{{"Excel ブック", {"xlsx"}}}));
+    EXPECT_TRUE(shell.hostCalls.empty());  // written in process, no exporter program
+    EXPECT_EQ(shell.native.messages, (Strings{"Excel 出力に成功しました:\n" + out}));
+    EXPECT_EQ(fileText(out).substr(0, 2), "PK");  // a zip package
+    EXPECT_FALSE(shell.documents.state().dirty());
+}
+
+TEST(ShellExcelExport, CancelOrAnUnwritablePathLeavesFilesAlone) {
+    Folder folder;
+    const std::filesystem::path kept = folder.path / "kept.xlsx";
+    std::ofstream(kept) << "earlier";
+    std::filesystem::create_directories(folder.path / "folder.xlsx");
+    struct Case {
+        const char* name;
+        std::optional<std::string> chosen;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, false},
+        {"a missing folder", (folder.path / "missing" / "a.xlsx").string(), true},
+        {"a folder", (folder.path / "folder.xlsx").string(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UiStore ui;
+        DocumentStore store(ui);
+        store.newDocument(*findTemplate("issue_tracker_full"));
+        FakeNativeOps native;
+        native.saveAnswers.push_back(c.chosen);
+        exportCurrentWorkbook(store.state(), native);
+        ASSERT_EQ(native.dialogs.size(), 1u);
+        EXPECT_EQ(native.dialogs[0].defaultPath, "issue_tracker_full.xlsx");
+        ASSERT_EQ(native.messages.size(), c.failed ? 1u : 0u);
+        if (c.failed) {
+            EXPECT_EQ(native.messages[0].rfind(std::string(kExcelExportFailed), 0), 0u) << native.messages[0];
+            EXPECT_EQ(native.messageKinds[0], shell::MessageKind::Error);
+        }
+        EXPECT_EQ(fileText(kept), "earlier");
+    }
+}
+
+TEST(ShellExcelExport, WithoutADocumentNothingIsAsked) {
+    UiStore ui;
+    DocumentStore store(ui);
+    FakeNativeOps native;
+    exportCurrentWorkbook(store.state(), native);
+    EXPECT_TRUE(native.dialogs.empty());
+    EXPECT_TRUE(native.messages.empty());
+}
