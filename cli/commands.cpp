@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/import_command.h"
 #include "cli/trace_commands.h"
 #include "cli/workbook_export.h"
 #include "core/catalogue/catalogue.h"
@@ -91,6 +92,15 @@ const char* const kHelp =
     "                    検査用です。\n"
     "                    終了コード: 0 問題なし、1 問題あり (--strict では未完了の項目がある\n"
     "                    ときも)、2 読み込みの失敗 (documents がオブジェクトでないファイルを含む)。\n"
+    "  import IN OUT.mld --template TEMPLATE_ID [--sheet NAME]\n"
+    "                    Excel ブック (.xlsx) か CSV (UTF-8 または Shift_JIS) の表を、テンプレートの\n"
+    "                    新しい文書として OUT に書きます。項目名 (またはキー) が並ぶ最初の行を見出しとし、\n"
+    "                    以降の行を 1 行 1 項目にします。大分類 (グループ名) の列があれば同じ値の行を\n"
+    "                    1 つのグループにまとめ、なければシート名のグループ 1 つに入れます。番号は\n"
+    "                    付け直します。--sheet でブックのシートを選びます (既定は最初のシート)。\n"
+    "                    取り込まなかった列などの警告は標準エラー出力に書きます。入力は変更しません。\n"
+    "                    終了コード: 0 成功、2 入力を読めない・見出しがないなど、64 使い方の誤り、\n"
+    "                    74 OUT を書き込めない (入力と同じファイルを含む)。\n"
     "  --help            この説明を表示します。\n"
     "\n"
     "終了コードの決まり (全コマンド共通):\n"
@@ -317,6 +327,7 @@ int dispatch(const std::vector<std::string>& args, Streams io) {
     if (command == "export") return exportDocx(rest, io);
     if (command == "impact") return impactCommand(rest, io);
     if (command == "check") return checkCommand(rest, io);
+    if (command == "import") return importCommand(rest, io);
     return usage(io, "不明なコマンドです: " + command);
 }
 

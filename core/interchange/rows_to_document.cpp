@@ -8,6 +8,7 @@
 
 #include "core/load/load_document.h"
 #include "core/model/document_model.h"
+#include "core/numbering/numbering.h"
 #include "core/text/white_space.h"
 
 namespace quild::interchange {
@@ -209,6 +210,16 @@ bool skipSeparator(std::string_view& text, std::initializer_list<std::string_vie
     return false;
 }
 
+// Items numbered as the editor numbers the items it adds: every group's own numbering format,
+// which loading alone leaves to the groups' edits in "numeric" and "short-seq" groups.
+Value numberEveryGroup(const Value& document, const Value& templ) {
+    if (!json::at(templ, {"auto_numbering", "enabled"}).boolean()) return document;
+    const std::string_view separator = effectiveSeparator(document, &templ);
+    return document.set("groups", json::mapItems(document["groups"], [&](const Value& group, std::size_t) {
+                            return renumberGroup(group, separator);
+                        }));
+}
+
 }  // namespace
 
 std::string dateFieldText(std::string_view text) {
@@ -291,7 +302,7 @@ Result<ImportedDocument> rowsToDocument(const SheetTable& table, const Value& te
                          .set("doc_meta", documentInformation(table, header->rowIndex, templ));
     auto loaded = loadDocument(document);
     if (!loaded) return Error{loadFailureMessage(loaded.error())};
-    imported.document = std::move(loaded->document);
+    imported.document = numberEveryGroup(loaded->document, templ);
     imported.warnings.insert(imported.warnings.end(), loaded->warnings.begin(), loaded->warnings.end());
     return imported;
 }

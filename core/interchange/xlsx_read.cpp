@@ -434,7 +434,8 @@ struct SheetPart : XmlPart {
     }
     void endCell() {
         inCell = false;
-        if (hasFormula && !hasValue) {
+        // A formula saved without its result (as some programs write them) has nothing to take.
+        if (hasFormula && (!hasValue || (value.empty() && type != "str"))) {
             if (uncachedFormulas++ == 0) firstUncached = cellName.empty() ? columnName(column.value_or(0)) + std::to_string(row.number) : cellName;
             return;
         }

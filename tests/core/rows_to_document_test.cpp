@@ -90,6 +90,9 @@ TEST(RowsToDocument, FieldsDatesAndDocumentInformation) {
     EXPECT_EQ(items[1]["due_date"].str(), "2024-12-01");
     EXPECT_EQ(items[2]["due_date"].str(), "来月");  // not a date: kept as typed
     EXPECT_EQ(items[0]["requester"].str(), "");
+    // Numbered as the editor numbers added items, whatever the sheet's No column said.
+    EXPECT_EQ(items[0]["no"].str(), "1");
+    EXPECT_EQ(items[2]["no"].str(), "3");
     EXPECT_EQ(imported->items, 3u);
     EXPECT_EQ(imported->groups, 1u);
     // Every item has its record id and the document loads as it stands.

@@ -63,7 +63,7 @@ TEST(XlsxRead, EveryKindOfCellBecomesText) {
 TEST(XlsxRead, FormulasWithoutACachedResultAreNamedInAWarning) {
     WorkbookParts parts;
     parts.sheets = {{"S", "<sheetData><row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"C2\"><f>A2*2</f></c></row>"
-                          "<row r=\"3\"><c r=\"C3\"><f>A3*2</f></c></row></sheetData>"}};
+                          "<row r=\"3\"><c r=\"C3\"><f>A3*2</f><v></v></c><c r=\"D3\" t=\"str\"><f>\"\"</f><v></v></c></row></sheetData>"}};
     SheetTable table = readOne(parts);
     EXPECT_EQ(sheetShape(table), "2: A=1");
     ASSERT_EQ(table.warnings.size(), 1u);
