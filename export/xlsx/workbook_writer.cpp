@@ -305,7 +305,11 @@ Result<WrittenWorkbook> writeWorkbook(const std::string& path, const std::vector
     const std::string temporaryName = temporary.path.string();
 
     WrittenWorkbook written;
-    lxw_workbook* book = workbook_new(temporaryName.c_str());
+    // Rows go to the file as they are written (the sheet is written top to bottom), so a
+    // document of many thousands of items is never held twice over in memory.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(temporaryName.c_str(), &options);
     if (!book) return Error{"一時ファイルを作れませんでした。"};
     const Formats formats(book);
     for (std::size_t i = 0; i < sheets.size(); ++i) {
