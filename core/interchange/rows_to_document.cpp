@@ -78,12 +78,21 @@ struct Header {
     std::vector<std::string> repeated;
 };
 
-// The first row naming at least one item field of the template.
-std::optional<Header> findHeader(const SheetTable& table, const std::unordered_map<std::string, ColumnTarget>& captions) {
+bool isInformationCaption(const Value& templ, std::string_view text) {
+    const std::string caption = captionKey(text);
+    for (const Value& f : templ["doc_meta_fields"].items())
+        if (captionKey(f["label"].str()) == caption || captionKey(f["key"].str()) == caption) return true;
+    return false;
+}
+
+// The first row naming item fields of the template. A row that starts with a document-information
+// caption and names one field only is information ("タイトル" is both in the full issue tracker).
+std::optional<Header> findHeader(const SheetTable& table, const Value& templ,
+                                 const std::unordered_map<std::string, ColumnTarget>& captions) {
     for (std::size_t r = 0; r < table.rows.size(); ++r) {
         Header header;
         header.rowIndex = r;
-        bool namesField = false;
+        int namesField = 0;
         std::vector<std::string> seen;
         for (const ReadCell& cell : table.rows[r].cells) {
             auto found = captions.find(captionKey(cell.text));
@@ -92,16 +101,17 @@ std::optional<Header> findHeader(const SheetTable& table, const std::unordered_m
                 continue;
             }
             const ColumnTarget& target = found->second;
-            namesField = namesField || target.role == ColumnRole::Field || target.role == ColumnRole::Number;
             const std::string identity = std::to_string(static_cast<int>(target.role)) + target.key;
             if (std::find(seen.begin(), seen.end(), identity) != seen.end()) {
                 header.repeated.push_back(std::string(trimWhiteSpace(cell.text)));
                 continue;
             }
             seen.push_back(identity);
+            if (target.role == ColumnRole::Field || target.role == ColumnRole::Number) ++namesField;
             header.columns.emplace(cell.column, target);
         }
-        if (namesField) return header;
+        const bool information = namesField == 1 && isInformationCaption(templ, table.rows[r].cells.front().text);
+        if (namesField > 0 && !information) return header;
     }
     return std::nullopt;
 }
@@ -111,11 +121,14 @@ Value documentInformation(const SheetTable& table, std::size_t headerRow, const 
     Value meta = blankDocument(templ)["doc_meta"];
     for (std::size_t r = 0; r < headerRow; ++r) {
         const auto& cells = table.rows[r].cells;
-        if (cells.size() < 2) continue;
+        // A caption merged over two cells repeats in the second; the value is the next other text.
+        auto valueCell = std::find_if(cells.begin(), cells.end(),
+                                      [&](const ReadCell& c) { return c.text != cells.front().text; });
+        if (cells.empty() || valueCell == cells.end()) continue;
         const std::string caption = captionKey(cells[0].text);
         for (const Value& f : templ["doc_meta_fields"].items()) {
             if (captionKey(f["label"].str()) != caption && captionKey(f["key"].str()) != caption) continue;
-            const std::string value(trimWhiteSpace(cells[1].text));
+            const std::string value(trimWhiteSpace(valueCell->text));
             meta = meta.set(f["key"].str(), f["widget"].hasText("date") ? dateFieldText(value) : value);
             break;
         }
@@ -239,7 +252,7 @@ std::string dateFieldText(std::string_view text) {
 
 Result<ImportedDocument> rowsToDocument(const SheetTable& table, const Value& templ) {
     const auto captions = headerCaptions(templ);
-    auto header = findHeader(table, captions);
+    auto header = findHeader(table, templ, captions);
     if (!header)
         return Error{"見出しの行が見つかりません。テンプレート「" + std::string(templ["name"].str()) +
                      "」の項目名（" + fieldCaptions(templ) + " など）を列の見出しとして書いた行が必要です。"};
@@ -265,10 +278,11 @@ Result<ImportedDocument> rowsToDocument(const SheetTable& table, const Value& te
             else if (target.role == ColumnRole::ChildGroup) childName = std::string(trimmed);
             else values[target.key] = target.date ? dateFieldText(cell.text) : cell.text;
         }
-        // A group cell left blank under a filled one continues that group, as a category written
-        // once over several rows is meant.
+        // A group cell left blank under a filled one continues that group (and its child group), as
+        // a category written once over several rows is meant.
+        // A group written out without a child group is the group's own item.
         if (groupName) {
-            if (groupName != lastGroup) lastChild.reset();
+            if (groupName != lastGroup || !childName) lastChild.reset();
             lastGroup = groupName;
         }
         if (childName) lastChild = childName;

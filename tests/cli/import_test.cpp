@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "cli_support.h"
+#include "core/catalogue/catalogue.h"
 #include "core/json/parse.h"
 #include "core/model/document_model.h"
 
@@ -157,6 +158,75 @@ TEST(ImportCli, BadInputAndUsage) {
         EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
     }
     for (const auto& [path, bytes] : inputs) EXPECT_EQ(readAll(path), bytes) << path;
+}
+
+}  // namespace
+
+namespace {
+
+// What survives a trip through a workbook: the document information, group and child-group
+// names, and every field of every item (record ids are new on each import).
+std::string contentOf(const Value& doc, const Value& templ) {
+    std::string text;
+    for (const auto& member : doc["doc_meta"].members())
+        text += std::string(member.key.str()) + "=" + std::string(member.value.str()) + ";";
+    auto items = [&](const Value& container) {
+        for (const Value& item : quild::groupItems(container)) {
+            text += "\n  ";
+            for (const Value& f : templ["item_fields"].items())
+                text += std::string(item[f["key"].str()].str()) + "|";
+        }
+    };
+    for (const Value& group : quild::documentGroups(doc)) {
+        text += "\n" + std::string(group["major_category"].str());
+        items(group);
+        for (const Value& child : quild::groupChildren(group)) {
+            text += "\n [" + std::string(child["major_category"].str()) + "]";
+            items(child);
+        }
+    }
+    return text;
+}
+
+TEST(ImportCli, RoundTripThroughAnExportedWorkbookForEveryTemplate) {
+    OutputFolder folder("import-round-trip");
+    for (const Value& templ : quild::listTemplates()) {
+        const std::string id(templ["template_id"].str());
+        // A sheet of this template's own captions: two groups, the first with a child group where
+        // the template has three levels (the sheet of a two-level one has no child-group column),
+        // dates in date fields, a line break in a text, the first document-information entry.
+        const std::string child = quild::maxGroupDepth(templ) == 3 ? "画面" : "";
+        const std::string info(templ["doc_meta_fields"][0]["label"].str());
+        std::string header = info + ",往復 " + id + "\n\n大分類,中分類";
+        std::vector<std::string> rows = {"機能,,", "機能," + child + ",", "性能,,"};
+        int n = 0;
+        for (const Value& f : templ["item_fields"].items()) {
+            if (f["key"].hasText("no")) continue;
+            header += "," + std::string(f["label"].str());
+            for (std::string& row : rows) {
+                ++n;
+                if (f["widget"].hasText("date")) row += ",2024-04-0" + std::to_string(n % 9 + 1);
+                else if (f["widget"].hasText("select")) row += "," + std::string(f["options"][n % f["options"].size()].str());
+                else row += ",\"値" + std::to_string(n) + "\n二行目\"";
+            }
+        }
+        std::string csv = header + "\n";
+        for (const std::string& row : rows) csv += row + "\n";
+        std::ofstream(folder / (id + ".csv"), std::ios::binary) << csv;
+
+        CliRun first = runCli({"import", folder / (id + ".csv"), folder / (id + "-1.mld"), "--template", id});
+        ASSERT_EQ(first.status, 0) << id << ": " << first.err;
+        CliRun exported = runCli({"export", folder / (id + "-1.mld"), folder / (id + ".xlsx")});
+        ASSERT_EQ(exported.status, 0) << id << ": " << exported.err;
+        CliRun second = runCli({"import", folder / (id + ".xlsx"), folder / (id + "-2.mld"), "--template", id});
+        ASSERT_EQ(second.status, 0) << id << ": " << second.err;
+
+        const Value before = readDocument(folder / (id + "-1.mld"));
+        const Value after = readDocument(folder / (id + "-2.mld"));
+        EXPECT_EQ(quild::documentGroups(before).size(), 2u) << id;
+        EXPECT_EQ(contentOf(after, templ), contentOf(before, templ)) << id;
+        EXPECT_NE(contentOf(before, templ).find("往復 " + id), std::string::npos) << id;
+    }
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ TEST(RowsToDocument, HeaderGroupsAndItems) {
          "要件定義書,,\n,,\n項番,要件名,備考\n,A,\n,,\n,B,n", "一覧: 1-1=A 1-2=B"},
         {"child groups", "大分類,中分類,要件名\n機能,画面,A\n,画面,B\n,帳票,C\n性能,,D",
          "機能: [画面: 1-1-1=A 1-1-2=B] [帳票: 1-2-1=C] | 性能: 2-1=D"},
+        // A blank child cell continues the child group under a blank group cell; beside a written
+        // group (as an exported sheet writes the group's own items) it is the group's own item.
+        {"own items beside child groups", "大分類,中分類,要件名\n機能,画面,A\n,,B\n,帳票,C\n機能,,E\n性能,,D",
+         "機能: 1-1=E [画面: 1-2-1=A 1-2-2=B] [帳票: 1-3-1=C] | 性能: 2-1=D"},
         {"captions compare without spaces or line breaks", "\" 要件\n名 \",要件内容\nA,x", "一覧: 1-1=A"},
     };
     for (const Case& c : cases) {
@@ -71,7 +75,11 @@ TEST(RowsToDocument, HeaderGroupsAndItems) {
 }
 
 TEST(RowsToDocument, FieldsDatesAndDocumentInformation) {
-    auto imported = rowsToDocument(sheet("タイトル,販売管理 課題一覧\n更新日,2024/4/1\n\n"
+    // Captions merged over two cells (as the exported information block has them) repeat in the
+    // second cell.
+    auto imported = rowsToDocument(sheet("タイトル,販売管理 課題一覧\n更新日,2024/4/1\n"
+                                         "対象プロジェクト,対象プロジェクト,販売\n"
+                                         "タイトル,タイトル\n\n"
                                          "No,確認事項,対応予定,対応結果,対応内容\n"
                                          "1,\"ログインできない\nことがある\",2024/4/5,対応中,調査中\n"
                                          "2,帳票のずれ,2024年12月1日,完了,\n"
@@ -81,6 +89,7 @@ TEST(RowsToDocument, FieldsDatesAndDocumentInformation) {
     const Value& doc = imported->document;
     EXPECT_EQ(doc["doc_meta"]["タイトル"].str(), "販売管理 課題一覧");
     EXPECT_EQ(doc["doc_meta"]["更新日"].str(), "2024-04-01");
+    EXPECT_EQ(doc["doc_meta"]["対象プロジェクト"].str(), "販売");
     auto items = groupItems(documentGroups(doc)[0]);
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0]["title"].str(), "ログインできない\nことがある");
@@ -100,6 +109,15 @@ TEST(RowsToDocument, FieldsDatesAndDocumentInformation) {
     auto again = loadDocument(doc);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->document, doc);
+}
+
+TEST(RowsToDocument, AnInformationRowNamingOneFieldIsNoHeader) {
+    // "タイトル" is the document's title and a field of the full issue tracker; merged over two
+    // cells it appears twice.
+    auto imported = rowsToDocument(sheet("タイトル,タイトル,往復\n\nNo,タイトル,課題\n1,A,x"), templ("issue_tracker_full"));
+    ASSERT_TRUE(imported) << imported.error().message;
+    EXPECT_EQ(imported->document["doc_meta"]["タイトル"].str(), "往復");
+    EXPECT_EQ(outline(imported->document, "title"), "一覧: 1=A");
 }
 
 TEST(RowsToDocument, UnknownAndRepeatedColumnsAreNamed) {
