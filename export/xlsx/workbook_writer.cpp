@@ -35,16 +35,17 @@ constexpr double kMinColumn = 6;
 constexpr double kMaxColumn = 48;
 constexpr double kDateColumn = 12;
 
-std::size_t codePoints(std::string_view s) {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<std::uint8_t>(c) & 0xC0) != 0x80; }));
-}
+// Excel counts a cell's text in UTF-16 units: a character outside the basic plane takes two.
+std::size_t unitsOf(std::uint8_t lead) { return lead >= 0xF0 ? 2 : 1; }
 
-// The first `count` characters of a UTF-8 text.
-std::string_view firstCharacters(std::string_view s, std::size_t count) {
-    std::size_t seen = 0;
+// The longest start of a UTF-8 text that fits in `limit` UTF-16 units.
+std::string_view fittingStart(std::string_view s, std::size_t limit) {
+    std::size_t units = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<std::uint8_t>(s[i]) & 0xC0) == 0x80) continue;
-        if (seen++ == count) return s.substr(0, i);
+        const auto byte = static_cast<std::uint8_t>(s[i]);
+        if ((byte & 0xC0) == 0x80) continue;
+        units += unitsOf(byte);
+        if (units > limit) return s.substr(0, i);
     }
     return s;
 }
@@ -224,11 +225,12 @@ private:
     }
 
     void put(lxw_row_t row, lxw_col_t col, const std::string& text, lxw_format* format) {
-        if (codePoints(text) <= kMaxCellCharacters) {
+        const std::string_view fitting = fittingStart(text, kMaxCellCharacters);
+        if (fitting.size() == text.size()) {
             worksheet_write_string(ws_, row, col, text.c_str(), format);
             return;
         }
-        const std::string kept(firstCharacters(text, kMaxCellCharacters));
+        const std::string kept(fitting);
         worksheet_write_string(ws_, row, col, kept.c_str(), format);
         warnings_.push_back("シート「" + name_ + "」の " + std::to_string(row + 1) + " 行目: 1 つのセルに入る " +
                             std::to_string(kMaxCellCharacters) + " 文字を超えた部分は出力していません。");

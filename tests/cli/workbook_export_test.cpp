@@ -111,6 +111,23 @@ TEST(WorkbookExport, SlotOrLooseDocumentWritesOneSheetNamedByItsLabel) {
     }
 }
 
+TEST(WorkbookExport, TextBeyondACellsLimitIsCutAndReported) {
+    OutputFolder folder("xlsx-long");
+    std::string longText;
+    for (int i = 0; i < 16000; ++i) longText += "あ";
+    for (int i = 0; i < 9000; ++i) longText += "😀";  // two UTF-16 units each, as Excel counts
+    std::ofstream(folder / "long.mld") << R"({"template_id": "work_procedure", "groups": [{"major_category": "準備",
+        "items": [{"item_name": "長い手順", "procedure": ")" << longText << R"("}]}]})";
+    const CliRun run = runCli({"export", folder / "long.mld", folder / "long.xlsx"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("32767 文字を超えた部分は出力していません"), std::string::npos) << run.err;
+    const Value book = readWorkbook(folder / "long.xlsx");
+    // Title, six information rows, a gap, the header, then the item.
+    EXPECT_EQ(text(cell(book[0], 9, 2)["v"]), "長い手順");
+    // 16,000 + 2 × 8,383 = 32,766 units: the next emoji would pass the limit.
+    EXPECT_EQ(text(cell(book[0], 9, 3)["v"]), longText.substr(0, 16000 * 3 + 8383 * 4));
+}
+
 TEST(WorkbookExport, FailuresExitWithTheirStatusAndLeaveTheOutputAlone) {
     OutputFolder folder("xlsx-fail");
     const std::string kept = folder / "kept.xlsx";
