@@ -125,12 +125,11 @@ int importCommand(const std::vector<std::string>& args, Streams io) {
         line(io.err, "取り込めませんでした: " + table.error().message);
         return kUnreadable;
     }
-    auto imported = interchange::rowsToDocument(table.value(), *templ);
+    auto imported = interchange::rowsToDocument(std::move(table).value(), *templ);
     if (!imported) {
         line(io.err, "取り込めませんでした: " + imported.error().message);
         return kUnreadable;
     }
-    table = SheetTable{};
     auto written = writeFileFormAtomically(a.output, imported->document);
     for (const std::string& warning : imported->warnings) line(io.err, "警告: " + warning);
     if (!written) {

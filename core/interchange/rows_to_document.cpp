@@ -37,34 +37,54 @@ enum class ColumnRole { Field, Number, Group, ChildGroup };
 
 struct ColumnTarget {
     ColumnRole role = ColumnRole::Field;
-    std::string key;   // the field's key
-    bool extra = false;  // an item_extra_fields entry, kept under the item's "extra"
+    std::string key;        // the field's key
+    std::size_t slot = 0;   // its place among the item's fields (itemFields)
     bool date = false;
 };
 
+// The fields an imported item fills, in the template's order: the item fields after the number,
+// then the extra fields (kept under the item's "extra").
+struct ItemFields {
+    std::vector<Value> keys;
+    std::size_t extraFrom = 0;
+};
+
+ItemFields itemFields(const Value& templ) {
+    ItemFields fields;
+    for (const Value& f : templ["item_fields"].items())
+        if (!f["key"].hasText("no") && !f["key"].hasText("rid") && !f["key"].str().empty()) fields.keys.push_back(f["key"]);
+    fields.extraFrom = fields.keys.size();
+    for (const Value& f : templ["item_extra_fields"].items())
+        if (!f["key"].str().empty()) fields.keys.push_back(f["key"]);
+    return fields;
+}
+
 // Every caption a column may carry, each with what the column fills.
-std::unordered_map<std::string, ColumnTarget> headerCaptions(const Value& templ) {
+std::unordered_map<std::string, ColumnTarget> headerCaptions(const Value& templ, const ItemFields& fields) {
     std::unordered_map<std::string, ColumnTarget> captions;
     auto add = [&](std::string_view caption, const ColumnTarget& target) {
         if (!caption.empty()) captions.emplace(captionKey(caption), target);
     };
     for (const char* list : {"item_fields", "item_extra_fields"}) {
+        const bool extra = std::string_view(list) == "item_extra_fields";
         for (const Value& f : templ[list].items()) {
             const std::string key(f["key"].str());
-            if (key.empty()) continue;
-            ColumnTarget target{key == "no" ? ColumnRole::Number : ColumnRole::Field, key,
-                                std::string_view(list) == "item_extra_fields", f["widget"].hasText("date")};
+            if (key.empty() || key == "rid") continue;
+            std::size_t slot = extra ? fields.extraFrom : 0;
+            while (slot < fields.keys.size() && fields.keys[slot].str() != key) ++slot;
+            ColumnTarget target{key == "no" ? ColumnRole::Number : ColumnRole::Field, key, slot,
+                                f["widget"].hasText("date")};
             add(f["label"].str(), target);
             add(key, target);
             add(f["word_label"].str(), target);
         }
     }
-    const ColumnTarget group{ColumnRole::Group, {}, false, false};
+    const ColumnTarget group{ColumnRole::Group, {}, 0, false};
     add("大分類", group);
     add(templ["group_label_caption"].str(), group);
     add(groupLabelField(templ), group);
     add("カテゴリ名", group);
-    const ColumnTarget child{ColumnRole::ChildGroup, {}, false, false};
+    const ColumnTarget child{ColumnRole::ChildGroup, {}, 0, false};
     add("中分類", child);
     add("子グループ名", child);
     add(templ["child_label_caption"].str(), child);
@@ -163,21 +183,21 @@ private:
     std::unordered_map<std::string, std::size_t> index_;
 };
 
-// One row's item: the template's fields in order, the row's text where it has a column.
-Value itemFromRow(const Value& templ, const std::unordered_map<std::string, std::string>& values) {
-    auto fieldValue = [&](std::string_view key) {
-        auto found = values.find(std::string(key));
-        return found == values.end() ? Value("") : Value(found->second);
-    };
+// One row's item, as blankItem lays one out: its record id, the number the numbering fills, the
+// fields in the template's order.
+Value itemFromRow(const ItemFields& fields, std::vector<std::string>& values, RecordIdBatch& ids) {
     std::vector<json::Member> members;
+    members.reserve(fields.extraFrom + 3);
+    members.push_back({Value("rid"), ids.next()});
     members.push_back({Value("no"), Value("")});
-    for (const Value& f : templ["item_fields"].items()) {
-        if (f["key"].hasText("no") || f["key"].hasText("rid")) continue;
-        members.push_back({f["key"], fieldValue(f["key"].str())});
+    for (std::size_t i = 0; i < fields.extraFrom; ++i) members.push_back({fields.keys[i], Value(std::move(values[i]))});
+    if (fields.extraFrom < fields.keys.size()) {
+        std::vector<json::Member> extra;
+        for (std::size_t i = fields.extraFrom; i < fields.keys.size(); ++i)
+            extra.push_back({fields.keys[i], Value(std::move(values[i]))});
+        members.push_back({Value("extra"), Value::object(std::move(extra))});
     }
-    std::vector<json::Member> extra;
-    for (const Value& f : templ["item_extra_fields"].items()) extra.push_back({f["key"], fieldValue(f["key"].str())});
-    if (!extra.empty()) members.push_back({Value("extra"), Value::object(std::move(extra))});
+    for (std::string& v : values) v.clear();
     return Value::object(std::move(members));
 }
 
@@ -250,8 +270,9 @@ std::string dateFieldText(std::string_view text) {
     return out;
 }
 
-Result<ImportedDocument> rowsToDocument(const SheetTable& table, const Value& templ) {
-    const auto captions = headerCaptions(templ);
+Result<ImportedDocument> rowsToDocument(SheetTable table, const Value& templ) {
+    const ItemFields fields = itemFields(templ);
+    const auto captions = headerCaptions(templ, fields);
     auto header = findHeader(table, templ, captions);
     if (!header)
         return Error{"見出しの行が見つかりません。テンプレート「" + std::string(templ["name"].str()) +
@@ -262,10 +283,12 @@ Result<ImportedDocument> rowsToDocument(const SheetTable& table, const Value& te
     Grouping grouping;
     std::optional<std::string> lastGroup, lastChild;
     std::vector<bool> headless(kMaxSheetColumns, false);
+    std::vector<std::string> values(fields.keys.size());
+    RecordIdBatch ids;
     for (std::size_t r = header->rowIndex + 1; r < table.rows.size(); ++r) {
-        std::unordered_map<std::string, std::string> values;
+        bool filled = false;
         std::optional<std::string> groupName, childName;
-        for (const ReadCell& cell : table.rows[r].cells) {
+        for (ReadCell& cell : table.rows[r].cells) {
             auto column = header->columns.find(cell.column);
             if (column == header->columns.end()) {
                 if (cell.column < headless.size()) headless[cell.column] = true;
@@ -276,8 +299,14 @@ Result<ImportedDocument> rowsToDocument(const SheetTable& table, const Value& te
             if (trimmed.empty() || target.role == ColumnRole::Number) continue;
             if (target.role == ColumnRole::Group) groupName = std::string(trimmed);
             else if (target.role == ColumnRole::ChildGroup) childName = std::string(trimmed);
-            else values[target.key] = target.date ? dateFieldText(cell.text) : cell.text;
+            else if (target.slot < values.size()) {
+                values[target.slot] = target.date ? dateFieldText(cell.text) : std::move(cell.text);
+                filled = true;
+            }
         }
+        // The row's text now lives in the values: its cells go, so the sheet and the document
+        // are not both held whole.
+        std::vector<ReadCell>().swap(table.rows[r].cells);
         // A group cell left blank under a filled one continues that group (and its child group), as
         // a category written once over several rows is meant.
         // A group written out without a child group is the group's own item.
@@ -286,11 +315,11 @@ Result<ImportedDocument> rowsToDocument(const SheetTable& table, const Value& te
             lastGroup = groupName;
         }
         if (childName) lastChild = childName;
-        if (!groupName && !childName && values.empty()) continue;
+        if (!groupName && !childName && !filled) continue;
         GroupRows& group = grouping.group(lastGroup.value_or(table.name));
         GroupRows& target = lastChild ? Grouping::child(group, *lastChild) : group;
-        if (values.empty()) continue;
-        target.items.push_back(itemFromRow(templ, values));
+        if (!filled) continue;
+        target.items.push_back(itemFromRow(fields, values, ids));
         ++imported.items;
     }
 
@@ -315,6 +344,7 @@ Result<ImportedDocument> rowsToDocument(const SheetTable& table, const Value& te
                          .set("groups", Value::array(std::move(groups)))
                          .set("doc_meta", documentInformation(table, header->rowIndex, templ));
     auto loaded = loadDocument(document);
+    document = Value();
     if (!loaded) return Error{loadFailureMessage(loaded.error())};
     imported.document = numberEveryGroup(loaded->document, templ);
     imported.warnings.insert(imported.warnings.end(), loaded->warnings.begin(), loaded->warnings.end());

@@ -22,7 +22,8 @@ struct ImportedDocument {
     std::size_t items = 0;
 };
 
-Result<ImportedDocument> rowsToDocument(const SheetTable& table, const json::Value& templ);
+// The table is taken over: its rows are released as they become items.
+Result<ImportedDocument> rowsToDocument(SheetTable table, const json::Value& templ);
 
 // A date as the date fields keep it ("2024-04-01") from the ways sheets write one ("2024/4/1",
 // "2024.4.1", "2024年4月1日"); any other text as it is.

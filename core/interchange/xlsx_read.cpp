@@ -152,6 +152,7 @@ Result<bool> parsePart(zip_t* z, const std::string& name, XmlPart& handler, std:
 // Cell text as the documents keep it: the "_xHHHH_" escapes of OOXML strings undone, line breaks
 // as "\n".
 std::string cellText(std::string_view raw) {
+    if (raw.find_first_of("_\r") == std::string_view::npos) return std::string(raw);
     std::string out;
     out.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
