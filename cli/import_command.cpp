@@ -5,9 +5,7 @@
 
 #include "cli/output.h"
 #include "core/catalogue/catalogue.h"
-#include "core/interchange/csv_decode.h"
-#include "core/interchange/rows_to_document.h"
-#include "core/interchange/xlsx_read.h"
+#include "core/interchange/sheet_import.h"
 #include "core/io/atomic_write.h"
 #include "core/io/file_info.h"
 #include "core/io/read_file.h"
@@ -15,8 +13,6 @@
 namespace quild::cli {
 
 namespace {
-
-using interchange::SheetTable;
 
 struct ImportArgs {
     std::string input, output, templateName;
@@ -62,34 +58,6 @@ std::string templateIds() {
     return ids;
 }
 
-std::string_view fileName(std::string_view path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string lowerExtension(std::string_view path) {
-    std::string_view name = fileName(path);
-    const std::size_t dot = name.rfind('.');
-    std::string ext(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
-
-// A CSV file has one sheet, named as the file without its extension (as spreadsheet programs
-// name it when they open one).
-std::string csvSheetName(std::string_view path) {
-    std::string_view name = fileName(path);
-    const std::size_t dot = name.rfind('.');
-    return std::string(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot));
-}
-
-bool isWorkbook(std::string_view path, std::string_view bytes) {
-    if (interchange::workbookKind(bytes) != interchange::WorkbookKind::Other) return true;
-    const std::string ext = lowerExtension(path);
-    return ext == ".xlsx" || ext == ".xlsm" || ext == ".xls";
-}
-
 bool sameFile(const std::string& a, const std::string& b) {
     auto first = fileInfo(a);
     auto second = fileInfo(b);
@@ -116,16 +84,9 @@ int importCommand(const std::vector<std::string>& args, Streams io) {
         line(io.err, "ファイルを開けませんでした: " + bytes.error().message);
         return kUnreadable;
     }
-    const bool workbook = isWorkbook(a.input, bytes.value());
-    if (!workbook && a.sheet) return usage(io, "--sheet は Excel ブック (.xlsx) を取り込むときだけ指定できます。");
-    Result<SheetTable> table = workbook ? interchange::readXlsx(bytes.value(), a.sheet)
-                                        : interchange::readCsv(bytes.value(), csvSheetName(a.input));
-    bytes = std::string();  // the text now lives in the table
-    if (!table) {
-        line(io.err, "取り込めませんでした: " + table.error().message);
-        return kUnreadable;
-    }
-    auto imported = interchange::rowsToDocument(std::move(table).value(), *templ);
+    if (a.sheet && !interchange::isWorkbookFile(a.input, bytes.value()))
+        return usage(io, "--sheet は Excel ブック (.xlsx) を取り込むときだけ指定できます。");
+    auto imported = interchange::importSheetFile(std::move(bytes).value(), a.input, *templ, a.sheet);
     if (!imported) {
         line(io.err, "取り込めませんでした: " + imported.error().message);
         return kUnreadable;
