@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/interchange/sheet_import.h"
 #include "core/model/document_model.h"
 #include "appearance/qt_text.h"
 #include "appearance/qt_theme.h"
@@ -50,6 +51,13 @@ AddDocumentDialog::AddDocumentDialog(QWidget* host, shell::views::ShellContext& 
         column->addWidget(dialogs::sectionSeparator(QStringLiteral("空のテンプレートから追加"), content));
         column->addWidget(slotButtonGrid(missing, 2, "file-plus", [this](SlotKey slot) { addEmpty(slot); }, slotButtons_,
                                          content));
+        column->addWidget(dialogs::sectionSeparator(QStringLiteral("Excelから取り込み…"), content));
+        column->addWidget(slotButtonGrid(missing, 2, "file-spreadsheet", [this](SlotKey slot) { importSheet(slot); },
+                                         sheetButtons_, content));
+        column->addWidget(dialogs::hintLabel(
+            QStringLiteral("Excel ブック (.xlsx) か CSV の表を、そのタブのテンプレートの文書にします。項目名の並ぶ行が"
+                           "見出し、以降の 1 行が 1 項目です。元ファイルはそのまま残ります。"),
+            content));
     }
 
     column->addWidget(dialogs::sectionSeparator(QStringLiteral("既存ファイルから追加"), content));
@@ -79,6 +87,38 @@ void AddDocumentDialog::addEmpty(SlotKey slot) {
                          "」はプロジェクトファイルにありますが読み込めませんでした。空の文書で置き換えますか？"))
         return;
     putSlotDocument(context_.documents, slot, blankDocument(*templ));
+}
+
+void AddDocumentDialog::importSheet(SlotKey slot) {
+    // Putting the document may replace this dialog's request in the store; only what outlives it is
+    // used after.
+    shell::NativeOps& native = context_.native;
+    UiStore& ui = context_.ui;
+    DocumentStore& documents = context_.documents;
+    const json::Value* templ = slotTemplateOrTell(slot, native);
+    if (!templ) return;
+    if (slotTaken(documents.state(), slot) &&
+        !native.askYesNo("「" + std::string(slotLabel(slot)) +
+                         "」はプロジェクトファイルにありますが読み込めませんでした。取り込む文書で置き換えますか？"))
+        return;
+    const auto path = native.openFileDialog({{"Excel ブック / CSV", {"xlsx", "csv"}}});
+    if (!path) return;
+    auto bytes = native.readFileBytes(*path);
+    if (!bytes) {
+        native.showMessage(shell::MessageKind::Error, "取り込みに失敗しました: " + bytes.error().message);
+        ui.closeDialog();
+        return;
+    }
+    auto imported = interchange::importSheetFile(std::move(bytes).value(), *path, *templ);
+    if (!imported) {
+        native.showMessage(shell::MessageKind::Error, "取り込みに失敗しました: " + imported.error().message);
+        ui.closeDialog();
+        return;
+    }
+    putSlotDocument(documents, slot, imported->document);
+    if (!imported->warnings.empty())
+        native.showMessage(shell::MessageKind::Warning, shell::joinLines(imported->warnings));
+    ui.closeDialog();
 }
 
 void AddDocumentDialog::importFile() {

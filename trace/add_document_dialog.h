@@ -1,6 +1,7 @@
 #pragma once
 // "文書を追加（タブ追加）": fills a slot of the open project with a new empty document of the slot's
-// template, or imports a document file into its slot through the file lifecycle.
+// template, with a new document of that template made from an Excel workbook or CSV file, or
+// imports a document file into its slot through the file lifecycle.
 #include <vector>
 
 #include "dialogs/modal_frame.h"
@@ -21,12 +22,17 @@ public:
     // One button per slot without a document, in slot order.
     const std::vector<QPushButton*>& slotButtons() const { return slotButtons_; }
     QPushButton* importButton() const { return import_; }
+    // "Excelから取り込み…" per slot without a document, in slot order.
+    const std::vector<QPushButton*>& sheetButtons() const { return sheetButtons_; }
 
     // A new empty document of the slot's template into the slot; asks first when the project file
     // has an entry there that could not be read.
     void addEmpty(SlotKey slot);
     // The file lifecycle's import; its warnings or failure are told, then the dialog closes.
     void importFile();
+    // A workbook or CSV file chosen by the user as a new document of the slot's template (the
+    // first visible sheet of a workbook); its warnings or failure are told, then the dialog closes.
+    void importSheet(SlotKey slot);
 
 private:
     AddDocumentDialog(QWidget* host, shell::views::ShellContext& context, shell::FileLifecycle& lifecycle);
@@ -34,6 +40,7 @@ private:
     shell::views::ShellContext& context_;
     shell::FileLifecycle& lifecycle_;
     std::vector<QPushButton*> slotButtons_;
+    std::vector<QPushButton*> sheetButtons_;
     QPushButton* import_ = nullptr;
 };
 

@@ -257,3 +257,54 @@ TEST(DuplicateDocumentDialog, ItsWrappedHintFitsWithoutAScrollBar) {
 
 }  // namespace
 }  // namespace quild::trace::testing
+
+namespace quild::trace::testing {
+namespace {
+
+TEST(AddDocumentDialog, ExcelOrCsvImportMakesTheSlotsDocumentAndTellsWhatItLeftOut) {
+    ProjectUnderTest ui;
+    ui.loadProject(kBasic);
+    ui.click(ui.tabs().addButton());
+    auto* dialog = ui.dialog<AddDocumentDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(texts(dialog->sheetButtons()),
+              (QStringList{QStringLiteral("要件定義"), QStringLiteral("詳細設計"), QStringLiteral("課題管理表")}));
+    EXPECT_TRUE(labelTexts(dialog).contains(QStringLiteral("EXCELから取り込み…")));  // section captions are upper case
+
+    // A sheet without a header row: told, nothing added, the dialog closes.
+    ui.dir.put("memo.csv", "名前,値\nA,1\n");
+    ui.native.openAnswers = {ui.dir / "memo.csv"};
+    ui.click(dialog->sheetButtons()[0]);
+    ASSERT_EQ(ui.native.messages.size(), 1u);
+    EXPECT_EQ(ui.native.messages[0].rfind("取り込みに失敗しました: 見出しの行が見つかりません。", 0), 0u);
+    EXPECT_TRUE(ui.slotDocument(SlotKey::Requirements).isNull());
+    EXPECT_FALSE(ui.ui.state().dialog);
+
+    // A requirements list: the document of the slot's template, active, its skipped column told.
+    ui.dir.put("要件一覧.csv", "大分類,要件名,担当\n機能,ログイン,山田\n機能,ログアウト,\n性能,応答,\n");
+    ui.native.openAnswers = {ui.dir / "要件一覧.csv"};
+    ui.click(ui.tabs().addButton());
+    ui.click(ui.dialog<AddDocumentDialog>()->sheetButtons()[0]);
+    ASSERT_EQ(ui.native.messages.size(), 2u);
+    EXPECT_EQ(ui.native.messages[1], "取り込まなかった列: 担当");
+    EXPECT_EQ(ui.activeSlot(), SlotKey::Requirements);
+    const json::Value doc = ui.slotDocument(SlotKey::Requirements);
+    EXPECT_EQ(doc["template_id"].str(), "requirements_doc");
+    ASSERT_EQ(documentGroups(doc).size(), 2u);
+    EXPECT_EQ(groupItems(documentGroups(doc)[0])[1]["title"].str(), "ログアウト");
+    EXPECT_EQ(groupItems(documentGroups(doc)[1])[0]["no"].str(), "2-1");
+    EXPECT_TRUE(ui.documents.state().dirty());
+    EXPECT_FALSE(ui.ui.state().dialog);
+
+    // Cancelling the file dialog changes nothing and keeps the dialog.
+    ui.native.openAnswers = {std::nullopt};
+    ui.click(ui.tabs().addButton());
+    dialog = ui.dialog<AddDocumentDialog>();
+    const json::Value before = ui.project();
+    ui.click(dialog->sheetButtons()[0]);
+    EXPECT_TRUE(same(ui.project(), before));
+    EXPECT_EQ(ui.dialog<AddDocumentDialog>(), dialog);
+}
+
+}  // namespace
+}  // namespace quild::trace::testing
