@@ -43,7 +43,8 @@ Result<std::string> fromCp932(std::string_view bytes) {
     if (cd == reinterpret_cast<iconv_t>(-1))
         return Error{"Shift_JIS (CP932) の文字コード変換を使えません。UTF-8 で保存した CSV を使ってください。"};
     std::string out;
-    out.resize(bytes.size() * 3 / 2 + 16);  // two CP932 bytes make at most three UTF-8 bytes
+    // A half-width katakana is one CP932 byte and three UTF-8 bytes: the most any byte grows.
+    out.resize(bytes.size() * 3 + 16);
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
     char* to = out.data();
@@ -56,6 +57,7 @@ Result<std::string> fromCp932(std::string_view bytes) {
                      std::to_string(at + 1) + " バイト目）。"};
     }
     out.resize(out.size() - toLeft);
+    out.shrink_to_fit();
     return out;
 }
 

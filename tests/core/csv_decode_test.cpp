@@ -22,6 +22,12 @@ TEST(CsvDecode, EncodingsAreToldFromTheBytes) {
         {"CP932", "\x97\x76\x8C\x8F\x96\xBC,\x87\x40", "要件名,①", TextEncoding::Cp932},
         // A half-width katakana is one byte in CP932 and not valid UTF-8.
         {"CP932 half-width kana", "\xB1\xB2", "ｱｲ", TextEncoding::Cp932},
+        // Each of these bytes triples in UTF-8.
+        {"a long run of half-width kana", std::string(1000, '\xB1'), [] {
+             std::string kana;
+             for (int i = 0; i < 1000; ++i) kana += "ｱ";
+             return kana;
+         }(), TextEncoding::Cp932},
     };
     for (const Case& c : cases) {
         auto decoded = decodeCsvBytes(c.bytes);
