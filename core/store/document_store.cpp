@@ -191,16 +191,17 @@ void DocumentStore::record(const DocumentState& next, const std::string& mergeKe
 void DocumentStore::commit(DocumentState next, const Gesture& gesture, Kind kind) {
     UiEffect effect = gesture.ui;
     // A menu opened on the document that is being replaced names places that are no longer there.
-    if (kind == Kind::Fresh) effect.closeContextMenu = true;
+    if (kind == Kind::Fresh || kind == Kind::Imported) effect.closeContextMenu = true;
     // Computed before the history changes, so that running out of memory here changes nothing.
     const UiState nextUi = effect.appliedTo(ui_.state());
     switch (kind) {
     case Kind::Fresh:
+    case Kind::Imported:
         undo_.clear();
         redo_.clear();
         heldItems_ = 0;
         mergeOpen_ = false;
-        next.saved = next.workspace;
+        if (kind == Kind::Fresh) next.saved = next.workspace;
         break;
     case Kind::Edit:
         if (!next.workspace.sameContent(state().workspace)) record(next, gesture.mergeKey);
@@ -249,6 +250,18 @@ void DocumentStore::newDocument(const Value& templ) {
         DocumentState next;
         next.workspace = Workspace::ofDocument(blankDocument(templ), findTemplate(templ["template_id"].str()));
         commit(std::move(next), {}, Kind::Fresh);
+    });
+}
+
+void DocumentStore::newImportedDocument(const Value& document) {
+    guard([&] {
+        const Value* templ = findTemplate(document["template_id"].str());
+        if (!templ) return;
+        DocumentState next;
+        next.workspace = Workspace::ofDocument(document, templ);
+        next.saved = Workspace::ofDocument(blankDocument(*templ), templ);
+        next.selection = firstGroupOf(document);
+        commit(std::move(next), {}, Kind::Imported);
     });
 }
 

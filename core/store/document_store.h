@@ -140,6 +140,10 @@ public:
 
     // ---- lifecycle
     void newDocument(const Value& templ);
+    // A new document made from a spreadsheet: it starts afresh like newDocument, but what counts as
+    // saved is the blank document of its template, so the imported content shows as unsaved and a
+    // close asks before it is lost.
+    void newImportedDocument(const Value& document);
     // Loading warnings; the failure goes to the caller and the store stays as it was.
     Result<std::vector<std::string>, LoadFailure> loadParsed(const Value& parsed,
                                                              std::optional<std::string> path);
@@ -221,9 +225,9 @@ private:
     // "on change": a refusal changes nothing in this store (the gesture's view effect still holds).
     enum class Rule { Always, OnChange };
     // What a commit does to the history: an edit that changes the content is a step (or joins the
-    // last one); load, new and close start afresh, with the new workspace as the saved one; undo
-    // and redo move through the steps.
-    enum class Kind { Edit, Fresh, History };
+    // last one); load, new and close start afresh, with the new workspace as the saved one (an
+    // import with the saved workspace its caller set); undo and redo move through the steps.
+    enum class Kind { Edit, Fresh, Imported, History };
 
     struct Step {
         Workspace before, after;

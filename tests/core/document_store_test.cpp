@@ -52,6 +52,21 @@ TEST_F(Fixture, LoadingSelectsTheFirstGroupOnlyWhenThereIsOne) {
     EXPECT_EQ(store.state().templ(), findTemplate("basic_design"));
 }
 
+TEST_F(Fixture, AnImportedDocumentStartsAfreshAndShowsAsUnsaved) {
+    loadDesign();
+    const int before = notifications;
+    const Value imported = parsed(kDesign);
+    store.newImportedDocument(imported);
+    EXPECT_EQ(notifications, before + 1);
+    EXPECT_TRUE(same(store.state().document(), imported));
+    EXPECT_EQ(store.state().filePath, std::nullopt);
+    EXPECT_TRUE(store.state().dirty());  // against the blank document of its template
+    EXPECT_FALSE(store.state().canUndo());
+    EXPECT_EQ(store.state().selection, Address::group(0));
+    store.markSaved();
+    EXPECT_FALSE(store.state().dirty());
+}
+
 TEST_F(Fixture, AFailedLoadLeavesTheStoreAlone) {
     loadDesign();
     int before = notifications;
