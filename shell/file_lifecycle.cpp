@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/interchange/sheet_import.h"
 #include "core/io/content_hash.h"
 #include "core/json/parse.h"
 #include "core/json/text.h"
@@ -185,6 +186,20 @@ void FileLifecycle::openWithDialog(Then<Opened> then) {
         std::optional<std::string> path = native_.openFileDialog(openFilters());
         if (!path) return deliver<Opened>(then, nothingDone());
         deliver(then, openPath(*path));
+    }));
+}
+
+void FileLifecycle::importSheetWithGate(const json::Value& templ, Then<Opened> then) {
+    confirmDiscardOrSave(whileAlive([this, templ, then = std::move(then)](bool goOn) {
+        if (!goOn) return deliver<Opened>(then, nothingDone());
+        std::optional<std::string> path = native_.openFileDialog({{"Excel ブック / CSV", {"xlsx", "csv"}}});
+        if (!path) return deliver<Opened>(then, nothingDone());
+        Result<std::string> bytes = native_.readFileBytes(*path);
+        if (!bytes) return deliver<Opened>(then, Error{bytes.error().message});
+        auto imported = interchange::importSheetFile(std::move(bytes).value(), *path, templ);
+        if (!imported) return deliver<Opened>(then, Error{imported.error().message});
+        store_.newImportedDocument(imported->document);
+        deliver<Opened>(then, FileOpResult{true, std::move(imported->warnings), std::nullopt});
     }));
 }
 
@@ -478,6 +493,10 @@ void FileLifecycle::report(const Opened& outcome, std::string_view failurePrefix
 
 void FileLifecycle::openWithDialogAndReport() {
     openWithDialog(whileAlive([this](const Opened& outcome) { report(outcome, kOpenFailed); }));
+}
+
+void FileLifecycle::importSheetWithGateAndReport(const json::Value& templ) {
+    importSheetWithGate(templ, whileAlive([this](const Opened& outcome) { report(outcome, kGatherFailed); }));
 }
 
 void FileLifecycle::gatherFilesIntoProjectAndReport() {

@@ -94,6 +94,9 @@ public:
     void openWithDialog(Then<Opened> then);
     void openPathWithGate(std::string path, Then<Opened> then);
     void gatherFilesIntoProject(Then<Opened> then);
+    // An Excel workbook (its first visible sheet) or CSV file chosen in the open dialog, as a new
+    // document of the template that shows as unsaved. The reader's warnings are the result's.
+    void importSheetWithGate(const json::Value& templ, Then<Opened> then);
 
     // ---- not gated
     // Reads the file, loads it as a project or a document. A missing template is a result with
@@ -118,6 +121,7 @@ public:
 
     // ---- what the buttons run: the operation, then its outcome in a message box
     void openWithDialogAndReport();
+    void importSheetWithGateAndReport(const json::Value& templ);
     void gatherFilesIntoProjectAndReport();
     void saveCurrentAndReport();
     void saveCurrentAsAndReport();

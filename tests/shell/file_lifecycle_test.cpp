@@ -247,6 +247,7 @@ TEST_F(Lifecycle, CancellingTheOpenDialogDoesNothing) {
 
 TEST_F(Lifecycle, EveryGatedStepWaitsForTheDecision) {
     const std::string path = put("other.mld", docText("basic_design", "other"));
+    const std::string sheet = put("list.csv", "要件名\nA\n");
     struct Case {
         const char* name;
         std::function<void(FileLifecycle&, Outcome&)> run;
@@ -264,6 +265,9 @@ TEST_F(Lifecycle, EveryGatedStepWaitsForTheDecision) {
          [](const DocumentState& s) { return s.document()["origin"].str() == "other"; }},
         {"open path", [&](FileLifecycle& f, Outcome& o) { f.openPathWithGate(path, o.sink()); }, [] {},
          [](const DocumentState& s) { return s.document()["origin"].str() == "other"; }},
+        {"import a sheet", [](FileLifecycle& f, Outcome& o) { f.importSheetWithGate(*findTemplate("requirements_doc"), o.sink()); },
+         [&] { native.openAnswers.push_back(sheet); },
+         [](const DocumentState& s) { return s.templ() == findTemplate("requirements_doc") && s.dirty(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,6 +297,28 @@ TEST_F(Lifecycle, EveryGatedStepWaitsForTheDecision) {
         EXPECT_TRUE(native.writes.empty());
     }
     EXPECT_TRUE(native.messages.empty());
+}
+
+TEST_F(Lifecycle, AnImportedSheetIsANewUnsavedDocumentAndItsWarningsOrFailureAreTold) {
+    const Value& templ = *findTemplate("requirements_doc");
+    // No header row: the reader's reason, nothing opened.
+    native.openAnswers.push_back(put("memo.csv", "名前,値\nA,1\n"));
+    files->importSheetWithGateAndReport(templ);
+    ASSERT_EQ(native.messages.size(), 1u);
+    EXPECT_EQ(native.messages[0].rfind(std::string(kGatherFailed) + "見出しの行が見つかりません。", 0), 0u);
+    EXPECT_FALSE(store.state().hasDocument());
+    EXPECT_EQ(native.dialogs.at(0).filters, (FileFilters{{"Excel ブック / CSV", {"xlsx", "csv"}}}));
+
+    // A list: a new document of the template, unsaved and without a file, its skipped column told.
+    native.openAnswers.push_back(put("要件.csv", "要件名,担当\nログイン,山田\n"));
+    files->importSheetWithGateAndReport(templ);
+    ASSERT_EQ(native.messages.size(), 2u);
+    EXPECT_EQ(native.messages[1], "取り込まなかった列: 担当");
+    EXPECT_EQ(store.state().templ(), &templ);
+    EXPECT_EQ(groupItems(documentGroups(store.state().document())[0])[0]["title"].str(), "ログイン");
+    EXPECT_TRUE(store.state().dirty());
+    EXPECT_EQ(store.state().filePath, std::nullopt);
+    EXPECT_TRUE(native.writes.empty());
 }
 
 TEST_F(Lifecycle, SaveAsThenCancellingTheSaveDialogKeepsTheUserWhereTheyWere) {
