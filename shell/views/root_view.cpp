@@ -256,7 +256,8 @@ void RootView::showBody() {
                                           {[this] { lifecycle_->openWithDialogAndReport(); },
                                            [this] { lifecycle_->newProjectWithGate(); },
                                            [this] { lifecycle_->gatherFilesIntoProjectAndReport(); },
-                                           [this](const json::Value& templ) { lifecycle_->newDocumentWithGate(templ); }},
+                                           [this](const json::Value& templ) { lifecycle_->newDocumentWithGate(templ); },
+                                           [this](const json::Value& templ) { lifecycle_->importSheetWithGateAndReport(templ); }},
                                           bodyHolder_);
         welcome->showAppearance(context_.appearance.state());
         body_ = welcome;

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -305,6 +306,16 @@ WelcomeScreen::WelcomeScreen(std::span<const json::Value> catalogue, WelcomeActi
     QObject::connect(open_, &QPushButton::clicked, this, [this] { if (actions_.open) actions_.open(); });
     QObject::connect(newProject_, &QPushButton::clicked, this, [this] { if (actions_.newProject) actions_.newProject(); });
     QObject::connect(gather_, &QPushButton::clicked, this, [this] { if (actions_.gather) actions_.gather(); });
+    // The template is asked first: the sheet's header is read by that template's field captions.
+    importSheet_ = button(QStringLiteral("Excelから取り込み…"), nullptr);
+    auto* templates = new QMenu(importSheet_);
+    for (const json::Value& templ : catalogue)
+        templates->addAction(qs(templ["name"].str()), this, [this, t = &templ] {
+            if (actions_.importSheet) actions_.importSheet(*t);
+        });
+    importSheet_->setMenu(templates);
+    // The "…" already says a choice follows; the drop arrow would sit apart from the text.
+    importSheet_->setStyleSheet(QStringLiteral("QPushButton::menu-indicator { image: none; width: 0px; }"));
     column->addWidget(buttons);
     column->addSpacing(size::space10);
 
@@ -341,6 +352,7 @@ void WelcomeScreen::showAppearance(const appearance::AppearanceState& look) {
     const QColor text = appearance::color(colors, ColorToken::Text);
     newProject_->setIcon(icon("folder-plus", text, 16));
     gather_->setIcon(icon("folder-input", text, 16));
+    importSheet_->setIcon(icon("file-spreadsheet", text, 16));
     for (TemplateCard* card : cards_) card->showAppearance(look);
 }
 

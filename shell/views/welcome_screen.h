@@ -23,6 +23,8 @@ struct WelcomeActions {
     std::function<void()> newProject;
     std::function<void()> gather;
     std::function<void(const json::Value& templ)> newDocument;
+    // "Excelから取り込み…": a workbook or CSV file as a new document of the template picked.
+    std::function<void(const json::Value& templ)> importSheet;
 };
 
 // A clickable card for one template. It lifts and gains an accent edge while hovered; the grid
@@ -60,6 +62,8 @@ public:
     void showAppearance(const appearance::AppearanceState& look);
 
     QPushButton* openButton() const { return open_; }
+    // Opens the menu of templates an import makes its document of.
+    QPushButton* importSheetButton() const { return importSheet_; }
     const std::vector<TemplateCard*>& cards() const { return cards_; }
 
 private:
@@ -68,6 +72,7 @@ private:
     QPushButton* open_ = nullptr;
     QPushButton* newProject_ = nullptr;
     QPushButton* gather_ = nullptr;
+    QPushButton* importSheet_ = nullptr;
     std::vector<TemplateCard*> cards_;
     std::optional<appearance::AppearanceState> shownLook_;
 };

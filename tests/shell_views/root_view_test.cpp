@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -298,6 +299,27 @@ TEST(ShellWelcome, ACardStartsADocumentOfItsTemplate) {
     ShellUnderTest::settle();
     ASSERT_TRUE(shell.documents.state().hasDocument());
     EXPECT_EQ(shell.documents.state().document()["template_id"].str(), "detail_design");
+}
+
+TEST(ShellWelcome, ExcelImportAsksTheTemplateThenMakesAnUnsavedDocumentOfIt) {
+    ShellUnderTest shell;
+    auto* welcome = dynamic_cast<WelcomeScreen*>(shell.root->body());
+    ASSERT_NE(welcome, nullptr);
+    QPushButton* button = welcome->importSheetButton();
+    EXPECT_EQ(button->text(), QStringLiteral("Excelから取り込み…"));
+    ASSERT_NE(button->menu(), nullptr);
+    const QList<QAction*> templates = button->menu()->actions();
+    ASSERT_EQ(static_cast<std::size_t>(templates.size()), listTemplates().size());
+    EXPECT_EQ(templates[1]->text().toStdString(), std::string(listTemplates()[1]["name"].str()));
+
+    shell.dir.put("課題.csv", "確認事項,起票者,備考\nログインできない,山田,x\n");
+    shell.native.openAnswers = {shell.dir / "課題.csv"};
+    templates[1]->trigger();  // 課題管理表（簡易版）
+    ShellUnderTest::settle();
+    ASSERT_TRUE(shell.documents.state().hasDocument());
+    EXPECT_EQ(shell.documents.state().document()["template_id"].str(), "issue_tracker_simple");
+    EXPECT_TRUE(shell.documents.state().dirty());
+    EXPECT_EQ(shell.native.messages, (std::vector<std::string>{"取り込まなかった列: 備考"}));
 }
 
 TEST(ShellUnsaved, TheQuestionGuardsNewAndAnswersByButtonOrEscape) {
