@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include "core/catalogue/catalogue.h"
+#include "core/interchange/xlsx_read.h"
+#include "core/model/document_model.h"
+#include "core/project/project.h"
 #include "fake_native_ops.h"
 #include "shell_fixture.h"
 
@@ -35,20 +38,28 @@ struct Folder {
 
 }  // namespace
 
-TEST(ShellExcelExport, TheToolbarButtonOffersTheWordNameAsAWorkbookAndWritesIt) {
+TEST(ShellExcelExport, TheToolbarButtonWritesTheWholeProjectOneSheetPerFilledSlot) {
     Folder folder;
     const std::string out = (folder.path / "plan.xlsx").string();
     quild::shell::views::testing::ShellUnderTest shell;
     shell.documents.newProject();
+    shell.documents.addProjectSlot(SlotKey::IssueTracker, blankDocument(*findTemplate("issue_tracker_full")));
+    const bool dirtyBefore = shell.documents.state().dirty();
     shell.native.saveAnswers.push_back(out);
     shell.click(HeaderAction::ExportExcel);
     ASSERT_EQ(shell.native.dialogs.size(), 1u);
-    EXPECT_EQ(shell.native.dialogs[0].defaultPath, "requirements_doc_要件定義.xlsx");
+    // The project goes out whole, named after the project rather than its active document.
+    EXPECT_EQ(shell.native.dialogs[0].defaultPath, "issue_tracker_full.xlsx");
     EXPECT_EQ(shell.native.dialogs[0].filters, (shell::FileFilters{{"Excel ブック", {"xlsx"}}}));
     EXPECT_TRUE(shell.hostCalls.empty());  // written in process, no exporter program
     EXPECT_EQ(shell.native.messages, (Strings{"Excel 出力に成功しました:\n" + out}));
-    EXPECT_EQ(fileText(out).substr(0, 2), "PK");  // a zip package
-    EXPECT_FALSE(shell.documents.state().dirty());
+    const std::string written = fileText(out);
+    for (SlotKey slot : kSlotOrder) {
+        const bool filled = !projectSlotDocument(shell.documents.state().project(), slotKeyName(slot)).isNull();
+        EXPECT_EQ(bool(interchange::readXlsx(written, std::string(slotLabel(slot)))), filled) << slotLabel(slot);
+    }
+    EXPECT_TRUE(interchange::readXlsx(written, std::string("課題管理表")));
+    EXPECT_EQ(shell.documents.state().dirty(), dirtyBefore);  // an export changes nothing
 }
 
 TEST(ShellExcelExport, CancelOrAnUnwritablePathLeavesFilesAlone) {
