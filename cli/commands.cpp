@@ -226,7 +226,7 @@ int exportDocx(const std::vector<std::string>& args, Streams io) {
         for (const std::string& warning : loaded->warnings) line(io.err, warning);
         document = loaded->document;
     }
-    if (workbook) return exportWorkbook({{slot ? std::string(slotLabel(*slot)) : documentSheetName(document), document}},
+    if (workbook) return exportWorkbook({{slot ? std::string(slotLabel(*slot)) : xlsx::documentSheetName(document), document}},
                                         positional[1], io);
     const Value* templ = findTemplate(document["template_id"].str());
     if (!templ) {

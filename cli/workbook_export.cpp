@@ -3,10 +3,6 @@
 #include <filesystem>
 
 #include "cli/output.h"
-#include "core/catalogue/catalogue.h"
-#include "core/interchange/sheet_rows.h"
-#include "core/model/document_model.h"
-#include "core/project/project.h"
 #include "export/xlsx/workbook_writer.h"
 #include "host/paths.h"
 
@@ -20,25 +16,13 @@ bool isWorkbookPath(const std::string& out) {
     return ext == ".xlsx";
 }
 
-std::string documentSheetName(const json::Value& document) {
-    const std::string_view templateId = document["template_id"].isString() ? document["template_id"].str() : "";
-    if (auto slot = slotForTemplate(templateId)) return std::string(slotLabel(*slot));
-    const json::Value* templ = findTemplate(templateId);
-    if (templ && (*templ)["name"].isString()) return std::string((*templ)["name"].str());
-    return "文書";
-}
-
-int exportWorkbook(const std::vector<NamedDocument>& documents, const std::string& out, Streams io) {
-    std::vector<xlsx::WorkbookSheet> sheets;
-    for (const NamedDocument& named : documents) {
-        const json::Value* templ = findTemplate(named.document["template_id"].str());
-        if (!templ) {
-            line(io.err, "ファイルを開けませんでした: 文書のテンプレートが見つかりません。");
-            return kUnreadable;
-        }
-        sheets.push_back({named.sheetName, interchange::sheetRows(named.document, *templ)});
+int exportWorkbook(const std::vector<xlsx::SheetDocument>& documents, const std::string& out, Streams io) {
+    auto sheets = xlsx::workbookSheets(documents);
+    if (!sheets) {
+        line(io.err, "ファイルを開けませんでした: " + sheets.error().message);
+        return kUnreadable;
     }
-    auto written = xlsx::writeWorkbook(out, sheets);
+    auto written = xlsx::writeWorkbook(out, sheets.value());
     if (!written) {
         line(io.err, "Excel 出力先を書き込めませんでした: " + written.error().message);
         return kWriteFailed;
@@ -51,11 +35,7 @@ int exportWorkbook(const std::vector<NamedDocument>& documents, const std::strin
 }
 
 int exportProjectWorkbook(const json::Value& project, const std::string& out, Streams io) {
-    std::vector<NamedDocument> documents;
-    for (SlotKey slot : kSlotOrder) {
-        const json::Value document = projectSlotDocument(project, slotKeyName(slot));
-        if (!document.isNull()) documents.push_back({std::string(slotLabel(slot)), document});
-    }
+    const std::vector<xlsx::SheetDocument> documents = xlsx::projectSheetDocuments(project);
     if (documents.empty()) {
         line(io.err, "ファイルを開けませんでした: 出力できる文書がプロジェクトにありません。");
         return kUnreadable;

@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -46,19 +45,6 @@ QToolButton* actionButton(const QString& tip, const QString& name, QWidget* pare
 
 }  // namespace
 
-namespace {
-
-// The keyboard goes into the list just shown, once it is shown (a press on the strip would
-// otherwise leave it on the window, where the next Tab goes to the header).
-void focusIncompleteList(QWidget* window) {
-    QMetaObject::invokeMethod(window, [guard = QPointer<QWidget>(window)] {
-        if (!guard) return;
-        for (IncompleteListView* list : guard->findChildren<IncompleteListView*>())
-            if (list->isVisible()) list->setFocus(Qt::OtherFocusReason);
-    }, Qt::QueuedConnection);
-}
-
-}  // namespace
 
 std::optional<TabBadge> tabBadge(const json::Value& document) {
     const json::Value* templ = findTemplate(document["template_id"].str());
@@ -221,7 +207,10 @@ DocumentTabs::DocumentTabs(shell::views::ShellContext& context, QWidget* parent)
     incompleteTab_->setToolTip(QStringLiteral("未完了一覧（レビュー／承諾が OK でない項目を集約）"));
     connect(incompleteTab_, &QAbstractButton::clicked, this, [this] {
         openIncompleteList(context_.ui);
-        focusIncompleteList(window());
+        // The keyboard goes into the list just shown (a press on the strip would otherwise leave it
+        // on the window, where the next Tab goes to the header).
+        views::actOnShownView<IncompleteListView>(window(),
+                                                  [](IncompleteListView& list) { list.setFocus(Qt::OtherFocusReason); });
     });
     row->addWidget(incompleteTab_);
 

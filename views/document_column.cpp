@@ -284,13 +284,7 @@ void DocumentColumn::takeFocus() {
 }
 
 void focusDocumentColumn(QWidget* window) {
-    // Queued: a column made by this change is shown only once the event loop runs again.
-    QMetaObject::invokeMethod(window, [guard = QPointer<QWidget>(window)] {
-        if (!guard) return;
-        const auto columns = guard->findChildren<DocumentColumn*>();
-        const auto shown = std::find_if(columns.begin(), columns.end(), [](DocumentColumn* c) { return c->isVisible(); });
-        if (shown != columns.end()) (*shown)->takeFocus();
-    }, Qt::QueuedConnection);
+    actOnShownView<DocumentColumn>(window, [](DocumentColumn& column) { column.takeFocus(); });
 }
 
 // Each document of a project keeps the place it was read at while another one is shown.

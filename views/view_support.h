@@ -2,7 +2,9 @@
 // Small helpers shared by the document views: UTF-8 to QString, the colours and width the views
 // take from the appearance, and the window position a context-menu request carries.
 #include <QPoint>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <string_view>
 
 #include "appearance/appearance_store.h"
@@ -12,7 +14,6 @@ class QAbstractButton;
 class QKeyEvent;
 class QLabel;
 class QToolButton;
-class QWidget;
 
 namespace quild::views {
 
@@ -41,5 +42,19 @@ bool opensMenu(const QKeyEvent& key);
 
 // A point of `widget` in the coordinates of its window.
 QPoint windowPosition(const QWidget* widget, QPoint local);
+
+// Once the event loop has run again (a view that this change makes is shown only then), `act` on
+// the first shown View inside `window`; nothing when the window has gone or none is shown.
+template <class View, class Act>
+void actOnShownView(QWidget* window, Act act) {
+    QMetaObject::invokeMethod(
+        window,
+        [guard = QPointer<QWidget>(window), act = std::move(act)] {
+            if (!guard) return;
+            for (View* view : guard->findChildren<View*>())
+                if (view->isVisible()) return act(*view);
+        },
+        Qt::QueuedConnection);
+}
 
 }  // namespace quild::views

@@ -2,40 +2,13 @@
 
 #include <iconv.h>
 
+#include "core/json/text.h"
+
 namespace quild::interchange {
 
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool isUtf8(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        const unsigned char c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int follow = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) follow = 1;
-        else if (c == 0xE0) follow = 2, low = 0xA0;
-        else if (c == 0xED) follow = 2, high = 0x9F;
-        else if (c >= 0xE1 && c <= 0xEF) follow = 2;
-        else if (c == 0xF0) follow = 3, low = 0x90;
-        else if (c == 0xF4) follow = 3, high = 0x8F;
-        else if (c >= 0xF1 && c <= 0xF3) follow = 3;
-        else return false;
-        if (end - p <= follow) return false;
-        if (p[1] < low || p[1] > high) return false;
-        for (int i = 2; i <= follow; ++i)
-            if (p[i] < 0x80 || p[i] > 0xBF) return false;
-        p += follow + 1;
-    }
-    return true;
-}
 
 // CP932 to UTF-8 through the C library's converter.
 Result<std::string> fromCp932(std::string_view bytes) {
@@ -123,7 +96,7 @@ std::string columnName(std::uint32_t column) {
 
 Result<DecodedText> decodeCsvBytes(std::string_view bytes) {
     if (bytes.starts_with(kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
-    if (isUtf8(bytes)) return DecodedText{std::string(bytes), TextEncoding::Utf8};
+    if (json::isValidUtf8(bytes)) return DecodedText{std::string(bytes), TextEncoding::Utf8};
     auto converted = fromCp932(bytes);
     if (!converted) return converted.error();
     return DecodedText{std::move(converted).value(), TextEncoding::Cp932};

@@ -35,12 +35,10 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return out;
 }
 
-// A table cell, a table or figure number: the text as fieldText gives a field's.
-std::string valueText(const Value& v) { return fieldText(Value::object({{Value("v"), v}}), "v"); }
 
 std::string captionOf(std::string_view kind, const Value& number, const Value& name) {
     std::string text(kind);
-    text += valueText(number);
+    text += valueAsText(number);
     const std::string nm = name.isString() ? std::string(name.str()) : std::string();
     if (!isBlankText(nm)) text += " " + nm;
     return text;
@@ -56,7 +54,7 @@ std::string tablesText(const Value& item) {
         if (!labels.empty()) lines.push_back(joined(labels, " | "));
         for (const Value& row : table["rows"].items()) {
             std::vector<std::string> cells;
-            for (const Value& cell : row.items()) cells.push_back(valueText(cell));
+            for (const Value& cell : row.items()) cells.push_back(valueAsText(cell));
             lines.push_back(joined(cells, " | "));
         }
         blocks.push_back(joined(lines, "\n"));
@@ -97,17 +95,6 @@ std::vector<FieldColumn> itemColumns(const Value& templ) {
         columns.push_back({std::string(field["key"].str()), field["widget"].isString() && field["widget"].str() == "date"});
     }
     return columns;
-}
-
-std::string titleOf(const Value& document, const Value& templ) {
-    const Value& report = document["report_title"];
-    if (report.isString() && !isBlankText(report.str())) return std::string(report.str());
-    const Value& field = json::at(templ, {"word_export", "title_field"});
-    if (field.isString()) {
-        const std::string meta = fieldText(document["doc_meta"], field.str());
-        if (!isBlankText(meta)) return meta;
-    }
-    return textOr(templ["name"], "文書");
 }
 
 class RowWriter {
@@ -192,7 +179,7 @@ std::optional<CalendarDate> calendarDate(std::string_view text) {
 
 SheetRows sheetRows(const Value& document, const Value& templ) {
     SheetRows sheet;
-    sheet.title = titleOf(document, templ);
+    sheet.title = documentTitle(document, templ);
     const Value& meta = document["doc_meta"];
     for (const Value& field : templ["doc_meta_fields"].items()) {
         if (!field["key"].isString()) continue;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/json/write.h"
+
 namespace quild {
 
 namespace {
@@ -139,6 +141,46 @@ Value blankDocument(const Value& templ) {
             {Value("table_no_format"), format.isString() ? format : Value("category-seq")});
     }
     return Value::object(std::move(members));
+}
+
+namespace {
+
+bool isBlankTitle(std::string_view s) {
+    constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r') ++i;
+        else if (s.substr(i, kFullWidthSpace.size()) == kFullWidthSpace) i += kFullWidthSpace.size();
+        else return false;
+    }
+    return true;
+}
+
+// A scalar as the title shows it; a list or an object is no title.
+std::string titleText(const Value& v) {
+    switch (v.kind()) {
+    case json::Kind::String: return std::string(v.str());
+    case json::Kind::Int:
+    case json::Kind::UInt:
+    case json::Kind::Double: return json::numberText(v);
+    case json::Kind::Bool: return v.boolean() ? "true" : "false";
+    default: return {};
+    }
+}
+
+}  // namespace
+
+std::string documentTitle(const Value& document, const Value& templ) {
+    const Value& report = document["report_title"];
+    if (report.isString() && !isBlankTitle(report.str())) return std::string(report.str());
+    const Value& field = json::at(templ, {"word_export", "title_field"});
+    if (field.isString() && !field.str().empty()) {
+        const std::string text = titleText(document["doc_meta"][field.str()]);
+        if (!isBlankTitle(text)) return text;
+    }
+    const Value& name = templ["name"];
+    if (name.isString() && !isBlankTitle(name.str())) return std::string(name.str());
+    return "文書";
 }
 
 }  // namespace quild

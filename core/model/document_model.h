@@ -75,4 +75,9 @@ Value blankChildGroup(const Value& templ);
 Value blankTable();
 Value blankDocument(const Value& templ);
 
+// The title a document goes out under (Word and Excel alike): its report title, else the document
+// information field the template names for it, else the template's name, else "文書". A text of
+// spaces alone (half- or full-width) counts as none.
+std::string documentTitle(const Value& document, const Value& templ);
+
 }  // namespace quild

@@ -42,8 +42,9 @@ std::string_view markClassName(MarkClass mark) {
     return "none";
 }
 
-std::string fieldText(const Value& item, std::string_view key) {
-    const Value& value = item[key];
+std::string fieldText(const Value& item, std::string_view key) { return valueAsText(item[key]); }
+
+std::string valueAsText(const Value& value) {
     switch (value.kind()) {
     case json::Kind::Null: return {};
     case json::Kind::String: return std::string(value.str());

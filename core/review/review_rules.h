@@ -23,6 +23,8 @@ std::string_view markClassName(MarkClass mark);
 // The value under `key` when it is text; empty when absent or null; otherwise its text form
 // (numbers as JavaScript writes them, flags as "true" / "false", lists and objects as compact JSON).
 std::string fieldText(const Value& item, std::string_view key);
+// The same text form of a value itself (a table cell, a number).
+std::string valueAsText(const Value& value);
 
 struct ItemFieldSplit {
     std::optional<std::string> titleKey;

@@ -202,19 +202,6 @@ void widenForValues(std::vector<Column>& columns, const Value& document, int tab
             columns[i].minimum = std::max(columns[i].minimum, lineMinimum(widest[i], tableHalfPoints));
 }
 
-std::string titleOf(const Value& document, const Value& templ) {
-    const Value& report = document["report_title"];
-    if (report.isString() && !isBlank(report.str())) return std::string(report.str());
-    const Value& field = json::at(templ, {"word_export", "title_field"});
-    if (field.isString() && !field.str().empty()) {
-        const std::string t = textCopy(document["doc_meta"][field.str()]);
-        if (!isBlank(t)) return t;
-    }
-    const Value& name = templ["name"];
-    if (name.isString() && !isBlank(name.str())) return std::string(name.str());
-    return "文書";
-}
-
 }  // namespace
 
 std::string_view textOf(const Value& v, std::string& scratch) {
@@ -316,7 +303,7 @@ ExportSettings readExportSettings(const Value& document, const Value& templ) {
                 break;
             }
     if (!s.prose) widenForValues(s.columns, document, s.sizes.table);
-    s.title = titleOf(document, templ);
+    s.title = documentTitle(document, templ);
     return s;
 }
 

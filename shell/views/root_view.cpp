@@ -190,10 +190,7 @@ void RootView::onAction(int code) {
         break;
     }
     case HeaderAction::ExportWord: exportCurrentDocument(); break;
-    case HeaderAction::ExportExcel:
-        commitPendingEdits(this);
-        views::exportCurrentWorkbook(context_.documents.state(), context_.native);
-        break;
+    case HeaderAction::ExportExcel: views::exportCurrentWorkbook(context_.documents.state(), context_.native); break;
     case HeaderAction::ThemeSettings: openDialog(DialogKind::ThemeSettings); break;
     case HeaderAction::ToggleTheme: context_.appearance.toggleTheme(); break;
     case HeaderAction::Help: openDialog(DialogKind::Help); break;
