@@ -111,6 +111,14 @@ public:
     // The first record (in walk order) with that rid.
     std::optional<Ordinal> find(std::string_view rid) const;
     RecordRef record(Ordinal ordinal) const;
+    // Every record with a rid, duplicates included: ordinals run from 0 to size() - 1, the slots
+    // in kSlotOrder.
+    std::size_t size() const { return records_.size(); }
+    SlotKey slot(Ordinal ordinal) const { return records_[ordinal].slot; }
+    const Value& item(Ordinal ordinal) const { return *records_[ordinal].item; }
+    // False for a record that repeats the rid of an earlier one: links to that rid and from the
+    // record count for the first record with it.
+    bool indexed(Ordinal ordinal) const { return find(rid(ordinal)) == ordinal; }
     // The records whose links name this record, in walk order (a record repeating a rid counts as
     // the first record with it).
     std::span<const Ordinal> downstream(Ordinal ordinal) const;
