@@ -92,6 +92,22 @@ const char* const kHelp =
     "                    検査用です。\n"
     "                    終了コード: 0 問題なし、1 問題あり (--strict では未完了の項目がある\n"
     "                    ときも)、2 読み込みの失敗 (documents がオブジェクトでないファイルを含む)。\n"
+    "                    要確認のリンク (下の suspect) も書きます (--json では suspect)。\n"
+    "                    --strict では要確認のリンクがあるときも終了コード 1 です。\n"
+    "  suspect PROJECT [--json]\n"
+    "                    要確認のリンク (リンクを張ったとき、または確認済みにしたときから上流の\n"
+    "                    レコードの内容 (名前、本文、表、図) が変わったリンク) を 1 行ずつ書きます:\n"
+    "                    下流レコードの文書、番号、名前、rid と上流レコードの文書、番号、名前、rid\n"
+    "                    をタブ区切りで。--json なら suspect (record と upstream。それぞれ rid、\n"
+    "                    docKey、no、label) と warnings を持つオブジェクトを書きます。\n"
+    "                    終了コード: 0 要確認なし、1 要確認あり、2 読み込みの失敗。\n"
+    "  suspect PROJECT --confirm RID\n"
+    "  suspect PROJECT --confirm-all\n"
+    "                    rid が RID のレコード (--confirm-all ならすべてのレコード) のリンクを\n"
+    "                    上流の今の内容で確認済みにし、プロジェクトファイルを保存と同じ形で\n"
+    "                    書き直します (一時ファイルから置き換えるので途中で失敗しても壊れません)。\n"
+    "                    終了コード: 0 成功、1 RID のレコードがない (何も書きません)、\n"
+    "                    2 読み込みの失敗、74 書き込めない。\n"
     "  import IN OUT.mld --template TEMPLATE_ID [--sheet NAME]\n"
     "                    Excel ブック (.xlsx) か CSV (UTF-8 または Shift_JIS) の表を、テンプレートの\n"
     "                    新しい文書として OUT に書きます。項目名 (またはキー) が並ぶ最初の行を見出しとし、\n"
@@ -327,6 +343,7 @@ int dispatch(const std::vector<std::string>& args, Streams io) {
     if (command == "export") return exportDocx(rest, io);
     if (command == "impact") return impactCommand(rest, io);
     if (command == "check") return checkCommand(rest, io);
+    if (command == "suspect") return suspectCommand(rest, io);
     if (command == "import") return importCommand(rest, io);
     return usage(io, "不明なコマンドです: " + command);
 }

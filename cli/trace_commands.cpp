@@ -9,11 +9,13 @@
 #include "core/catalogue/catalogue.h"
 #include "core/json/parse.h"
 #include "core/json/value.h"
+#include "core/io/atomic_write.h"
 #include "core/json/write.h"
 #include "core/project/project.h"
 #include "core/trace/impact_analysis.h"
 #include "core/trace/impact_issues.h"
 #include "core/trace/incomplete_entries.h"
+#include "core/trace/link_stamps.h"
 #include "core/trace/project_documents.h"
 
 namespace quild::cli {
@@ -113,6 +115,30 @@ std::vector<Member> recordMembers(const RecordRef& record) {
             {"ii", record.at.ii ? Value(*record.at.ii) : Value()}};
 }
 
+// A record of a suspect link: who it is and where, without its place in the document.
+Value suspectRecord(const RecordRef& record) {
+    return Value::object(
+        {{"rid", record.rid}, {"docKey", slotKeyName(record.docKey)}, {"no", record.no}, {"label", record.label}});
+}
+
+Value suspectList(const std::vector<SuspectLink>& links) {
+    std::vector<Value> out;
+    out.reserve(links.size());
+    for (const SuspectLink& link : links)
+        out.push_back(Value::object({{"record", suspectRecord(link.record)}, {"upstream", suspectRecord(link.upstream)}}));
+    return Value::array(std::move(out));
+}
+
+// "基本設計\t1-2\t打刻画面\t<rid>": the document, number, label and rid of one side of a link.
+std::string suspectSide(const RecordRef& record) {
+    return std::string(slotLabel(record.docKey)) + "\t" + oneLine(record.no) + "\t" + oneLine(shownLabel(record)) +
+           "\t" + oneLine(record.rid);
+}
+
+std::string suspectLine(const SuspectLink& link) {
+    return suspectSide(link.record) + "\t" + suspectSide(link.upstream) + "\n";
+}
+
 Value textList(const std::vector<std::string>& texts) {
     std::vector<Value> list(texts.begin(), texts.end());
     return Value::array(std::move(list));
@@ -188,7 +214,10 @@ int checkCommand(const std::vector<std::string>& args, Streams io) {
         incomplete.emplace_back(slot, count);
     }
     const std::vector<UnreadableSlot>& unreadable = read->unreadable;
-    const bool failed = !unreadable.empty() || !links.problems().empty() || (parsed->strict && anyIncomplete);
+    // Suspect links ask for a look like incomplete items: they fail the strict check only.
+    const std::vector<SuspectLink> suspect = suspectLinks(read->project);
+    const bool failed = !unreadable.empty() || !links.problems().empty() ||
+                        (parsed->strict && (anyIncomplete || !suspect.empty()));
     const int status = failed ? kProblems : kOk;
 
     if (parsed->json) {
@@ -213,6 +242,7 @@ int checkCommand(const std::vector<std::string>& args, Streams io) {
         for (const auto& [slot, count] : incomplete) counts.push_back({slotKeyName(slot), count ? Value(*count) : Value()});
         const Value out = Value::object({{"problems", Value::array(std::move(problems))},
                                          {"incomplete", Value::object(std::move(counts))},
+                                         {"suspect", suspectList(suspect)},
                                          {"warnings", textList(read->warnings)}});
         return finish(io, json::fileFormText(out), status);
     }
@@ -224,6 +254,10 @@ int checkCommand(const std::vector<std::string>& args, Streams io) {
     else
         text += "リンクの問題: " + std::to_string(links.problems().size()) + " 件\n";
     for (const LinkProblem& problem : links.problems()) text += "⚠ " + oneLine(problem.report()) + "\n";
+    if (!suspect.empty()) {
+        text += "要確認のリンク（上流の内容が変更されています）: " + std::to_string(suspect.size()) + " 件\n";
+        for (const SuspectLink& link : suspect) text += "要確認\t" + suspectLine(link);
+    }
     text += "未完了の項目（レビュー／承諾が OK でない項目）:\n";
     auto unreadableSlot = [&unreadable](SlotKey slot) {
         return std::any_of(unreadable.begin(), unreadable.end(),
@@ -235,6 +269,61 @@ int checkCommand(const std::vector<std::string>& args, Streams io) {
                         : *count == 0 ? std::string("未完了なし（全件OK）")
                                       : "未完了 " + std::to_string(*count) + " 件") + "\n";
     return finish(io, text, status);
+}
+
+int suspectCommand(const std::vector<std::string>& args, Streams io) {
+    std::vector<std::string> rest;
+    std::optional<std::string> confirmRid;
+    bool confirmAll = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--confirm") {
+            if (i + 1 >= args.size() || confirmRid) return usage(io, "--confirm には rid を 1 つ指定してください。");
+            confirmRid = args[++i];
+        } else if (args[i] == "--confirm-all") {
+            confirmAll = true;
+        } else {
+            rest.push_back(args[i]);
+        }
+    }
+    const auto parsed = parseArguments(rest, false, 1, "suspect にはプロジェクトファイルを 1 つ指定してください。", io);
+    if (!parsed) return kUsage;
+    if (confirmRid && confirmAll) return usage(io, "--confirm と --confirm-all は同時に指定できません。");
+    if ((confirmRid || confirmAll) && parsed->json) return usage(io, "--json は確認済みにするときには使えません。");
+    const std::string& path = parsed->positional[0];
+    const auto read = readProjectFile(path, io);
+    if (!read) return kUnreadable;
+    const UpstreamFingerprints current(read->project);
+
+    if (!confirmRid && !confirmAll) {
+        const std::vector<SuspectLink> suspect = suspectLinks(read->project, current);
+        const int status = suspect.empty() ? kOk : kProblems;
+        if (parsed->json)
+            return finish(io,
+                          json::fileFormText(Value::object(
+                              {{"suspect", suspectList(suspect)}, {"warnings", textList(read->warnings)}})),
+                          status);
+        std::string text;
+        for (const SuspectLink& link : suspect) text += suspectLine(link);
+        return finish(io, text, status);
+    }
+
+    if (confirmRid && !current.find(*confirmRid)) {
+        line(io.err, "rid が " + *confirmRid + " のレコードはありません。ファイルは変更していません。");
+        return kProblems;
+    }
+    const Value confirmed = confirmedProject(read->project, current, [&](const Value& item) {
+        return confirmAll || itemRid(item) == *confirmRid;
+    });
+    const std::size_t left = suspectLinks(confirmed, current).size();
+    // Written as a save writes it, slots that could not be read kept as they stand.
+    auto written = writeTextAtomically(path, projectText(confirmed, read->keptSlots));
+    if (!written) {
+        line(io.err, "ファイルを書き込めませんでした: " + written.error().message);
+        return kWriteFailed;
+    }
+    std::string text = confirmAll ? "すべてのレコードを確認済みにしました。" : "レコード " + *confirmRid + " を確認済みにしました。";
+    if (left > 0) text += "要確認のリンクが " + std::to_string(left) + " 件残っています。";
+    return finish(io, text + "\n", kOk);
 }
 
 }  // namespace quild::cli

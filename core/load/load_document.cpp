@@ -10,6 +10,7 @@
 #include "core/json/write.h"
 #include "core/model/document_model.h"
 #include "core/numbering/numbering.h"
+#include "core/trace/link_stamps.h"
 
 namespace quild {
 
@@ -47,7 +48,10 @@ struct Normalizer {
         }
         if (!extraFields.empty()) changes.emplace_back("extra", withDeclaredKeys(stored["extra"], extraFields));
         if (ids && !stored["rid"].truthy()) changes.emplace_back("rid", ids->next());
-        return changes.empty() ? stored : stored.set(changes);
+        const Value out = changes.empty() ? stored : stored.set(changes);
+        // Link stamps that cannot count (not text, of rids not linked) are left out, so that a
+        // broken one is never written back.
+        return stored.has(kLinkStampsKey) ? withCleanStamps(out) : out;
     }
 
     // The items of a group or child group; an error when `items` cannot be walked.

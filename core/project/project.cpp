@@ -10,6 +10,7 @@
 #include "core/json/write.h"
 #include "core/load/load_document.h"
 #include "core/model/document_model.h"
+#include "core/trace/link_stamps.h"
 
 namespace quild {
 
@@ -176,7 +177,9 @@ std::string projectText(const Value& project, const Value& keptSlots) {
     return std::move(sink.text);
 }
 
-bool writeProjectFile(const Value& project, const Value& keptSlots, json::ByteSink& sink) {
+bool writeProjectFile(const Value& edited, const Value& keptSlots, json::ByteSink& sink) {
+    // Stamps of links taken away since the file was read go with them.
+    const Value project = withCleanProjectStamps(edited);
     if (!keptSlots.isObject() || keptSlots.size() == 0 || !project.isObject())
         return json::writeFileForm(project, sink);
     // The file form written member by member, so that the document table can carry the kept

@@ -8,6 +8,7 @@
 #include "core/catalogue/catalogue.h"
 #include "core/load/load_document.h"
 #include "core/review/review_rules.h"
+#include "core/trace/link_stamps.h"
 
 namespace quild {
 
@@ -27,13 +28,19 @@ struct SkeletonMapper {
     std::optional<std::string> sourceTitleKey, targetTitleKey;
     std::string_view sourceNameKey, targetNameKey;
     bool linked = false;
+    const Value* sourceTemplate = nullptr;
 
     Value item(const Value& source) const {
         std::vector<json::Member> members{{"rid", newRecordId()}, {"no", ""}};
         if (targetTitleKey)
             members.push_back({*targetTitleKey, sourceTitleKey ? fieldText(source, *sourceTitleKey) : ""});
         const std::string_view rid = itemRid(source);
-        if (linked && !rid.empty()) members.push_back({"links", Value::array({Value(rid)})});
+        if (linked && !rid.empty()) {
+            members.push_back({"links", Value::array({Value(rid)})});
+            // The copy is made against the source record as it reads now.
+            const std::string stamp = fingerprintText(recordFingerprint(source, sourceTemplate));
+            members.push_back({kLinkStampsKey, Value::object({{Value(rid), Value(stamp)}})});
+        }
         return Value::object(std::move(members));
     }
 
@@ -80,6 +87,7 @@ Result<SkeletonCopy> buildSkeletonCopy(const Value& source, SlotKey sourceSlot, 
     map.sourceNameKey = sourceTemplate ? groupLabelField(*sourceTemplate) : std::string_view("major_category");
     map.targetNameKey = groupLabelField(targetTemplate);
     map.linked = isDownstreamSlot(sourceSlot, targetSlot);
+    map.sourceTemplate = sourceTemplate;
 
     std::vector<Value> groups;
     for (const Value& group : documentGroups(source))

@@ -133,6 +133,7 @@ TEST(CliCheck, JsonNamesEachProblemsRecordAndSlot) {
                       "gi": 0, "ci": null, "ii": 1},
            "upstream": "req-deleted"}],
         "incomplete": {"requirements": 0, "basic_design": 2, "detail_design": null},
+        "suspect": [],
         "warnings": []})"));
 
     // A slot that is there but cannot be read is a problem of its own, never an empty slot; it is
@@ -146,6 +147,7 @@ TEST(CliCheck, JsonNamesEachProblemsRecordAndSlot) {
            "message": "読み込めない文書: 基本設計 — 文書形式が不正なためスキップしました（string）",
            "slot": "basic_design", "reason": "文書形式が不正なためスキップしました（string）"}],
         "incomplete": {"requirements": 1, "basic_design": null, "detail_design": null},
+        "suspect": [],
         "warnings": ["[basic_design] 文書形式が不正なためスキップしました（string）"]})"));
 }
 
@@ -179,7 +181,8 @@ TEST(CliTrace, UnreadableFilesAndWrongArguments) {
     }
 
     CliRun help = runCli({"--help"});
-    for (const char* word : {"impact PROJECT RID [--json]", "check PROJECT [--json] [--strict]"})
+    for (const char* word : {"impact PROJECT RID [--json]", "check PROJECT [--json] [--strict]", "suspect PROJECT [--json]",
+                             "suspect PROJECT --confirm RID", "suspect PROJECT --confirm-all"})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
 }
 
