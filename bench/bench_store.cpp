@@ -100,14 +100,14 @@ int main(int argc, char** argv) {
     report("relocateItem (groups)", "<= 1 ms", measure(runs, [&](int) {
         store.relocateItem(Address::item(5, std::nullopt, 0), Address::group(6), 0);
     }, [&](int) { store.relocateItem(Address::item(6, std::nullopt, 0), Address::group(5), 0); }));
-    report("duplicateGroup", "<= 10 ms", measure(runs, [&](int) { store.duplicateGroup(3); },
-                                                  [&](int) { store.removeGroup(4); }));
-    report("removeGroup", "<= 10 ms", measure(runs, [&](int) { store.removeGroup(4); },
-                                               [&](int) { store.duplicateGroup(3); }));
+    report("duplicateGroup", "<= 10 ms", measure(runs, [&](int) { store.duplicateGroup(Address::group(3)); },
+                                                  [&](int) { store.removeGroup(Address::group(4)); }));
+    report("removeGroup", "<= 10 ms", measure(runs, [&](int) { store.removeGroup(Address::group(4)); },
+                                               [&](int) { store.duplicateGroup(Address::group(3)); }));
     report("setNumberingSeparator", "<= 10 ms",
            measure(runs, [&](int i) { store.setNumberingSeparator(i % 2 ? "-" : "."); }, nullptr));
     // Undo and redo of a group deletion, each timed with the other as the reset.
-    store.removeGroup(4);
+    store.removeGroup(Address::group(4));
     report("undo removeGroup", "<= 10 ms", measure(runs, [&](int) { store.undo(); }, [&](int) { store.redo(); }));
     report("redo removeGroup", "<= 10 ms", measure(runs, [&](int) { store.redo(); }, [&](int) { store.undo(); }));
     return 0;

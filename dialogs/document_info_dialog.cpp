@@ -177,8 +177,6 @@ void DocumentInfoDialog::submit() {
     // The document's change and the dialog's closing are one step.
     applyDocumentInfo(documents_, documentInfoApply(settings_, draft_, openedSeparator_),
                       {.ui = {.closeDialog = true}});
-    // Still open when the store could not take the change at all (no document).
-    ui_.closeDialog();
 }
 
 }  // namespace quild::dialogs

@@ -184,17 +184,16 @@ void GroupDialog::submit() {
         return;
     }
     const Value& values = patch.value();
-    // The change and the dialog's closing are one step.
+    // The change and the dialog's closing are one step; the dialog closes as well when the store
+    // cannot take the change.
     const Gesture apply{.ui = {.closeDialog = true}};
     switch (kind_) {
     case DialogKind::GroupAdd: documents_.addGroup(values, apply); break;
-    case DialogKind::GroupEdit: documents_.updateGroup(at_.gi, values, apply); break;
-    case DialogKind::ChildAdd: documents_.addChildGroup(at_.gi, values, apply); break;
+    case DialogKind::GroupEdit: documents_.updateGroup(at_, values, apply); break;
+    case DialogKind::ChildAdd: documents_.addChildGroup(at_, values, apply); break;
     case DialogKind::ChildEdit: documents_.updateChildGroup(at_, values, apply); break;
     default: return;
     }
-    // Still open when the store could not take the change at all (no document).
-    ui_.closeDialog();
 }
 
 }  // namespace quild::dialogs

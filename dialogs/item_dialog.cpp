@@ -229,7 +229,6 @@ QPushButton* ItemDialog::addRecordLine(QWidget* content, const QString& text, co
 // Leaves the item as stored: the working copy goes with the dialog.
 void ItemDialog::jumpTo(const RecordRef& record) {
     documents_.navigateToRecord(record.docKey, record.at, {.ui = {.closeDialog = true}});
-    ui_.closeDialog();
 }
 
 FieldWidget* ItemDialog::field(const QString& key) const {
@@ -243,7 +242,6 @@ void ItemDialog::submit() {
     if (!templ) return;
     if (!badDateFields(*templ, copy_).empty() && confirm_ && !confirm_(kDateQuestion)) return;
     documents_.updateItem(at_, copy_, {.ui = {.closeDialog = true}});
-    ui_.closeDialog();
 }
 
 }  // namespace quild::dialogs

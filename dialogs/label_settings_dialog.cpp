@@ -97,7 +97,6 @@ void LabelSettingsDialog::setRowText(std::size_t row, const QString& text) {
 void LabelSettingsDialog::submit() {
     // The document's change and the dialog's closing are one step.
     documents_.patchDocument(labelSettingsPatch(rows_), std::nullopt, {.ui = {.closeDialog = true}});
-    ui_.closeDialog();
 }
 
 }  // namespace quild::dialogs

@@ -106,7 +106,6 @@ void MoveItemDialog::submit() {
         return;
     }
     documents_.relocateItem(at_, plan->target, plan->insertIndex, {.ui = {.closeDialog = true}});
-    ui_.closeDialog();
 }
 
 }  // namespace quild::dialogs

@@ -479,7 +479,7 @@ FileLifecycle::Opened FileLifecycle::importDocumentIntoProject() {
                                "」は既にプロジェクトにあります。取り込んだ文書で上書きしますか？";
         if (!native_.askYesNo(question)) return out;
     }
-    store_.addProjectSlot(*slot, loaded.value().document);
+    store_.addSlotDocument(*slot, loaded.value().document);
     out.ok = true;
     return out;
 }

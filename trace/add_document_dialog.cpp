@@ -10,7 +10,6 @@
 #include "appearance/qt_theme.h"
 #include "dialogs/field_widget.h"
 #include "shell/views/icons.h"
-#include "trace/project_access.h"
 #include "trace/slot_choice.h"
 
 namespace quild::trace {
@@ -20,14 +19,14 @@ namespace {
 // The slot's label, marked when the project file holds an unreadable entry there.
 QString missingSlotText(const DocumentState& state, SlotKey slot) {
     const QString label = qs(slotLabel(slot));
-    return slotTaken(state, slot) ? label + QStringLiteral("（上書き）") : label;
+    return state.workspace.slotTaken(slot) ? label + QStringLiteral("（上書き）") : label;
 }
 
 }  // namespace
 
 AddDocumentDialog* AddDocumentDialog::create(QWidget* host, shell::views::ShellContext& context,
                                              shell::FileLifecycle& lifecycle) {
-    if (openProject(context.documents.state()).isNull()) return nullptr;
+    if (!context.documents.state().hasProject()) return nullptr;
     return new AddDocumentDialog(host, context, lifecycle);
 }
 
@@ -43,7 +42,7 @@ AddDocumentDialog::AddDocumentDialog(QWidget* host, shell::views::ShellContext& 
     const DocumentState& state = context_.documents.state();
     std::vector<SlotChoice> missing;
     for (SlotKey slot : kSlotOrder)
-        if (slotDocument(state, slot).isNull()) missing.push_back({slot, missingSlotText(state, slot)});
+        if (state.workspace.slotDocument(slot).isNull()) missing.push_back({slot, missingSlotText(state, slot)});
     if (missing.empty()) {
         column->addWidget(dialogs::hintLabel(
             QStringLiteral("要件定義・基本設計・詳細設計・課題管理表のすべてが揃っています。"), content));
@@ -82,11 +81,11 @@ void AddDocumentDialog::addEmpty(SlotKey slot) {
     const json::Value* templ = slotTemplateOrTell(slot, native);
     if (!templ) return;
     const DocumentState& state = context_.documents.state();
-    if (slotTaken(state, slot) &&
+    if (state.workspace.slotTaken(slot) &&
         !native.askYesNo("「" + std::string(slotLabel(slot)) +
                          "」はプロジェクトファイルにありますが読み込めませんでした。空の文書で置き換えますか？"))
         return;
-    putSlotDocument(context_.documents, slot, blankDocument(*templ));
+    context_.documents.addSlotDocument(slot, blankDocument(*templ));
 }
 
 void AddDocumentDialog::importSheet(SlotKey slot) {
@@ -97,7 +96,7 @@ void AddDocumentDialog::importSheet(SlotKey slot) {
     DocumentStore& documents = context_.documents;
     const json::Value* templ = slotTemplateOrTell(slot, native);
     if (!templ) return;
-    if (slotTaken(documents.state(), slot) &&
+    if (documents.state().workspace.slotTaken(slot) &&
         !native.askYesNo("「" + std::string(slotLabel(slot)) +
                          "」はプロジェクトファイルにありますが読み込めませんでした。取り込む文書で置き換えますか？"))
         return;
@@ -115,7 +114,7 @@ void AddDocumentDialog::importSheet(SlotKey slot) {
         ui.closeDialog();
         return;
     }
-    putSlotDocument(documents, slot, imported->document);
+    documents.addSlotDocument(slot, imported->document);
     if (!imported->warnings.empty())
         native.showMessage(shell::MessageKind::Warning, shell::joinLines(imported->warnings));
     ui.closeDialog();

@@ -15,7 +15,7 @@
 #include "shell/views/icons.h"
 #include "shell/views/shell_layout.h"
 #include "trace/incomplete_list_view.h"
-#include "trace/project_access.h"
+#include "trace/trace_actions.h"
 #include "trace/trace_style.h"
 #include "views/document_column.h"
 #include "views/view_support.h"
@@ -182,7 +182,7 @@ DocumentTabs::DocumentTabs(shell::views::ShellContext& context, QWidget* parent)
         tabs_[i] = new ProjectTab(qs(slotLabel(slot)), strip_);
         tabs_[i]->setObjectName(QStringLiteral("documentTab"));
         connect(tabs_[i], &QAbstractButton::clicked, this, [this, slot] {
-            showSlot(context_.documents, context_.ui, slot);
+            showSlot(context_.documents, slot);
             // The keyboard goes into the document just chosen, not back to the header.
             views::focusDocumentColumn(window());
         });
@@ -191,11 +191,11 @@ DocumentTabs::DocumentTabs(shell::views::ShellContext& context, QWidget* parent)
     row->addSpacing(size::space1);
     duplicate_ = actionButton(QStringLiteral("この文書を複製して別種別を作成"), QStringLiteral("文書を複製"), strip_);
     connect(duplicate_, &QToolButton::clicked, this,
-            [this] { openProjectDialog(context_.ui, DialogKind::ProjectDupDoc); });
+            [this] { context_.ui.openDialog({DialogKind::ProjectDupDoc}); });
     row->addWidget(duplicate_);
     row->addSpacing(size::space1);
     add_ = actionButton(QStringLiteral("文書を追加（タブ追加）"), QStringLiteral("文書を追加"), strip_);
-    connect(add_, &QToolButton::clicked, this, [this] { openProjectDialog(context_.ui, DialogKind::ProjectAddDoc); });
+    connect(add_, &QToolButton::clicked, this, [this] { context_.ui.openDialog({DialogKind::ProjectAddDoc}); });
     row->addWidget(add_);
     row->addStretch(1);
     auto* separator = new QFrame(strip_);
@@ -206,7 +206,7 @@ DocumentTabs::DocumentTabs(shell::views::ShellContext& context, QWidget* parent)
     incompleteTab_->setObjectName(QStringLiteral("incompleteTab"));
     incompleteTab_->setToolTip(QStringLiteral("未完了一覧（レビュー／承諾が OK でない項目を集約）"));
     connect(incompleteTab_, &QAbstractButton::clicked, this, [this] {
-        openIncompleteList(context_.ui);
+        context_.ui.setIncompleteViewOpen(true);
         // The keyboard goes into the list just shown (a press on the strip would otherwise leave it
         // on the window, where the next Tab goes to the header).
         views::actOnShownView<IncompleteListView>(window(),
@@ -227,7 +227,7 @@ DocumentTabs::DocumentTabs(shell::views::ShellContext& context, QWidget* parent)
     showDocuments(context_.documents.state());
     showUi(context_.ui.state());
     documents_ = context_.documents.subscribe([this](const DocumentState& before, const DocumentState& after) {
-        if (!same(openProject(before), openProject(after)) || activeSlot(before) != activeSlot(after))
+        if (!same(before.project(), after.project()) || before.activeSlot() != after.activeSlot())
             showDocuments(after);
     });
     ui_ = context_.ui.subscribe([this](const UiState&, const UiState& after) { showUi(after); });
@@ -248,7 +248,7 @@ ProjectTab* DocumentTabs::tab(SlotKey slot) const {
 void DocumentTabs::showDocuments(const DocumentState& state) {
     bool any = false;
     for (std::size_t i = 0; i < kSlotOrder.size(); ++i) {
-        const json::Value& document = slotDocument(state, kSlotOrder[i]);
+        const json::Value& document = state.workspace.slotDocument(kSlotOrder[i]);
         ShownSlot& shown = shown_[i];
         // Counting walks every item: only a slot whose document changed is counted again.
         if (!same(document, shown.document)) {
@@ -259,16 +259,16 @@ void DocumentTabs::showDocuments(const DocumentState& state) {
         tabs_[i]->setBadge(shown.badge);
         any = any || !document.isNull();
     }
-    const std::optional<SlotKey> active = activeSlot(state);
+    const std::optional<SlotKey> active = state.activeSlot();
     duplicate_->setVisible(active && isDesignSlot(*active));
-    strip_->setVisible(!openProject(state).isNull() && any);
+    strip_->setVisible(state.hasProject() && any);
     showUi(context_.ui.state());
 }
 
 void DocumentTabs::showUi(const UiState& ui) {
     const DocumentState& state = context_.documents.state();
     const bool listShown = shell::views::chooseBody(state, ui) == shell::views::BodyKind::IncompleteList;
-    const std::optional<SlotKey> active = activeSlot(state);
+    const std::optional<SlotKey> active = state.activeSlot();
     for (std::size_t i = 0; i < kSlotOrder.size(); ++i) tabs_[i]->setActive(!listShown && active == kSlotOrder[i]);
     incompleteTab_->setActive(listShown);
 }
@@ -285,13 +285,13 @@ void DocumentTabs::showLook(const appearance::AppearanceState& look) {
 
 void DocumentTabs::step(int delta) {
     const DocumentState& state = context_.documents.state();
-    if (!strip_->isVisible() || !activeSlot(state)) return;
+    if (!strip_->isVisible() || !state.activeSlot()) return;
     const int n = int(kSlotOrder.size());
-    const int from = int(slotIndex(*activeSlot(state)));
+    const int from = int(slotIndex(*state.activeSlot()));
     for (int k = 1; k <= n; ++k) {
         const SlotKey slot = kSlotOrder[std::size_t(((from + k * delta) % n + n) % n)];
-        if (!slotDocument(state, slot).isNull()) {
-            showSlot(context_.documents, context_.ui, slot);
+        if (!state.workspace.slotDocument(slot).isNull()) {
+            showSlot(context_.documents, slot);
             return;
         }
     }

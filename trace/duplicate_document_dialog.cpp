@@ -8,13 +8,12 @@
 #include "core/trace/trace_edits.h"
 #include "appearance/qt_text.h"
 #include "dialogs/field_widget.h"
-#include "trace/project_access.h"
 #include "trace/slot_choice.h"
 
 namespace quild::trace {
 
 DuplicateDocumentDialog* DuplicateDocumentDialog::create(QWidget* host, shell::views::ShellContext& context) {
-    if (openProject(context.documents.state()).isNull()) return nullptr;
+    if (!context.documents.state().hasProject()) return nullptr;
     return new DuplicateDocumentDialog(host, context);
 }
 
@@ -27,8 +26,8 @@ DuplicateDocumentDialog::DuplicateDocumentDialog(QWidget* host, shell::views::Sh
     connect(this, &ModalFrame::closeRequested, this, [this] { context_.ui.closeDialog(); });
 
     const DocumentState& state = context_.documents.state();
-    const std::optional<SlotKey> active = activeSlot(state);
-    if (!active || !isDesignSlot(*active) || slotDocument(state, *active).isNull()) {
+    const std::optional<SlotKey> active = state.activeSlot();
+    if (!active || !isDesignSlot(*active) || state.workspace.slotDocument(*active).isNull()) {
         column->addWidget(dialogs::hintLabel(
             QStringLiteral("複製元が設計書系（要件/基本/詳細）ではないため複製できません。"), content));
         return;
@@ -39,7 +38,7 @@ DuplicateDocumentDialog::DuplicateDocumentDialog(QWidget* host, shell::views::Sh
     for (SlotKey target : designSlots()) {
         if (target == *source_) continue;
         QString text = qs(slotLabel(target));
-        if (slotTaken(state, target)) text += QStringLiteral("（上書き）");
+        if (state.workspace.slotTaken(target)) text += QStringLiteral("（上書き）");
         if (isDownstreamSlot(*source_, target)) text += QStringLiteral("（リンク付与）");
         targets.push_back({target, text});
     }
@@ -61,7 +60,7 @@ void DuplicateDocumentDialog::copyTo(SlotKey target) {
     if (!templ) return;
     const DocumentState& state = context_.documents.state();
     // Declining leaves everything as it is, the dialog included.
-    if (slotTaken(state, target) &&
+    if (state.workspace.slotTaken(target) &&
         !native.askYesNo("「" + std::string(slotLabel(target)) + "」は既にあります。複製で上書きしますか？"))
         return;
     // One undo step; the store closes this dialog as the copy becomes the active document.

@@ -138,7 +138,7 @@ ImpactView::ImpactView(shell::views::ShellContext& context, QWidget* parent) : Q
 
     head_ = new ViewHead(QStringLiteral("影響分析の起点"), {qs(kModes[0].tab), qs(kModes[1].tab)},
                          [this](int index) { selectMode(static_cast<Mode>(index)); },
-                         [this] { closeImpactView(context_.ui); }, this);
+                         [this] { context_.ui.setImpactViewOpen(false); }, this);
     column->addWidget(head_);
 
     body_ = new QStackedWidget(this);
@@ -215,7 +215,7 @@ ImpactView::ImpactView(shell::views::ShellContext& context, QWidget* parent) : Q
     column->addWidget(body_, 1);
 
     shell::views::addWindowShortcut(this, QKeySequence(Qt::Key_Escape), context_,
-                                    [this] { closeImpactView(context_.ui); });
+                                    [this] { context_.ui.setImpactViewOpen(false); });
 
     showLook(context_.appearance.state());
     selectMode(Mode::FromRequirements);
@@ -247,10 +247,10 @@ void ImpactView::selectOrigin(const std::string& rid) {
 }
 
 void ImpactView::showProject(const DocumentState& state, bool force) {
-    const Value& project = openProject(state);
+    const Value& project = state.project();
     if (!force && shown_ && same(project, shownProject_)) return;
     const SlotKey originSlot = modeInfo(mode_).origin;
-    const Value& originDocument = slotDocument(state, originSlot);
+    const Value& originDocument = state.workspace.slotDocument(originSlot);
     if (force || !shown_ || !same(originDocument, shownOriginDocument_))
         originModel_->setRecords(slotRecords(project, originSlot));
     shown_ = true;
@@ -307,7 +307,7 @@ void ImpactView::jumpTo(std::size_t position) {
     if (position >= result_.affected.size()) return;
     const RecordRef record = result_.affected[position];
     QWidget* shell = window();
-    goToEntry(context_.documents, record.docKey, record.at);
+    context_.documents.navigateToRecord(record.docKey, record.at);
     // The keyboard goes with the user to the record opened.
     views::focusDocumentColumn(shell);
 }
@@ -315,7 +315,7 @@ void ImpactView::jumpTo(std::size_t position) {
 void ImpactView::makeIssue(std::size_t position) {
     if (position >= result_.affected.size() || !effective_) return;
     const DocumentState& state = context_.documents.state();
-    const Value& tracker = slotDocument(state, SlotKey::IssueTracker);
+    const Value& tracker = state.workspace.slotDocument(SlotKey::IssueTracker);
     if (tracker.isNull()) {
         context_.native.showMessage(shell::MessageKind::Warning,
                                     "このプロジェクトに課題管理表がありません。先に課題管理表を含めて作成/取り込みしてください。");

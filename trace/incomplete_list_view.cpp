@@ -10,7 +10,7 @@
 
 #include "core/catalogue/catalogue.h"
 #include "appearance/qt_theme.h"
-#include "trace/project_access.h"
+#include "core/store/document_store.h"
 #include "trace/trace_style.h"
 #include "trace/trace_view_parts.h"
 #include "views/document_column.h"
@@ -138,11 +138,11 @@ views::ItemBar* IncompleteListView::revealRow(SlotKey slot, std::size_t index) {
 }
 
 void IncompleteListView::showDocuments(const DocumentState& state) {
-    const json::Value& project = openProject(state);
+    const json::Value& project = state.project();
     if (same(project, shownProject_)) return;
     shownProject_ = project;
     for (Section& s : sections_) {
-        const json::Value& document = project.isNull() ? project : slotDocument(state, s.slot);
+        const json::Value& document = project.isNull() ? project : state.workspace.slotDocument(s.slot);
         // Only a document that changed is walked again.
         if (s.built && same(document, s.document)) continue;
         s.built = true;
@@ -290,7 +290,7 @@ void IncompleteListView::openRow(const RowKey& key) {
     const SlotKey slot = s.slot;
     const Address at = s.places[key.index];
     QWidget* shell = window();
-    goToEntry(context_.documents, slot, at);
+    context_.documents.navigateToRecord(slot, at);
     // The keyboard goes with the user to the item opened.
     views::focusDocumentColumn(shell);
 }

@@ -37,7 +37,7 @@ LinkEditorView::LinkEditorView(shell::views::ShellContext& context, QWidget* par
 
     head_ = new ViewHead(QStringLiteral("リンクするレベル"), pairCaptions(),
                          [this](int index) { selectPair(static_cast<std::size_t>(index)); },
-                         [this] { closeLinkEditor(context_.ui); }, this);
+                         [this] { context_.ui.setLinkEditorOpen(false); }, this);
     head_->setHint(QStringLiteral("上流の●から下流の●へドラッグでリンク／線クリックで削除"));
     column->addWidget(head_);
 
@@ -62,7 +62,7 @@ LinkEditorView::LinkEditorView(shell::views::ShellContext& context, QWidget* par
     column->addWidget(body_, 1);
 
     shell::views::addWindowShortcut(this, QKeySequence(Qt::Key_Escape), context_,
-                                    [this] { closeLinkEditor(context_.ui); });
+                                    [this] { context_.ui.setLinkEditorOpen(false); });
 
     showLook(context_.appearance.state());
     showProject(context_.documents.state(), true);
@@ -89,10 +89,10 @@ void LinkEditorView::selectPair(std::size_t index) {
 bool LinkEditorView::showsColumns() const { return body_->currentWidget() == canvas_; }
 
 void LinkEditorView::showProject(const DocumentState& state, bool force) {
-    const Value& project = openProject(state);
+    const Value& project = state.project();
     const LinkPair& pair = kLinkPairs[pair_];
-    const Value& upstream = slotDocument(state, pair.upstream);
-    const Value& downstream = slotDocument(state, pair.downstream);
+    const Value& upstream = state.workspace.slotDocument(pair.upstream);
+    const Value& downstream = state.workspace.slotDocument(pair.downstream);
     if (!force && shown_ && same(upstream, shownUpstream_) && same(downstream, shownDownstream_)) return;
     shown_ = true;
     shownUpstream_ = upstream;

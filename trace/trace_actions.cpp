@@ -14,7 +14,7 @@ namespace {
 
 // The downstream record's item as stored now, or null when it is gone.
 const Value* storedItem(const DocumentState& state, const RecordRef& record) {
-    const Value& document = slotDocument(state, record.docKey);
+    const Value& document = state.workspace.slotDocument(record.docKey);
     if (document.isNull()) return nullptr;
     return itemAt(document, record.at);
 }
@@ -27,6 +27,10 @@ bool setLinks(DocumentStore& documents, const RecordRef& record, const std::opti
 
 }  // namespace
 
+void showSlot(DocumentStore& documents, SlotKey slot) {
+    documents.selectActiveSlot(slot, {.ui = {.closeIncompleteView = true}});
+}
+
 bool linkRecords(DocumentStore& documents, const RecordRef& downstream, std::string_view upstreamRid) {
     const Value* item = storedItem(documents.state(), downstream);
     return item && setLinks(documents, downstream, linksAdding(*item, upstreamRid));
@@ -36,8 +40,5 @@ bool unlinkRecords(DocumentStore& documents, const RecordRef& downstream, std::s
     const Value* item = storedItem(documents.state(), downstream);
     return item && setLinks(documents, downstream, linksRemoving(*item, upstreamRid));
 }
-
-void closeLinkEditor(UiStore& ui) { ui.setLinkEditorOpen(false); }
-void closeImpactView(UiStore& ui) { ui.setImpactViewOpen(false); }
 
 }  // namespace quild::trace

@@ -238,7 +238,7 @@ void DocumentColumn::showState(const DocumentState& state) {
     } forget{keepFocus_};
     // Another file: the places remembered were in documents no longer open.
     if (state.filePath != state_.filePath || !state.hasProject()) shownPlaces_.clear();
-    const bool otherDocument = state.activeDocKey() != state_.activeDocKey();
+    const bool otherDocument = state.activeSlot() != state_.activeSlot();
     if (otherDocument) rememberScroll();
     // A field of the open page that holds the keyboard may go with this change (the item closes,
     // another document shows): the keyboard then stays in the column, never falls to the header.
@@ -289,15 +289,15 @@ void focusDocumentColumn(QWidget* window) {
 
 // Each document of a project keeps the place it was read at while another one is shown.
 void DocumentColumn::rememberScroll() {
-    if (!state_.activeDocKey()) return;
+    if (!state_.activeSlot()) return;
     stopFollowing();
-    shownPlaces_[*state_.activeDocKey()] = {state_.selection, verticalScrollBar()->value()};
+    shownPlaces_[*state_.activeSlot()] = {state_.selection, verticalScrollBar()->value()};
 }
 
 // Back where the document was left when the same part of it is shown, else at its top.
 void DocumentColumn::restoreScroll() {
     stopFollowing();
-    const auto key = state_.activeDocKey();
+    const auto key = state_.activeSlot();
     const auto place = key ? shownPlaces_.find(*key) : shownPlaces_.end();
     const bool same = place != shownPlaces_.end() && place->second.selection == state_.selection;
     verticalScrollBar()->setValue(same ? place->second.scroll : 0);

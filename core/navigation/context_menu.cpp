@@ -70,23 +70,24 @@ void runContextMenuEntry(MenuCommand command, const ContextMenuRequest& request,
         ui.openDialog({DialogKind::ItemMove, at});
         return;
     case MenuCommand::Duplicate:
-        if (target == MenuTarget::Group) documents.duplicateGroup(at.gi, closing);
+        if (target == MenuTarget::Group) documents.duplicateGroup(at, closing);
         if (target == MenuTarget::ChildGroup) documents.duplicateChildGroup(at, closing);
         if (target == MenuTarget::Item) documents.duplicateItem(at, closing);
         break;
     case MenuCommand::MoveUp:
     case MenuCommand::MoveDown:
-        if (target == MenuTarget::Group) documents.moveGroup(at.gi, delta, closing);
+        if (target == MenuTarget::Group) documents.moveGroup(at, delta, closing);
         if (target == MenuTarget::ChildGroup) documents.moveChildGroup(at, delta, closing);
         if (target == MenuTarget::Item) documents.moveItem(at, delta, closing);
         break;
     case MenuCommand::Remove:
-        if (target == MenuTarget::Group) documents.removeGroup(at.gi, closing);
+        if (target == MenuTarget::Group) documents.removeGroup(at, closing);
         if (target == MenuTarget::ChildGroup) documents.removeChildGroup(at, closing);
         if (target == MenuTarget::Item) documents.removeItem(at, closing);
         break;
     }
-    // Already closed by the store's step, unless the action could not run at all.
+    // Already closed by the store's step, even one that could not run; a command that does not apply
+    // to the target closes it here.
     ui.closeContextMenu();
 }
 

@@ -19,7 +19,7 @@ const Value* templateOf(const Value& document) {
     return document.isNull() ? nullptr : findTemplate(document["template_id"].str());
 }
 
-const Value& slotDocument(const Value& project, SlotKey slot) {
+const Value& documentIn(const Value& project, SlotKey slot) {
     return projectSlotDocument(project, slotKeyName(slot));
 }
 
@@ -51,7 +51,7 @@ std::size_t stepWeight(const Workspace& before, const Workspace& after) {
     std::size_t weight = 1;
     if (!after.hasProject()) return weight + itemsNotShared(before.document(), after.document());
     for (SlotKey slot : kSlotOrder)
-        weight += itemsNotShared(slotDocument(before.project(), slot), slotDocument(after.project(), slot));
+        weight += itemsNotShared(before.slotDocument(slot), after.slotDocument(slot));
     return weight;
 }
 
@@ -82,7 +82,7 @@ Value patched(Value document, const DocumentPatch& patch) {
 
 std::optional<SlotKey> firstFilledSlot(const Value& project) {
     for (SlotKey slot : kSlotOrder)
-        if (!slotDocument(project, slot).isNull()) return slot;
+        if (!documentIn(project, slot).isNull()) return slot;
     return std::nullopt;
 }
 
@@ -106,7 +106,15 @@ Workspace Workspace::ofProject(const Value& project, const Value& keptSlots) {
 const Value& Workspace::document() const {
     if (project_.isNull()) return single_;
     static const Value none;
-    return active_ ? slotDocument(project_, *active_) : none;
+    return active_ ? documentIn(project_, *active_) : none;
+}
+
+const Value& Workspace::slotDocument(SlotKey slot) const {
+    return documentIn(project_, slot);
+}
+
+bool Workspace::slotTaken(SlotKey slot) const {
+    return !slotDocument(slot).isNull() || keptSlots_.has(slotKeyName(slot));
 }
 
 Workspace Workspace::withDocument(const Value& document) const {
@@ -372,10 +380,10 @@ void DocumentStore::travel(std::deque<Step>& from, std::deque<Step>& to, bool fo
 
 // ---- project -----------------------------------------------------------------------------------
 
-void DocumentStore::selectActiveDoc(SlotKey slot, const Gesture& gesture) {
+void DocumentStore::selectActiveSlot(SlotKey slot, const Gesture& gesture) {
     guard([&] {
         const DocumentState& s = state();
-        if (!s.hasProject() || s.activeDocKey() == slot || slotDocument(s.project(), slot).isNull()) return;
+        if (s.activeSlot() == slot || s.workspace.slotDocument(slot).isNull()) return refuse(gesture);
         DocumentState next = s;
         next.workspace = s.workspace.withActiveSlot(slot);
         next.selection = firstGroupOf(next.document());
@@ -389,10 +397,9 @@ void DocumentStore::setRecordLinks(SlotKey slot, const Address& at, const std::v
                                    const Gesture& gesture) {
     guard([&] {
         const DocumentState& s = state();
-        if (!s.hasProject()) return;
-        const Value& document = slotDocument(s.project(), slot);
+        const Value& document = s.workspace.slotDocument(slot);
         const Value* stored = itemAt(document, at);
-        if (!stored) return;
+        if (!stored) return refuse(gesture);
         Value item = *stored;
         if (rids.empty()) {
             item = item.remove("links");
@@ -409,7 +416,7 @@ void DocumentStore::setRecordLinks(SlotKey slot, const Address& at, const std::v
 void DocumentStore::navigateToRecord(SlotKey slot, const Selection& selection, const Gesture& gesture) {
     guard([&] {
         const DocumentState& s = state();
-        if (!s.hasProject() || slotDocument(s.project(), slot).isNull()) return;
+        if (s.workspace.slotDocument(slot).isNull()) return refuse(gesture);
         DocumentState next = s;
         next.workspace = s.workspace.withActiveSlot(slot);
         next.selection = selection;
@@ -419,20 +426,20 @@ void DocumentStore::navigateToRecord(SlotKey slot, const Selection& selection, c
     });
 }
 
-void DocumentStore::replaceSlotDoc(SlotKey slot, const Value& document, const Gesture& gesture) {
+void DocumentStore::updateSlotDocument(SlotKey slot, const Value& document, const Gesture& gesture) {
     guard([&] {
         const DocumentState& s = state();
-        if (!s.hasProject() || slotDocument(s.project(), slot).isNull()) return;
+        if (s.workspace.slotDocument(slot).isNull()) return refuse(gesture);
         DocumentState next = s;
         next.workspace = s.workspace.withSlotDocument(slot, document);
         commit(std::move(next), gesture);
     });
 }
 
-void DocumentStore::addProjectSlot(SlotKey slot, const Value& document, const Gesture& gesture) {
+void DocumentStore::addSlotDocument(SlotKey slot, const Value& document, const Gesture& gesture) {
     guard([&] {
         const DocumentState& s = state();
-        if (!s.hasProject()) return;
+        if (!s.hasProject()) return refuse(gesture);
         DocumentState next = s;
         // The user chose to put a document where an unreadable entry was kept: it replaces it.
         next.workspace = s.workspace.withSlotDocument(slot, document).withoutKeptSlot(slot).withActiveSlot(slot);
@@ -448,7 +455,7 @@ void DocumentStore::addProjectSlot(SlotKey slot, const Value& document, const Ge
 void DocumentStore::patchDocument(const DocumentPatch& patch, std::optional<std::string_view> separator,
                                   const Gesture& gesture) {
     guard([&] {
-        if (!state().hasDocument()) return;
+        if (!state().hasDocument()) return refuse(gesture);
         Value document = patched(state().document(), patch);
         if (separator && state().templ()) document = changeSeparator(document, *state().templ(), *separator);
         commitDocument(document, Rule::Always, state().selection, gesture);
@@ -457,7 +464,7 @@ void DocumentStore::patchDocument(const DocumentPatch& patch, std::optional<std:
 
 void DocumentStore::setNumberingSeparator(std::string_view separator, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit()) return;
+        if (!canEdit()) return refuse(gesture);
         commitDocument(changeSeparator(state().document(), *state().templ(), separator), Rule::Always, state().selection,
                        gesture);
     });
@@ -489,47 +496,48 @@ void DocumentStore::selectItem(std::optional<std::size_t> ii) {
 
 void DocumentStore::addGroup(const Value& initial, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit()) return;
+        if (!canEdit()) return refuse(gesture);
         const Value& templ = *state().templ();
         Value result = appendGroup(state().document(), templ, overlaid(blankGroup(templ), initial));
         commitDocument(result, Rule::Always, Address::group(lastIndex(documentGroups(result).size())), gesture);
     });
 }
 
-void DocumentStore::updateGroup(std::size_t gi, const Value& patch, const Gesture& gesture) {
+void DocumentStore::updateGroup(const Address& group, const Value& patch, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit()) return;
-        commitDocument(patchGroup(state().document(), gi, patch, *state().templ()), Rule::Always, state().selection,
+        if (!canEdit()) return refuse(gesture);
+        commitDocument(patchGroup(state().document(), group.gi, patch, *state().templ()), Rule::Always, state().selection,
                        gesture);
     });
 }
 
-void DocumentStore::removeGroup(std::size_t gi, const Gesture& gesture) {
+void DocumentStore::removeGroup(const Address& group, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit()) return;
-        commitDocument(deleteGroup(state().document(), gi, *state().templ()), Rule::Always, std::nullopt, gesture);
+        if (!canEdit()) return refuse(gesture);
+        commitDocument(deleteGroup(state().document(), group.gi, *state().templ()), Rule::Always, std::nullopt, gesture);
     });
 }
 
-void DocumentStore::moveGroup(std::size_t gi, int delta, const Gesture& gesture) {
+void DocumentStore::moveGroup(const Address& group, int delta, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit()) return;
-        commitDocument(swapGroup(state().document(), gi, delta, *state().templ()), Rule::OnChange,
-                       Address::group(gi + delta), gesture);
+        if (!canEdit()) return refuse(gesture);
+        commitDocument(swapGroup(state().document(), group.gi, delta, *state().templ()), Rule::OnChange,
+                       Address::group(group.gi + delta), gesture);
     });
 }
 
-void DocumentStore::duplicateGroup(std::size_t gi, const Gesture& gesture) {
+void DocumentStore::duplicateGroup(const Address& group, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit()) return;
-        commitDocument(copyGroup(state().document(), gi, *state().templ()), Rule::OnChange, Address::group(gi + 1),
-                       gesture);
+        if (!canEdit()) return refuse(gesture);
+        commitDocument(copyGroup(state().document(), group.gi, *state().templ()), Rule::OnChange,
+                       Address::group(group.gi + 1), gesture);
     });
 }
 
-void DocumentStore::addChildGroup(std::size_t gi, const Value& initial, const Gesture& gesture) {
+void DocumentStore::addChildGroup(const Address& group, const Value& initial, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit()) return;
+        if (!canEdit()) return refuse(gesture);
+        const std::size_t gi = group.gi;
         const Value& templ = *state().templ();
         Value result = appendChildGroup(state().document(), gi, templ, overlaid(blankChildGroup(templ), initial));
         const Value* group = containerAt(result, Address::group(gi));
@@ -540,7 +548,7 @@ void DocumentStore::addChildGroup(std::size_t gi, const Value& initial, const Ge
 
 void DocumentStore::updateChildGroup(const Address& child, const Value& patch, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit() || !child.ci) return;
+        if (!canEdit() || !child.ci) return refuse(gesture);
         commitDocument(patchChildGroup(state().document(), child.gi, *child.ci, patch, *state().templ()), Rule::Always,
                        state().selection, gesture);
     });
@@ -548,7 +556,7 @@ void DocumentStore::updateChildGroup(const Address& child, const Value& patch, c
 
 void DocumentStore::removeChildGroup(const Address& child, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit() || !child.ci) return;
+        if (!canEdit() || !child.ci) return refuse(gesture);
         const Selection& now = state().selection;
         const Selection after = now ? Selection(Address::group(now->gi)) : std::nullopt;
         commitDocument(deleteChildGroup(state().document(), child.gi, *child.ci, *state().templ()), Rule::OnChange,
@@ -558,7 +566,7 @@ void DocumentStore::removeChildGroup(const Address& child, const Gesture& gestur
 
 void DocumentStore::moveChildGroup(const Address& child, int delta, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit() || !child.ci) return;
+        if (!canEdit() || !child.ci) return refuse(gesture);
         commitDocument(swapChildGroup(state().document(), child.gi, *child.ci, delta, *state().templ()),
                        Rule::OnChange, Address::child(child.gi, *child.ci + delta), gesture);
     });
@@ -566,7 +574,7 @@ void DocumentStore::moveChildGroup(const Address& child, int delta, const Gestur
 
 void DocumentStore::duplicateChildGroup(const Address& child, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit() || !child.ci) return;
+        if (!canEdit() || !child.ci) return refuse(gesture);
         commitDocument(copyChildGroup(state().document(), child.gi, *child.ci, *state().templ()), Rule::OnChange,
                        Address::child(child.gi, *child.ci + 1), gesture);
     });
@@ -574,7 +582,7 @@ void DocumentStore::duplicateChildGroup(const Address& child, const Gesture& ges
 
 void DocumentStore::addItem(const Address& container, const Value& initial, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit()) return;
+        if (!canEdit()) return refuse(gesture);
         const Value& templ = *state().templ();
         const Address place = container.container();
         Value result = appendItem(state().document(), place, templ, overlaid(blankItem(templ), initial));
@@ -586,7 +594,7 @@ void DocumentStore::addItem(const Address& container, const Value& initial, cons
 
 void DocumentStore::updateItem(const Address& item, const Value& record, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit()) return;
+        if (!canEdit()) return refuse(gesture);
         commitDocument(replaceItem(state().document(), item, record, *state().templ()), Rule::Always,
                        state().selection, gesture);
     });
@@ -594,14 +602,14 @@ void DocumentStore::updateItem(const Address& item, const Value& record, const G
 
 void DocumentStore::removeItem(const Address& item, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit()) return;
+        if (!canEdit()) return refuse(gesture);
         commitDocument(deleteItem(state().document(), item, *state().templ()), Rule::Always, item.container(), gesture);
     });
 }
 
 void DocumentStore::moveItem(const Address& item, int delta, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit() || !item.ii) return;
+        if (!canEdit() || !item.ii) return refuse(gesture);
         commitDocument(swapItem(state().document(), item, delta, *state().templ()), Rule::OnChange,
                        item.container().withItem(*item.ii + delta), gesture);
     });
@@ -610,7 +618,7 @@ void DocumentStore::moveItem(const Address& item, int delta, const Gesture& gest
 void DocumentStore::relocateItem(const Address& item, const Address& target, std::size_t position,
                                  const Gesture& gesture) {
     guard([&] {
-        if (!canEdit() || !item.ii) return;
+        if (!canEdit() || !item.ii) return refuse(gesture);
         Value result = moveItemTo(state().document(), item, target, position, *state().templ());
         // Within one container the positions count the slots before the move.
         const bool within = item.container() == target.container();
@@ -623,7 +631,7 @@ void DocumentStore::relocateItem(const Address& item, const Address& target, std
 
 void DocumentStore::duplicateItem(const Address& item, const Gesture& gesture) {
     guard([&] {
-        if (!canEdit() || !item.ii) return;
+        if (!canEdit() || !item.ii) return refuse(gesture);
         commitDocument(copyItem(state().document(), item, *state().templ()), Rule::OnChange,
                        item.container().withItem(*item.ii + 1), gesture);
     });
@@ -631,7 +639,7 @@ void DocumentStore::duplicateItem(const Address& item, const Gesture& gesture) {
 
 void DocumentStore::addTable(const Address& item, const Value& table, const Gesture& gesture) {
     guard([&] {
-        if (!state().hasDocument()) return;
+        if (!state().hasDocument()) return refuse(gesture);
         commitDocument(
             appendAttachment(state().document(), Attachment::Table, item, table.isNull() ? blankTable() : table),
             Rule::OnChange, state().selection, gesture);
@@ -640,7 +648,7 @@ void DocumentStore::addTable(const Address& item, const Value& table, const Gest
 
 void DocumentStore::updateTable(const Address& item, std::size_t ti, const Value& table, const Gesture& gesture) {
     guard([&] {
-        if (!state().hasDocument()) return;
+        if (!state().hasDocument()) return refuse(gesture);
         commitDocument(replaceAttachment(state().document(), Attachment::Table, item, ti, table), Rule::OnChange,
                        state().selection, gesture);
     });
@@ -648,7 +656,7 @@ void DocumentStore::updateTable(const Address& item, std::size_t ti, const Value
 
 void DocumentStore::removeTable(const Address& item, std::size_t ti, const Gesture& gesture) {
     guard([&] {
-        if (!state().hasDocument()) return;
+        if (!state().hasDocument()) return refuse(gesture);
         commitDocument(deleteAttachment(state().document(), Attachment::Table, item, ti), Rule::OnChange,
                        state().selection, gesture);
     });
@@ -656,7 +664,7 @@ void DocumentStore::removeTable(const Address& item, std::size_t ti, const Gestu
 
 void DocumentStore::addFigure(const Address& item, const Value& figure, const Gesture& gesture) {
     guard([&] {
-        if (!state().hasDocument()) return;
+        if (!state().hasDocument()) return refuse(gesture);
         commitDocument(appendAttachment(state().document(), Attachment::Figure, item, figure), Rule::OnChange,
                        state().selection, gesture);
     });
@@ -664,7 +672,7 @@ void DocumentStore::addFigure(const Address& item, const Value& figure, const Ge
 
 void DocumentStore::updateFigure(const Address& item, std::size_t fi, const Value& figure, const Gesture& gesture) {
     guard([&] {
-        if (!state().hasDocument()) return;
+        if (!state().hasDocument()) return refuse(gesture);
         commitDocument(replaceAttachment(state().document(), Attachment::Figure, item, fi, figure), Rule::OnChange,
                        state().selection, gesture);
     });
@@ -672,7 +680,7 @@ void DocumentStore::updateFigure(const Address& item, std::size_t fi, const Valu
 
 void DocumentStore::removeFigure(const Address& item, std::size_t fi, const Gesture& gesture) {
     guard([&] {
-        if (!state().hasDocument()) return;
+        if (!state().hasDocument()) return refuse(gesture);
         commitDocument(deleteAttachment(state().document(), Attachment::Figure, item, fi), Rule::OnChange,
                        state().selection, gesture);
     });

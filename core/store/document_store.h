@@ -45,6 +45,11 @@ public:
     const Value& project() const { return project_; }  // null without a project
     const Value& keptSlots() const { return keptSlots_; }
     std::optional<SlotKey> activeSlot() const { return active_; }
+    // The document in `slot`; null without a project or when the slot is empty.
+    const Value& slotDocument(SlotKey slot) const;
+    // The slot holds a document, or an entry of the project file that could not be read (kept to be
+    // written back): putting a document there replaces either, so the user is asked first.
+    bool slotTaken(SlotKey slot) const;
     // The template of the current document: a catalogue entry, or none.
     const Value* templ() const { return templ_; }
     bool hasDocument() const { return !document().isNull(); }
@@ -88,7 +93,7 @@ struct DocumentState {
     const Value& document() const { return workspace.document(); }
     const Value& project() const { return workspace.project(); }
     const Value& keptSlots() const { return workspace.keptSlots(); }
-    std::optional<SlotKey> activeDocKey() const { return workspace.activeSlot(); }
+    std::optional<SlotKey> activeSlot() const { return workspace.activeSlot(); }
     const Value* templ() const { return workspace.templ(); }
     bool hasDocument() const { return workspace.hasDocument(); }
     bool hasProject() const { return workspace.hasProject(); }
@@ -169,14 +174,16 @@ public:
     bool takeBackOpenStep(std::string_view mergeKey);
 
     // ---- project
-    // Nothing when the slot is already active or empty (the gesture's view effect included).
-    void selectActiveDoc(SlotKey slot, const Gesture& gesture = {});
+    // Nothing but the gesture's view effect when the slot is already active or empty.
+    void selectActiveSlot(SlotKey slot, const Gesture& gesture = {});
     void setRecordLinks(SlotKey slot, const Address& item, const std::vector<std::string>& rids,
                         const Gesture& gesture = {});
     // The selection is installed as passed, even when it names nothing that exists.
     void navigateToRecord(SlotKey slot, const Selection& selection, const Gesture& gesture = {});
-    void replaceSlotDoc(SlotKey slot, const Value& document, const Gesture& gesture = {});
-    void addProjectSlot(SlotKey slot, const Value& document, const Gesture& gesture = {});
+    // The document of a filled slot replaced; the active slot stays as it is.
+    void updateSlotDocument(SlotKey slot, const Value& document, const Gesture& gesture = {});
+    // `document` put into `slot` (over its document or kept entry) and shown: one undo step.
+    void addSlotDocument(SlotKey slot, const Value& document, const Gesture& gesture = {});
 
     // ---- document level
     // Sets and removes top-level keys; with a separator (and a template) the document is also
@@ -193,13 +200,17 @@ public:
     // The item of the selected group or child group; nothing while no group is selected.
     void selectItem(std::optional<std::size_t> ii);
 
-    // ---- structure: each action acts on the group, child group or item it is given
+    // ---- structure: each action acts on the group, child group or item at the address it is given
+    // (a group action on the group holding that place, a child-group action on the child group).
+    // An action that cannot run (no document, no template, no such place) changes nothing, but the
+    // gesture's view effect still holds: the dialog or menu that asked for it closes all the same.
     void addGroup(const Value& initial = Value(), const Gesture& gesture = {});
-    void updateGroup(std::size_t gi, const Value& patch, const Gesture& gesture = {});
-    void removeGroup(std::size_t gi, const Gesture& gesture = {});
-    void moveGroup(std::size_t gi, int delta, const Gesture& gesture = {});
-    void duplicateGroup(std::size_t gi, const Gesture& gesture = {});
-    void addChildGroup(std::size_t gi, const Value& initial = Value(), const Gesture& gesture = {});
+    void updateGroup(const Address& group, const Value& patch, const Gesture& gesture = {});
+    void removeGroup(const Address& group, const Gesture& gesture = {});
+    void moveGroup(const Address& group, int delta, const Gesture& gesture = {});
+    void duplicateGroup(const Address& group, const Gesture& gesture = {});
+    // A new child group at the end of the group holding `group`.
+    void addChildGroup(const Address& group, const Value& initial = Value(), const Gesture& gesture = {});
     void updateChildGroup(const Address& child, const Value& patch, const Gesture& gesture = {});
     void removeChildGroup(const Address& child, const Gesture& gesture = {});
     void moveChildGroup(const Address& child, int delta, const Gesture& gesture = {});
@@ -247,6 +258,8 @@ private:
     // A document operation's result committed into the current document under `rule`.
     void commitDocument(const Value& result, Rule rule, Selection selection, const Gesture& gesture);
     bool canEdit() const { return state().hasDocument() && state().templ(); }
+    // An action that cannot run: the state stays, the gesture's view effect is installed.
+    void refuse(const Gesture& gesture) { commit(state(), gesture); }
     // Runs one action; memory running out ends it, with the document as it was before.
     template <class Action>
     void guard(Action&& action) {

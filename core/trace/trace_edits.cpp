@@ -12,7 +12,7 @@ ImpactIssueAction raiseImpactIssue(DocumentStore& store, std::string_view origin
     if (tracker.isNull()) return ImpactIssueAction::Exists;
     ImpactIssueChange change = addImpactIssue(tracker, originRid, targetRid, title, impactStatusField(tracker));
     if (change.action != ImpactIssueAction::Exists)
-        store.replaceSlotDoc(SlotKey::IssueTracker, change.document);
+        store.updateSlotDocument(SlotKey::IssueTracker, change.document);
     return change.action;
 }
 
@@ -23,7 +23,7 @@ Result<SkeletonCopy> addSkeletonCopy(DocumentStore& store, SlotKey sourceSlot, c
     const Value& source = projectSlotDocument(s.project(), slotKeyName(sourceSlot));
     if (source.isNull()) return Error{"複製元の文書がありません。"};
     auto copy = buildSkeletonCopy(source, sourceSlot, targetTemplate, targetSlot);
-    if (copy) store.addProjectSlot(targetSlot, copy->document);
+    if (copy) store.addSlotDocument(targetSlot, copy->document);
     return copy;
 }
 

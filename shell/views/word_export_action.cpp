@@ -13,7 +13,7 @@ const FileFilters& wordSaveFilters() {
 void exportCurrentDocument(const DocumentState& state, NativeOps& native, const HostCommand& host,
                            const BusyScope& busy) {
     if (!state.hasDocument() || !state.templ() || !host) return;
-    std::string offered = exportDefaultFileName(state.filePath, state.project(), state.activeDocKey(), state.templ());
+    std::string offered = exportDefaultFileName(state.filePath, state.project(), state.activeSlot(), state.templ());
     std::optional<std::string> chosen = native.saveFileDialog(offered, wordSaveFilters());
     if (!chosen) return;
 

@@ -67,18 +67,18 @@ TEST_F(History, SelectionCommitRuleAndRoundTripOfEveryStructuralAction) {
     const Address a2 = Address::item(0, own, 1), c1 = Address::item(0, 0, 0);
     const Case cases[] = {
         {"addGroup", a2, [&](DocumentStore& s) { s.addGroup(patch); }, Address::group(2), true},
-        {"updateGroup", a2, [&](DocumentStore& s) { s.updateGroup(0, patch); }, a2, true},
-        {"updateGroup refused", a2, [&](DocumentStore& s) { s.updateGroup(9, patch); }, a2, false},
-        {"removeGroup", Address::group(1), [](DocumentStore& s) { s.removeGroup(1); }, std::nullopt, true},
-        {"removeGroup refused (always)", a2, [](DocumentStore& s) { s.removeGroup(9); }, std::nullopt, false},
-        {"moveGroup", Address::group(0), [](DocumentStore& s) { s.moveGroup(0, 1); }, Address::group(1), true},
-        {"moveGroup refused (on change)", a2, [](DocumentStore& s) { s.moveGroup(0, -1); }, a2, false},
-        {"duplicateGroup", Address::group(0), [](DocumentStore& s) { s.duplicateGroup(0); }, Address::group(1),
+        {"updateGroup", a2, [&](DocumentStore& s) { s.updateGroup(Address::group(0), patch); }, a2, true},
+        {"updateGroup refused", a2, [&](DocumentStore& s) { s.updateGroup(Address::group(9), patch); }, a2, false},
+        {"removeGroup", Address::group(1), [](DocumentStore& s) { s.removeGroup(Address::group(1)); }, std::nullopt, true},
+        {"removeGroup refused (always)", a2, [](DocumentStore& s) { s.removeGroup(Address::group(9)); }, std::nullopt, false},
+        {"moveGroup", Address::group(0), [](DocumentStore& s) { s.moveGroup(Address::group(0), 1); }, Address::group(1), true},
+        {"moveGroup refused (on change)", a2, [](DocumentStore& s) { s.moveGroup(Address::group(0), -1); }, a2, false},
+        {"duplicateGroup", Address::group(0), [](DocumentStore& s) { s.duplicateGroup(Address::group(0)); }, Address::group(1),
          true},
-        {"duplicateGroup refused", a2, [](DocumentStore& s) { s.duplicateGroup(9); }, a2, false},
-        {"addChildGroup", Address::group(1), [&](DocumentStore& s) { s.addChildGroup(1, patch); },
+        {"duplicateGroup refused", a2, [](DocumentStore& s) { s.duplicateGroup(Address::group(9)); }, a2, false},
+        {"addChildGroup", Address::group(1), [&](DocumentStore& s) { s.addChildGroup(Address::group(1), patch); },
          Address::child(1, 0), true},
-        {"addChildGroup refused", a2, [&](DocumentStore& s) { s.addChildGroup(9, patch); }, a2, false},
+        {"addChildGroup refused", a2, [&](DocumentStore& s) { s.addChildGroup(Address::group(9), patch); }, a2, false},
         {"updateChildGroup", c1, [&](DocumentStore& s) { s.updateChildGroup(Address::child(0, 0), patch); }, c1,
          true},
         {"removeChildGroup", c1, [](DocumentStore& s) { s.removeChildGroup(Address::child(0, 0)); },
@@ -165,11 +165,11 @@ TEST_F(History, ProjectActionsRoundTripWithTheKeptSlots) {
     };
     const Case cases[] = {
         {"setRecordLinks on another slot", [&] { store.setRecordLinks(SlotKey::Requirements, r1, {"b"}); }},
-        {"replaceSlotDoc", [&] { store.replaceSlotDoc(SlotKey::Requirements, tracker); }},
-        {"addProjectSlot over a kept entry", [&] { store.addProjectSlot(SlotKey::IssueTracker, tracker); }},
+        {"updateSlotDocument", [&] { store.updateSlotDocument(SlotKey::Requirements, tracker); }},
+        {"addSlotDocument over a kept entry", [&] { store.addSlotDocument(SlotKey::IssueTracker, tracker); }},
         {"addGroup in the active slot", [&] { store.addGroup(); }},
     };
-    store.selectActiveDoc(SlotKey::BasicDesign);
+    store.selectActiveSlot(SlotKey::BasicDesign);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const DocumentState before = store.state();
@@ -184,11 +184,11 @@ TEST_F(History, ProjectActionsRoundTripWithTheKeptSlots) {
         store.undo();
     }
     // Undoing the slot's new document brings its unreadable entry back, to be written on save.
-    store.addProjectSlot(SlotKey::IssueTracker, tracker);
+    store.addSlotDocument(SlotKey::IssueTracker, tracker);
     EXPECT_FALSE(store.state().keptSlots().has("issue_tracker"));
     store.undo();
     EXPECT_TRUE(store.state().keptSlots().has("issue_tracker"));
-    EXPECT_EQ(store.state().activeDocKey(), SlotKey::BasicDesign);
+    EXPECT_EQ(store.state().activeSlot(), SlotKey::BasicDesign);
     EXPECT_FALSE(store.state().dirty());
 }
 
@@ -198,9 +198,9 @@ TEST_F(History, UndoReturnsToTheSlotAndSelectionOfTheStep) {
     store.newProject();
     store.addGroup();
     store.addItem(Address::group(0));
-    store.selectActiveDoc(SlotKey::BasicDesign);
+    store.selectActiveSlot(SlotKey::BasicDesign);
     store.undo();
-    EXPECT_EQ(store.state().activeDocKey(), SlotKey::Requirements);
+    EXPECT_EQ(store.state().activeSlot(), SlotKey::Requirements);
     EXPECT_EQ(store.state().selection, Address::group(0));
     EXPECT_TRUE(groupItems(documentGroups(store.state().document())[0]).empty());
     store.redo();
@@ -210,7 +210,7 @@ TEST_F(History, UndoReturnsToTheSlotAndSelectionOfTheStep) {
 TEST_F(History, ARemovedGroupComesBackWithItsRidsAndNumbers) {
     load();
     const Value group = documentGroups(store.state().document())[0];
-    store.removeGroup(0);
+    store.removeGroup(Address::group(0));
     EXPECT_EQ(name(Address::item(0, own, 0)), "b1");
     store.undo();
     const Value& back = documentGroups(store.state().document())[0];
@@ -409,7 +409,7 @@ TEST_F(History, ANewEditDropsWhatCouldBeRedone) {
     EXPECT_TRUE(store.state().canRedo());
     store.select(Address::group(0));  // moving around keeps it
     EXPECT_TRUE(store.state().canRedo());
-    store.removeGroup(0);
+    store.removeGroup(Address::group(0));
     EXPECT_FALSE(store.state().canRedo());
     EXPECT_EQ(store.state().undoSteps, 2u);
 }

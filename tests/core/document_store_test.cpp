@@ -35,8 +35,8 @@ struct Fixture : ::testing::Test {
     // Every document change in a project is written to the active slot as well.
     void expectActiveSlotInStep() {
         const DocumentState& s = store.state();
-        ASSERT_TRUE(s.activeDocKey());
-        EXPECT_TRUE(same(projectSlotDocument(s.project(), slotKeyName(*s.activeDocKey())), s.document()));
+        ASSERT_TRUE(s.activeSlot());
+        EXPECT_TRUE(same(projectSlotDocument(s.project(), slotKeyName(*s.activeSlot())), s.document()));
     }
 };
 
@@ -83,12 +83,12 @@ TEST_F(Fixture, CommitRulesAlwaysVersusOnChange) {
     store.selectChild(0, 0);
     // "on change": a refused swap changes nothing at all.
     int before = notifications;
-    store.moveGroup(0, -1);
+    store.moveGroup(Address::group(0), -1);
     EXPECT_EQ(notifications, before);
     EXPECT_EQ(store.state().selection, Address::child(0, 0));
     EXPECT_FALSE(store.state().dirty());
     // "always": a refused removal still installs its selection, in one notification.
-    store.removeGroup(99);
+    store.removeGroup(Address::group(99));
     EXPECT_EQ(store.state().selection, Selection{});
     EXPECT_EQ(notifications, before + 1);
     // A document that did not change is no unsaved change: the dirty mark is whether the document
@@ -116,9 +116,9 @@ TEST_F(Fixture, SelectionAfterStructuralActions) {
     EXPECT_EQ(store.state().selection, Address::item(0, std::nullopt, 2));
     EXPECT_EQ(item(0, 2)["item_name"].str(), "a1");
 
-    store.duplicateGroup(0);
+    store.duplicateGroup(Address::group(0));
     EXPECT_EQ(store.state().selection, Address::group(1));
-    store.removeGroup(1);
+    store.removeGroup(Address::group(1));
     EXPECT_EQ(store.state().selection, Selection{});
 }
 
@@ -140,7 +140,7 @@ TEST_F(Fixture, AGestureReachesBothStoresBeforeAnyObserverHears) {
         heard.push_back(std::string("document, dialog ") + (ui.state().dialog ? "open" : "closed"));
     });
     Subscription uiSide = ui.subscribe([&](const UiState&, const UiState&) {
-        heard.push_back("ui, slot " + std::string(slotKeyName(*store.state().activeDocKey())));
+        heard.push_back("ui, slot " + std::string(slotKeyName(*store.state().activeSlot())));
     });
     struct Case {
         const char* name;
@@ -149,7 +149,7 @@ TEST_F(Fixture, AGestureReachesBothStoresBeforeAnyObserverHears) {
     const Address item = Address::item(0, std::nullopt, 0);
     const Case cases[] = {
         {"dialog apply", [&] { store.updateItem(item, Value::emptyObject(), {.ui = {.closeDialog = true}}); }},
-        {"switching the slot", [&] { store.selectActiveDoc(SlotKey::BasicDesign); }},
+        {"switching the slot", [&] { store.selectActiveSlot(SlotKey::BasicDesign); }},
         {"a jump to a record", [&] {
              store.navigateToRecord(SlotKey::Requirements, item, {.ui = {.closeDialog = true}});
          }},
@@ -159,8 +159,51 @@ TEST_F(Fixture, AGestureReachesBothStoresBeforeAnyObserverHears) {
         ui.openDialog({DialogKind::ItemEdit, item});
         heard.clear();
         c.gesture();
-        const std::string slot(slotKeyName(*store.state().activeDocKey()));
+        const std::string slot(slotKeyName(*store.state().activeSlot()));
         EXPECT_EQ(heard, (std::vector<std::string>{"document, dialog closed", "ui, slot " + slot}));
+    }
+}
+
+// An action that cannot run changes nothing, but the gesture it came with still has its view
+// effect: the dialog that asked for it closes, as it would have after the change.
+TEST_F(Fixture, ARefusedActionStillClosesTheDialogThatAskedForIt) {
+    const Gesture closing{.ui = {.closeDialog = true}};
+    const Address item = Address::item(0, std::nullopt, 0);
+    const Value tracker = blankDocument(*findTemplate("issue_tracker_full"));
+    struct Case {
+        const char* name;
+        bool inProject;  // a project of one empty requirements document, else nothing open
+        std::function<void()> action;
+    };
+    const Case cases[] = {
+        {"item edit, nothing open", false, [&] { store.updateItem(item, Value::emptyObject(), closing); }},
+        {"item move, nothing open", false, [&] { store.relocateItem(item, Address::group(0), 0, closing); }},
+        {"group edit, nothing open", false, [&] { store.updateGroup(Address::group(0), Value::emptyObject(), closing); }},
+        {"group removal, nothing open", false, [&] { store.removeGroup(Address::group(0), closing); }},
+        {"child group added, nothing open", false, [&] { store.addChildGroup(Address::group(0), Value(), closing); }},
+        {"document info, nothing open", false, [&] { store.patchDocument({{"report_title", Value("x")}}, ".", closing); }},
+        {"table added, nothing open", false, [&] { store.addTable(item, Value(), closing); }},
+        {"child group moved, given a group", true, [&] { store.moveChildGroup(Address::group(0), 1, closing); }},
+        {"item duplicated, given a group", true, [&] { store.duplicateItem(Address::group(0), closing); }},
+        {"jump into an empty slot", true, [&] { store.navigateToRecord(SlotKey::IssueTracker, item, closing); }},
+        {"an empty slot's document replaced", true, [&] { store.updateSlotDocument(SlotKey::IssueTracker, tracker, closing); }},
+        {"an empty slot shown", true, [&] { store.selectActiveSlot(SlotKey::IssueTracker, closing); }},
+        {"links on a missing item", true, [&] { store.setRecordLinks(SlotKey::Requirements, item, {"r-1"}, closing); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.inProject)
+            store.loadProjectParsed(parsed(R"({"schema": "orvikquild.project",
+                "documents": {"requirements": {"template_id": "requirements_doc"}}})"), std::nullopt);
+        else
+            store.closeDocument();
+        ui.openDialog({DialogKind::ItemEdit, item});
+        const DocumentState before = store.state();
+        const int heard = notifications;
+        c.action();
+        EXPECT_FALSE(ui.state().dialog);
+        EXPECT_TRUE(sameState(store.state(), before));
+        EXPECT_EQ(notifications, heard);
     }
 }
 
@@ -177,7 +220,7 @@ TEST_F(Fixture, ProjectKeepsTheActiveSlotInStepWithTheDocument) {
     ui.setImpactViewOpen(true);
     ui.setIncompleteViewOpen(true);
     store.newProject();
-    EXPECT_EQ(store.state().activeDocKey(), SlotKey::Requirements);
+    EXPECT_EQ(store.state().activeSlot(), SlotKey::Requirements);
     EXPECT_FALSE(ui.state().linkEditorOpen);
     EXPECT_FALSE(ui.state().impactViewOpen);
     EXPECT_TRUE(ui.state().incompleteViewOpen);  // stays as it was
@@ -189,9 +232,9 @@ TEST_F(Fixture, ProjectKeepsTheActiveSlotInStepWithTheDocument) {
     EXPECT_TRUE(store.state().dirty());
 
     ui.openDialog({DialogKind::Help});
-    store.selectActiveDoc(SlotKey::Requirements);  // already active: nothing happens
+    store.selectActiveSlot(SlotKey::Requirements);  // already active: nothing happens
     EXPECT_TRUE(ui.state().dialog);
-    store.selectActiveDoc(SlotKey::BasicDesign);
+    store.selectActiveSlot(SlotKey::BasicDesign);
     EXPECT_FALSE(ui.state().dialog);
     EXPECT_EQ(store.state().templ(), findTemplate("basic_design"));
     expectActiveSlotInStep();
@@ -202,7 +245,7 @@ TEST_F(Fixture, RecordLinksOnAnotherSlot) {
     store.addGroup();
     store.addItem(Address::group(0));
     store.markSaved();
-    store.selectActiveDoc(SlotKey::BasicDesign);
+    store.selectActiveSlot(SlotKey::BasicDesign);
     Value active = store.state().document();
 
     store.setRecordLinks(SlotKey::Requirements, Address::item(0, std::nullopt, 0), {"r-1", "r-2"});
@@ -224,25 +267,25 @@ TEST_F(Fixture, NavigateClosesTheFullPaneViewsButKeepsTheDialog) {
     ui.setIncompleteViewOpen(true);
     ui.openDialog({DialogKind::Labels});
     store.navigateToRecord(SlotKey::DetailDesign, Address::item(4, 1, 9));  // positions need not exist
-    EXPECT_EQ(store.state().activeDocKey(), SlotKey::DetailDesign);
+    EXPECT_EQ(store.state().activeSlot(), SlotKey::DetailDesign);
     EXPECT_EQ(store.state().selection, Address::item(4, 1, 9));
     EXPECT_FALSE(ui.state().linkEditorOpen || ui.state().incompleteViewOpen);
     EXPECT_TRUE(ui.state().dialog);
 }
 
-TEST_F(Fixture, AddProjectSlotAndReplaceSlotDoc) {
+TEST_F(Fixture, AddSlotDocumentAndUpdateSlotDocument) {
     store.loadProjectParsed(parsed(R"({"schema": "orvikquild.project", "documents": {}})"), "p.mlproj");
     EXPECT_TRUE(store.state().hasProject());
     EXPECT_FALSE(store.state().hasDocument());
     EXPECT_EQ(store.state().templ(), nullptr);
 
     Value tracker = blankDocument(*findTemplate("issue_tracker_full"));
-    store.replaceSlotDoc(SlotKey::IssueTracker, tracker);  // slot empty: nothing
+    store.updateSlotDocument(SlotKey::IssueTracker, tracker);  // slot empty: nothing
     EXPECT_FALSE(store.state().dirty());
 
     ui.setIncompleteViewOpen(true);
-    store.addProjectSlot(SlotKey::IssueTracker, tracker);
-    EXPECT_EQ(store.state().activeDocKey(), SlotKey::IssueTracker);
+    store.addSlotDocument(SlotKey::IssueTracker, tracker);
+    EXPECT_EQ(store.state().activeSlot(), SlotKey::IssueTracker);
     EXPECT_TRUE(store.state().dirty());
     EXPECT_FALSE(ui.state().incompleteViewOpen);
     expectActiveSlotInStep();
@@ -256,7 +299,7 @@ TEST_F(Fixture, UnreadableSlotsAreKeptBesideTheProjectUntilADocumentTakesTheirPl
     EXPECT_EQ(store.state().project()["documents"].size(), 0u);
     EXPECT_EQ(store.state().keptSlots().size(), 2u);
 
-    store.addProjectSlot(SlotKey::Requirements, blankDocument(*findTemplate("requirements_doc")));
+    store.addSlotDocument(SlotKey::Requirements, blankDocument(*findTemplate("requirements_doc")));
     EXPECT_FALSE(store.state().keptSlots().has("requirements"));
     EXPECT_TRUE(store.state().keptSlots().has("basic_design"));
     store.addGroup();
@@ -297,7 +340,7 @@ TEST_F(Fixture, EditsShareFigureDataInsteadOfCopyingIt) {
     store.updateItem(Address::item(0, std::nullopt, 1), item(0, 1).set("content", Value("changed")));
     store.moveItem(Address::item(0, std::nullopt, 1), -1);
     store.addTable(Address::item(0, std::nullopt, 0));
-    store.duplicateGroup(0);
+    store.duplicateGroup(Address::group(0));
     EXPECT_EQ(item(0, 1)["figures"][0]["data"].str().data(), data.data());
     EXPECT_EQ(item(1, 1)["figures"][0]["data"].str().data(), data.data());
 }

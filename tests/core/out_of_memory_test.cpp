@@ -77,7 +77,7 @@ TEST(StoreOutOfMemory, EveryFailingAllocationLeavesTheDocumentAsItWas) {
         {"addGroup", [](DocumentStore& s) { s.addGroup(); }},
         {"addItem", [](DocumentStore& s) { s.addItem(Address::group(0)); }},
         {"moveItem", [](DocumentStore& s) { s.moveItem(Address::item(0, std::nullopt, 0), 1); }},
-        {"removeGroup", [](DocumentStore& s) { s.removeGroup(0); }},
+        {"removeGroup", [](DocumentStore& s) { s.removeGroup(Address::group(0)); }},
         {"setNumberingSeparator", [](DocumentStore& s) { s.setNumberingSeparator("."); }},
         {"undo", [](DocumentStore& s) { s.undo(); }},
         {"newProject", [](DocumentStore& s) { s.newProject(); }},

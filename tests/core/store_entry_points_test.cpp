@@ -52,7 +52,7 @@ TEST_F(EntryPoints, EachIsOneStepAndOneNotificationThatUndoTakesBackWhole) {
         {"a skeleton copy",
          [](DocumentStore& s) {
              EXPECT_TRUE(addSkeletonCopy(s, SlotKey::Requirements, *findTemplate("basic_design"), SlotKey::BasicDesign).ok());
-             EXPECT_EQ(s.state().activeDocKey(), SlotKey::BasicDesign);
+             EXPECT_EQ(s.state().activeSlot(), SlotKey::BasicDesign);
          }},
     };
     for (const Case& c : cases) {
@@ -122,7 +122,7 @@ TEST(SlotDocuments, EachIsOneStepThatUndoGivesTheSlotBackAsItWas) {
     };
     const Case cases[] = {
         {"an empty document", SlotKey::DetailDesign,
-         [](DocumentStore& s) { s.addProjectSlot(SlotKey::DetailDesign, blankDocument(*findTemplate("detail_design"))); }},
+         [](DocumentStore& s) { s.addSlotDocument(SlotKey::DetailDesign, blankDocument(*findTemplate("detail_design"))); }},
         {"a skeleton copy over a filled slot", SlotKey::BasicDesign,
          [](DocumentStore& s) {
              ASSERT_TRUE(addSkeletonCopy(s, SlotKey::Requirements, *findTemplate("basic_design"), SlotKey::BasicDesign).ok());
@@ -133,7 +133,7 @@ TEST(SlotDocuments, EachIsOneStepThatUndoGivesTheSlotBackAsItWas) {
         UiStore ui;
         DocumentStore store{ui};
         store.loadProjectParsed(parsed(kFilled), "p.mlproj");
-        store.selectActiveDoc(SlotKey::BasicDesign);
+        store.selectActiveSlot(SlotKey::BasicDesign);
         store.select(Address::item(0, std::nullopt, 0));
         const DocumentState before = store.state();
         int notifications = 0;
@@ -142,7 +142,7 @@ TEST(SlotDocuments, EachIsOneStepThatUndoGivesTheSlotBackAsItWas) {
         c.act(store);
         EXPECT_EQ(notifications, 1);
         EXPECT_EQ(store.state().undoSteps, 1u);
-        EXPECT_EQ(store.state().activeDocKey(), c.slot);
+        EXPECT_EQ(store.state().activeSlot(), c.slot);
         const Value slotBefore = projectSlotDocument(before.project(), slotKeyName(c.slot));
         ASSERT_FALSE(same(projectSlotDocument(store.state().project(), slotKeyName(c.slot)), slotBefore));
         const DocumentState after = store.state();
@@ -150,7 +150,7 @@ TEST(SlotDocuments, EachIsOneStepThatUndoGivesTheSlotBackAsItWas) {
         store.undo();
         EXPECT_TRUE(same(projectSlotDocument(store.state().project(), slotKeyName(c.slot)), slotBefore));
         EXPECT_TRUE(same(store.state().workspace, before.workspace));
-        EXPECT_EQ(store.state().activeDocKey(), SlotKey::BasicDesign);
+        EXPECT_EQ(store.state().activeSlot(), SlotKey::BasicDesign);
         EXPECT_EQ(store.state().selection, before.selection);
         EXPECT_FALSE(store.state().dirty());
         store.redo();

@@ -233,7 +233,7 @@ protected:
         auto parsed = json::parse(kProject);
         ASSERT_TRUE(parsed.ok());
         documents.loadProjectParsed(parsed.value(), std::nullopt);
-        documents.selectActiveDoc(SlotKey::IssueTracker);
+        documents.selectActiveSlot(SlotKey::IssueTracker);
     }
 
     // The section's lines, in order; each link-styled jump as "[移動]".
@@ -288,15 +288,15 @@ TEST_F(ItemDialogImpact, JumpGoesToTheRecordAndDropsTheEdits) {
     type("title", QStringLiteral("書き換え"));
     dialog->targetJump()->click();
     EXPECT_TRUE(closed());
-    EXPECT_EQ(documents.state().activeDocKey(), SlotKey::BasicDesign);
+    EXPECT_EQ(documents.state().activeSlot(), SlotKey::BasicDesign);
     EXPECT_EQ(documents.state().selection, Address::item(0, 0, 0));
     EXPECT_TRUE(same(documents.state().project(), before));
     EXPECT_FALSE(documents.state().dirty());
 
-    documents.selectActiveDoc(SlotKey::IssueTracker);
+    documents.selectActiveSlot(SlotKey::IssueTracker);
     open(0, 0);
     dialog->originJump()->click();
-    EXPECT_EQ(documents.state().activeDocKey(), SlotKey::Requirements);
+    EXPECT_EQ(documents.state().activeSlot(), SlotKey::Requirements);
     EXPECT_EQ(documents.state().selection, Address::item(0, std::nullopt, 0));
 }
 

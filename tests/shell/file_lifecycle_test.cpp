@@ -710,7 +710,7 @@ TEST_F(Lifecycle, MessagesCarryTheirKind) {
          MessageKind::Error},
         {"opened with warnings", [&] { native.openAnswers.push_back(warned); files->openWithDialogAndReport(); },
          MessageKind::Warning},
-        {"save failed", [&] { native.writeFailures[warned] = "満杯"; store.addProjectSlot(SlotKey::BasicDesign, blankDocument(*findTemplate("basic_design"))); files->saveCurrentAndReport(); },
+        {"save failed", [&] { native.writeFailures[warned] = "満杯"; store.addSlotDocument(SlotKey::BasicDesign, blankDocument(*findTemplate("basic_design"))); files->saveCurrentAndReport(); },
          MessageKind::Error},
         {"gathered, files set aside",
          [&] {
@@ -947,7 +947,7 @@ TEST_F(Lifecycle, ImportingIntoAFilledSlotAsksFirst) {
     for (bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "yes" : "no");
         store.newProject();
-        store.selectActiveDoc(SlotKey::BasicDesign);
+        store.selectActiveSlot(SlotKey::BasicDesign);
         const Value before = store.state().project();
         native.questions.clear();
         native.openAnswers.push_back(path);
@@ -957,12 +957,12 @@ TEST_F(Lifecycle, ImportingIntoAFilledSlotAsksFirst) {
         EXPECT_EQ(native.questions, Strings{"「要件定義」は既にプロジェクトにあります。取り込んだ文書で上書きしますか？"});
         EXPECT_EQ(imported.value().ok, yes);
         if (yes) {
-            EXPECT_EQ(store.state().activeDocKey(), SlotKey::Requirements);
+            EXPECT_EQ(store.state().activeSlot(), SlotKey::Requirements);
             EXPECT_EQ(origin(), "loose");
             EXPECT_TRUE(store.state().dirty());
         } else {
             EXPECT_TRUE(same(store.state().project(), before));
-            EXPECT_EQ(store.state().activeDocKey(), SlotKey::BasicDesign);
+            EXPECT_EQ(store.state().activeSlot(), SlotKey::BasicDesign);
         }
     }
     // The loose file is read, never touched.
@@ -982,7 +982,7 @@ TEST_F(Lifecycle, ImportingIntoAnEmptySlotCarriesTheLoadingWarnings) {
     EXPECT_TRUE(imported.value().ok);
     ASSERT_EQ(imported.value().warnings.size(), 1u);
     EXPECT_NE(imported.value().warnings[0].find("テンプレートのバージョンが一致しません"), std::string::npos);
-    EXPECT_EQ(store.state().activeDocKey(), SlotKey::IssueTracker);
+    EXPECT_EQ(store.state().activeSlot(), SlotKey::IssueTracker);
     EXPECT_TRUE(native.questions.empty());
 }
 

@@ -43,7 +43,7 @@ TEST(ShellExcelExport, TheToolbarButtonWritesTheWholeProjectOneSheetPerFilledSlo
     const std::string out = (folder.path / "plan.xlsx").string();
     quild::shell::views::testing::ShellUnderTest shell;
     shell.documents.newProject();
-    shell.documents.addProjectSlot(SlotKey::IssueTracker, blankDocument(*findTemplate("issue_tracker_full")));
+    shell.documents.addSlotDocument(SlotKey::IssueTracker, blankDocument(*findTemplate("issue_tracker_full")));
     const bool dirtyBefore = shell.documents.state().dirty();
     shell.native.saveAnswers.push_back(out);
     shell.click(HeaderAction::ExportExcel);

@@ -121,7 +121,7 @@ TEST(DocumentTabs, ATabShownAgainIsWhereItWasLeftAndAnotherStartsAtItsTop) {
 
     // Another group read meanwhile: the tab opens again on its first group, at the top.
     ui.click(ui.tabs().tab(SlotKey::Requirements));
-    ui.documents.duplicateGroup(0);
+    ui.documents.duplicateGroup(Address::group(0));
     ui.settle();
     ASSERT_EQ(ui.selection(), Address::group(1));
     ui.column().verticalScrollBar()->setValue(500);

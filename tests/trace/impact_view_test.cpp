@@ -175,7 +175,7 @@ TEST_F(Impact, MakingAnIssueCreatesItOnceThenFlagsItWhenDoneThenReportsItExists)
     const json::Value tracker = ui.slotDocument(SlotKey::IssueTracker);
     const auto place = findImpactIssue(tracker, "r1", "b1");
     ASSERT_TRUE(place.has_value());
-    ui.documents.replaceSlotDoc(
+    ui.documents.updateSlotDocument(
         SlotKey::IssueTracker,
         replaceItemAt(tracker, *place, issue.set("result", json::Value("完了"))));
     ui.settle();
@@ -209,7 +209,7 @@ TEST_F(Impact, TheJumpShowsTheRecordInItsDocumentAndClosesTheView) {
     ui.settle();
     EXPECT_FALSE(ui.ui.state().impactViewOpen);
     EXPECT_EQ(ui.impactView(), nullptr);
-    EXPECT_EQ(ui.documents.state().activeDocKey(), std::optional<SlotKey>(SlotKey::DetailDesign));
+    EXPECT_EQ(ui.documents.state().activeSlot(), std::optional<SlotKey>(SlotKey::DetailDesign));
     EXPECT_EQ(ui.documents.state().selection, Selection(Address::item(0, std::nullopt, 0)));
 }
 

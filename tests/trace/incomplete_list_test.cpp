@@ -141,7 +141,7 @@ TEST(IncompleteList, RebuildsWhenTheProjectChanges) {
     ui.documents.setRecordLinks(SlotKey::BasicDesign, Address::item(0, 0, 0), {"x"});
     const json::Value basic = ui.slotDocument(SlotKey::BasicDesign);
     const json::Value item = basic["groups"][0]["children"][0]["items"][0].set("review", "OK");
-    ui.documents.replaceSlotDoc(SlotKey::BasicDesign, replaceItemAt(basic, Address::item(0, 0, 0), item));
+    ui.documents.updateSlotDocument(SlotKey::BasicDesign, replaceItemAt(basic, Address::item(0, 0, 0), item));
     ui.settle();
     ASSERT_EQ(ui.incompleteList(), list);
     EXPECT_EQ(list->countLabel(SlotKey::BasicDesign)->text(), QStringLiteral("未完了なし（全件OK）"));

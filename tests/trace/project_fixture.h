@@ -61,7 +61,7 @@ public:
     }
     using LayoutUnderTest::click;
 
-    std::optional<SlotKey> activeSlot() const { return documents.state().activeDocKey(); }
+    std::optional<SlotKey> activeSlot() const { return documents.state().activeSlot(); }
     const json::Value& project() const { return documents.state().project(); }
     const json::Value& slotDocument(SlotKey slot) const { return documents.state().project()["documents"][slotKeyName(slot)]; }
 };

@@ -71,14 +71,14 @@ int main(int argc, char** argv) {
 
     ui.appearance.setTheme(appearance::Theme::Dark);
     ui.appearance.setSurface(appearance::Surface::Carbon);
-    ui.documents.selectActiveDoc(SlotKey::BasicDesign);
+    ui.documents.selectActiveSlot(SlotKey::BasicDesign);
     ui.documents.selectGroup(1);
     ui.documents.selectItem(0);
     shoot(ui, dir, QStringLiteral("basic-dark-carbon-figure"));
 
     ui.appearance.setSurface(appearance::Surface::Pewter);
     ui.appearance.setDocWidth(appearance::DocWidth::Wide);
-    ui.documents.selectActiveDoc(SlotKey::IssueTracker);
+    ui.documents.selectActiveSlot(SlotKey::IssueTracker);
     ui.documents.selectGroup(0);
     shoot(ui, dir, QStringLiteral("tracker-dark-closed"));
     ui.documents.selectItem(0);
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     ui.appearance.setTheme(appearance::Theme::Light);
     shoot(ui, dir, QStringLiteral("tracker-light-open"));
 
-    ui.documents.selectActiveDoc(SlotKey::DetailDesign);
+    ui.documents.selectActiveSlot(SlotKey::DetailDesign);
     ui.documents.selectGroup(1);
     ui.documents.selectItem(0);
     shoot(ui, dir, QStringLiteral("detail-light-table"));

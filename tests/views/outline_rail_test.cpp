@@ -194,7 +194,7 @@ TEST(OutlineRail, ANewlySelectedGroupIsBroughtIntoSightButEditsLeaveTheRailAlone
 
     // Scrolled away by the user, the rail stays put while the open group is edited.
     list->verticalScrollBar()->setValue(0);
-    ui.documents.updateGroup(59, json::Value::object({{json::Value("major_category"), json::Value("H")}}));
+    ui.documents.updateGroup(Address::group(59), json::Value::object({{json::Value("major_category"), json::Value("H")}}));
     ui.settle();
     EXPECT_EQ(list->verticalScrollBar()->value(), 0);
 }
