@@ -22,7 +22,7 @@
 #include <shellapi.h>
 #endif
 
-#include "app/editor_dialogs.h"
+#include "app/editor_wiring.h"
 #include "core/store/document_store.h"
 #include "core/store/ui_store.h"
 #include "host/host_commands.h"
@@ -36,8 +36,6 @@
 #include "shell/unsaved_decision.h"
 #include "shell/views/main_window.h"
 #include "shell/views/root_view.h"
-#include "trace/project_views.h"
-#include "trace/trace_bodies.h"
 
 namespace {
 
@@ -168,10 +166,10 @@ int main(int argc, char** argv) {
 
         shell::views::MainWindow window;
         shell::QtNativeOps native(window);
-        auto* root = new shell::views::RootView(
-            {documents, ui, appearanceStore, native, decision, shell::hostCommandsOf(hostContext)}, &window);
-        trace::installProjectViews(*root, trace::traceBodies());
-        app::registerDialogs(root->dialogHost());
+        const shell::HostCommand hostCommand = shell::hostCommandsOf(hostContext);
+        shell::FileLifecycle lifecycle(documents, native, decision, hostCommand);
+        auto* root = new shell::views::RootView({documents, ui, appearanceStore, native, decision, hostCommand},
+                                                lifecycle, app::editorWiring(lifecycle), &window);
         window.setRootView(root);
         window.show();
         root->start();

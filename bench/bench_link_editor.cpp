@@ -25,7 +25,6 @@
 #include "trace/impact_view.h"
 #include "trace/link_canvas.h"
 #include "trace/link_editor_view.h"
-#include "trace/trace_bodies.h"
 #include "bench_window.h"
 #include "view_timing.h"
 
@@ -67,8 +66,7 @@ json::Value pairProject(int count, bool scattered) {
 }
 
 void run(int count, bool scattered) {
-    bench::BenchWindow editorWindow(
-        [](shell::views::RootView& root) { root.setBodyFactory(trace::traceBodies()); });
+    bench::BenchWindow editorWindow;
     UiStore& ui = editorWindow.ui;
     DocumentStore& documents = editorWindow.documents;
     shell::views::RootView* root = editorWindow.root;

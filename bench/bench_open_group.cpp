@@ -22,7 +22,6 @@
 #include "core/json/parse.h"
 #include "core/model/document_model.h"
 #include "shell/views/root_view.h"
-#include "views/document_bodies.h"
 #include "views/document_column.h"
 #include "views/document_layout.h"
 #include "bench_window.h"
@@ -88,8 +87,7 @@ int main(int argc, char** argv) {
     std::optional<json::Value> fromCorpus;
     if (argc > 2 && !(fromCorpus = corpusDocument(argv[2], count))) return 1;
 
-    bench::BenchWindow editorWindow(
-        [](shell::views::RootView& root) { root.setBodyFactory(views::documentBodies()); });
+    bench::BenchWindow editorWindow;
     DocumentStore& documents = editorWindow.documents;
     shell::views::RootView* root = editorWindow.root;
 
@@ -111,11 +109,11 @@ int main(int argc, char** argv) {
 
     std::vector<double> open;
     for (int run = 0; run < 15; ++run) {
-        documents.selectGroup(0);
+        documents.select(Address::group(0));
         untilPainted(watch);
         QElapsedTimer timer;
         timer.start();
-        documents.selectGroup(1);
+        documents.select(Address::group(1));
         untilPainted(watch);
         open.push_back(double(timer.nsecsElapsed()) / 1e6);
     }

@@ -18,8 +18,6 @@
 #include "shell/views/root_view.h"
 #include "trace/document_tabs.h"
 #include "trace/incomplete_list_view.h"
-#include "trace/project_views.h"
-#include "views/document_bodies.h"
 #include "views/document_column.h"
 #include "views/document_layout.h"
 #include "bench_window.h"
@@ -91,8 +89,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
 
-    bench::BenchWindow editorWindow(
-        [](shell::views::RootView& root) { trace::installProjectViews(root, views::documentBodies()); });
+    bench::BenchWindow editorWindow;
     UiStore& ui = editorWindow.ui;
     DocumentStore& documents = editorWindow.documents;
     shell::views::RootView* root = editorWindow.root;

@@ -1,11 +1,12 @@
 #pragma once
 // The editor's window for the view benchmarks: the stores and a root view of 1100 x 720, shown
-// offscreen, with the bodies and views the caller installs. No host: nothing is run or exported.
+// offscreen, wired with the editor's bodies, dialogs and tabs as the program wires it. No host:
+// nothing is run or exported.
 #include <QCoreApplication>
 #include <QWidget>
-#include <functional>
 #include <string_view>
 
+#include "app/editor_wiring.h"
 #include "core/store/document_store.h"
 #include "core/store/ui_store.h"
 #include "shell/qt/qt_native_ops.h"
@@ -23,14 +24,15 @@ struct BenchWindow {
     shell::UnsavedDecision decision;
     QWidget window;
     shell::QtNativeOps native{window};
+    shell::HostCommand host = [](std::string_view, const json::Value&) -> Result<json::Value> {
+        return Error{"no host"};
+    };
+    shell::FileLifecycle lifecycle{documents, native, decision, host};
     shell::views::RootView* root = nullptr;
 
-    explicit BenchWindow(const std::function<void(shell::views::RootView&)>& install) {
-        root = new shell::views::RootView(
-            {documents, ui, look, native, decision,
-             [](std::string_view, const json::Value&) -> Result<json::Value> { return Error{"no host"}; }},
-            &window);
-        install(*root);
+    BenchWindow() {
+        root = new shell::views::RootView({documents, ui, look, native, decision, host}, lifecycle,
+                                          app::editorWiring(lifecycle), &window);
         root->resize(1100, 720);
         window.resize(1100, 720);
         window.show();

@@ -4,12 +4,11 @@
 
 namespace quild::shell::views {
 
-DialogHost::DialogHost(QWidget* host, ShellContext& context) : host_(host), context_(context) {}
+DialogHost::DialogHost(QWidget* host, ShellContext& context, DialogTable dialogs)
+    : host_(host), context_(context), factories_(std::move(dialogs)) {}
 
 // The dialog is a child of the host and goes with it.
 DialogHost::~DialogHost() = default;
-
-void DialogHost::registerDialog(DialogKind kind, Factory factory) { factories_[kind] = std::move(factory); }
 
 void DialogHost::takeDown() {
     shownRequest_.reset();
@@ -35,7 +34,8 @@ void DialogHost::showRequest(const std::optional<DialogRequest>& request) {
     takeDown();
     if (!request) return;
     auto factory = factories_.find(request->kind);
-    Overlay* dialog = factory == factories_.end() ? nullptr : factory->second(*request, context_, host_);
+    Overlay* dialog = nullptr;
+    if (factory != factories_.end() && factory->second) dialog = factory->second(*request, context_, host_);
     if (!dialog) {
         withdraw(*request);
         return;

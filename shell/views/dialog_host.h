@@ -2,7 +2,7 @@
 // Shows the one dialog the UiStore names, or none. Each dialog kind has a factory that builds its
 // overlay over the host widget and wires its own closing. A request that no factory shows (a kind
 // without one, or a record that is not there) is withdrawn from the store at once. The program
-// registers the dialogs when it builds the window; the host knows none of its own.
+// hands the table of factories in when it builds the window; the host knows none of its own.
 #include <QPointer>
 #include <functional>
 #include <map>
@@ -14,17 +14,16 @@
 
 namespace quild::shell::views {
 
+// Builds the overlay of one dialog kind. It may answer null: the request names nothing it can show.
+using DialogFactory = std::function<Overlay*(const DialogRequest& request, ShellContext& context, QWidget* host)>;
+using DialogTable = std::map<DialogKind, DialogFactory>;
+
 class DialogHost {
 public:
-    using Factory = std::function<Overlay*(const DialogRequest& request, ShellContext& context, QWidget* host)>;
-
-    DialogHost(QWidget* host, ShellContext& context);
+    DialogHost(QWidget* host, ShellContext& context, DialogTable dialogs);
     ~DialogHost();
     DialogHost(const DialogHost&) = delete;
     DialogHost& operator=(const DialogHost&) = delete;
-
-    // A factory may answer null: the request names nothing it can show.
-    void registerDialog(DialogKind kind, Factory factory);
 
     // Brings the shown dialog in line with the request: the same request keeps its dialog, any
     // other replaces it.
@@ -39,7 +38,7 @@ private:
 
     QWidget* host_;
     ShellContext& context_;
-    std::map<DialogKind, Factory> factories_;
+    DialogTable factories_;
     std::optional<DialogRequest> shownRequest_;
     QPointer<Overlay> current_;
 };

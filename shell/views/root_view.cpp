@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QShortcut>
 #include <QTextEdit>
 #include <QToolButton>
@@ -11,7 +12,6 @@
 #include "core/catalogue/catalogue.h"
 #include "appearance/qt_theme.h"
 #include "shell/views/dialog_host.h"
-#include "shell/views/document_body_placeholder.h"
 #include "shell/views/excel_export_action.h"
 #include "shell/views/window_shortcut.h"
 #include "shell/views/header_bar.h"
@@ -42,12 +42,8 @@ void whileBusy(const std::function<void()>& work) {
 
 }  // namespace
 
-RootView::BodyFactory placeholderBodies() {
-    return [](BodyKind kind, ShellContext& context, QWidget* parent) { return placeholderBody(kind, context, parent); };
-}
-
-RootView::RootView(ShellContext context, QWidget* parent)
-    : QWidget(parent), context_(std::move(context)), bodyFactory_(placeholderBodies()) {
+RootView::RootView(ShellContext context, FileLifecycle& lifecycle, RootWiring wiring, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)), lifecycle_(lifecycle), bodies_(std::move(wiring.bodies)) {
     setObjectName(QStringLiteral("rootView"));
     setAttribute(Qt::WA_StyledBackground);
     // The view itself holds the keyboard focus until the user moves it, so that no control starts
@@ -58,9 +54,11 @@ RootView::RootView(ShellContext context, QWidget* parent)
     applyToApplication(context_.appearance.state());
     setStyleSheet(shellStyleSheet(context_.appearance.state()));
 
-    lifecycle_ = std::make_unique<FileLifecycle>(context_.documents, context_.native, context_.decision, context_.host);
     // What the user typed is part of what is saved, and of what a close or a new file asks about.
-    lifecycle_->setBeforeFileStep([this] { commitPendingEdits(this); });
+    // The lifecycle may outlive the view: then there is nothing left to commit.
+    lifecycle_.setBeforeFileStep([view = QPointer<RootView>(this)] {
+        if (view) commitPendingEdits(view);
+    });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +70,7 @@ RootView::RootView(ShellContext context, QWidget* parent)
     holder->setContentsMargins(0, 0, 0, 0);
     column->addWidget(bodyHolder_, 1);
 
-    dialogHost_ = std::make_unique<DialogHost>(this, context_);
+    dialogHost_ = std::make_unique<DialogHost>(this, context_, std::move(wiring.dialogs));
     unsaved_ = new UnsavedChangesDialog(this, context_.decision);
 
     auto shortcut = [this](QKeySequence keys, HeaderAction action) {
@@ -114,6 +112,7 @@ RootView::RootView(ShellContext context, QWidget* parent)
     qApp->installEventFilter(this);
     showBody();
     dialogHost_->showRequest(context_.ui.state().dialog);
+    if (wiring.tabs) showTabs(wiring.tabs(context_, this));
 }
 
 RootView::~RootView() {
@@ -125,25 +124,16 @@ RootView::~RootView() {
     outOfMemorySubscription_.reset();
 }
 
-void RootView::setBodyFactory(BodyFactory factory) {
-    bodyFactory_ = factory ? std::move(factory) : placeholderBodies();
-    if (bodyKind_ && *bodyKind_ != BodyKind::Welcome) {
-        bodyKind_.reset();
-        showBody();
-    }
-}
-
-void RootView::setDocumentTabs(QWidget* tabs) {
-    delete tabs_;
+void RootView::showTabs(QWidget* tabs) {
     tabs_ = tabs;
     if (!tabs_) return;
     static_cast<QVBoxLayout*>(layout())->insertWidget(1, tabs_);
     tabs_->setVisible(context_.documents.state().hasDocument());
 }
 
-void RootView::start() { lifecycle_->startupOpen(); }
+void RootView::start() { lifecycle_.startupOpen(); }
 
-bool RootView::closeRequested() { return lifecycle_->closeRequested(); }
+bool RootView::closeRequested() { return lifecycle_.closeRequested(); }
 
 void RootView::exportCurrentDocument() {
     commitPendingEdits(this);
@@ -169,10 +159,10 @@ void RootView::onAction(int code) {
     UiStore& ui = context_.ui;
     auto openDialog = [&ui](DialogKind kind) { ui.openDialog(DialogRequest{kind}); };
     switch (static_cast<HeaderAction>(code)) {
-    case HeaderAction::New: lifecycle_->closeDocumentWithGate(); break;
-    case HeaderAction::Open: lifecycle_->openWithDialogAndReport(); break;
-    case HeaderAction::Save: lifecycle_->saveCurrentAndReport(); break;
-    case HeaderAction::SaveAs: lifecycle_->saveCurrentAsAndReport(); break;
+    case HeaderAction::New: lifecycle_.closeDocumentWithGate(); break;
+    case HeaderAction::Open: lifecycle_.openWithDialogAndReport(); break;
+    case HeaderAction::Save: lifecycle_.saveCurrentAndReport(); break;
+    case HeaderAction::SaveAs: lifecycle_.saveCurrentAsAndReport(); break;
     case HeaderAction::DocInfo: openDialog(DialogKind::DocInfo); break;
     case HeaderAction::Labels: openDialog(DialogKind::Labels); break;
     case HeaderAction::LinkEditor: {
@@ -215,7 +205,7 @@ void RootView::showDocuments(const DocumentState& before, const DocumentState& a
 void RootView::showPendingEdit() {
     const bool pending = hasPendingEdit(this);
     header_->showPendingEdit(pending);
-    lifecycle_->showPendingEdit(pending);
+    lifecycle_.showPendingEdit(pending);
 }
 
 void RootView::showRedoLost(const DocumentState& before, const DocumentState& after) {
@@ -250,16 +240,16 @@ void RootView::showBody() {
     }
     if (kind == BodyKind::Welcome) {
         auto* welcome = new WelcomeScreen(listTemplates(),
-                                          {[this] { lifecycle_->openWithDialogAndReport(); },
-                                           [this] { lifecycle_->newProjectWithGate(); },
-                                           [this] { lifecycle_->gatherFilesIntoProjectAndReport(); },
-                                           [this](const json::Value& templ) { lifecycle_->newDocumentWithGate(templ); },
-                                           [this](const json::Value& templ) { lifecycle_->importSheetWithGateAndReport(templ); }},
+                                          {[this] { lifecycle_.openWithDialogAndReport(); },
+                                           [this] { lifecycle_.newProjectWithGate(); },
+                                           [this] { lifecycle_.gatherFilesIntoProjectAndReport(); },
+                                           [this](const json::Value& templ) { lifecycle_.newDocumentWithGate(templ); },
+                                           [this](const json::Value& templ) { lifecycle_.importSheetWithGateAndReport(templ); }},
                                           bodyHolder_);
         welcome->showAppearance(context_.appearance.state());
         body_ = welcome;
-    } else {
-        body_ = bodyFactory_(kind, context_, bodyHolder_);
+    } else if (auto factory = bodies_.find(kind); factory != bodies_.end() && factory->second) {
+        body_ = factory->second(context_, bodyHolder_);
     }
     if (body_) bodyHolder_->layout()->addWidget(body_);
     // The keyboard stays in the content: the new body takes it once shown, so that the next Tab

@@ -72,7 +72,9 @@ TEST(ShellQtNativeOps, TheTitleGoesOnTheWindowAndDestroyClosesItForReal) {
     DocumentStore documents(ui);
     views::MainWindow window;
     QtNativeOps native(window);
-    auto* root = new views::RootView({documents, ui, look, native, decision, {}}, &window);
+    FileLifecycle lifecycle(documents, native, decision, {});
+    auto* root = new views::RootView({documents, ui, look, native, decision, {}}, lifecycle,
+                                     app::editorWiring(lifecycle), &window);
     window.setRootView(root);
     window.show();
 
@@ -85,7 +87,7 @@ TEST(ShellQtNativeOps, TheTitleGoesOnTheWindowAndDestroyClosesItForReal) {
     EXPECT_TRUE(window.isVisible());
     root->unsavedDialog()->button(UnsavedChoice::Discard)->click();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_TRUE(root->lifecycle().closing());
+    EXPECT_TRUE(lifecycle.closing());
 }
 
 TEST(ShellRememberedFolders, EachKindOfDialogIsKnownByTheTypesItOffers) {

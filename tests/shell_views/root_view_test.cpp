@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "dialogs/theme_settings_dialog.h"
-#include "shell/views/document_body_placeholder.h"
+#include "document_body_placeholder.h"
 #include "shell_fixture.h"
 #include "shell/views/unsaved_dialog.h"
 #include "shell/views/text_runs.h"
@@ -29,6 +29,9 @@ QSet<QString> visibleButtons(const ShellUnderTest& shell) {
         if (b->isVisible()) out.insert(b->accessibleName());
     return out;
 }
+
+// The shell's own stand-ins in place of the editor's bodies.
+void withPlaceholders(RootWiring& wiring) { wiring.bodies = quild::shell::views::testing::placeholderBodies(); }
 
 const QSet<QString> kToolButtons = {QStringLiteral("表示設定（テーマ）"), QStringLiteral("ライトテーマに切替"),
                                     QStringLiteral("ヘルプを開く")};
@@ -104,28 +107,34 @@ TEST(ShellHeader, FileNameAndDotFollowTheStore) {
 }
 
 TEST(ShellHeader, ThePlaceholderNamesTheOpenDocument) {
-    ShellUnderTest shell;
+    ShellUnderTest shell(withPlaceholders);
     shell.newDocument("requirements_doc");
     shell.documents.patchDocument({{"report_title", Value("勤怠システム 要件定義書")}});
     ShellUnderTest::settle();
-    auto* placeholder = dynamic_cast<DocumentBodyPlaceholder*>(shell.root->body());
+    auto* placeholder = dynamic_cast<quild::shell::views::testing::DocumentBodyPlaceholder*>(shell.root->body());
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->titleText(), QStringLiteral("勤怠システム 要件定義書"));
 }
 
-TEST(ShellHeader, TheBodyFactoryAndTheTabsPlugIn) {
-    ShellUnderTest shell;
-    auto* tabs = new QWidget;
-    tabs->setFixedHeight(30);
-    shell.root->setDocumentTabs(tabs);
-    EXPECT_FALSE(tabs->isVisible());
+TEST(ShellHeader, TheBodyTableAndTheTabsPlugIn) {
+    QWidget* tabs = nullptr;
     std::vector<BodyKind> asked;
-    shell.root->setBodyFactory([&](BodyKind kind, ShellContext&, QWidget* parent) {
-        asked.push_back(kind);
-        auto* w = new QWidget(parent);
-        w->setObjectName(QStringLiteral("plugged"));
-        return w;
+    ShellUnderTest shell([&](RootWiring& wiring) {
+        wiring.tabs = [&tabs](ShellContext&, QWidget* parent) {
+            tabs = new QWidget(parent);
+            tabs->setFixedHeight(30);
+            return tabs;
+        };
+        for (BodyKind kind : {BodyKind::Document, BodyKind::LinkEditor, BodyKind::ImpactView, BodyKind::IncompleteList})
+            wiring.bodies[kind] = [&asked, kind](ShellContext&, QWidget* parent) {
+                asked.push_back(kind);
+                auto* w = new QWidget(parent);
+                w->setObjectName(QStringLiteral("plugged"));
+                return w;
+            };
     });
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_FALSE(tabs->isVisible());
     shell.documents.newProject();
     shell.click(HeaderAction::LinkEditor);
     shell.click(HeaderAction::ImpactView);
@@ -152,12 +161,12 @@ TEST(ShellHeader, AProjectViewNotBuiltYetClosesByItsButtonOrEscape) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ShellUnderTest shell;
+        ShellUnderTest shell(withPlaceholders);
         QApplication::setActiveWindow(&shell.window);
         shell.documents.newProject();
         shell.click(c.open);
         ASSERT_EQ(shell.root->bodyKind(), std::optional<BodyKind>(c.body));
-        auto* placeholder = dynamic_cast<ProjectViewPlaceholder*>(shell.root->body());
+        auto* placeholder = dynamic_cast<quild::shell::views::testing::ProjectViewPlaceholder*>(shell.root->body());
         ASSERT_NE(placeholder, nullptr);
         EXPECT_EQ(placeholder->closeButton()->text(), QStringLiteral(" 閉じる"));
         // Escape belongs to a dialog while one is open.

@@ -1,17 +1,18 @@
 #pragma once
 // One shell in a real window, offscreen, over fresh stores, a scripted platform and a stand-in for
-// the host's commands, with the editor's dialogs registered as the program does.
+// the host's commands, wired with the editor's bodies, dialogs and tabs as the program wires it.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QToolButton>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/editor_dialogs.h"
+#include "app/editor_wiring.h"
 #include "core/catalogue/catalogue.h"
 #include "appearance/qt_text.h"
 #include "dialogs/modal_frame.h"
@@ -51,17 +52,20 @@ public:
     // What the stand-in host answers; by default every command fails.
     std::function<Result<json::Value>(std::string_view, const json::Value&)> hostAnswer =
         [](std::string_view, const json::Value&) -> Result<json::Value> { return Error{"no host here"}; };
+    HostCommand host = [this](std::string_view name, const json::Value& arguments) {
+        hostCalls.push_back({std::string(name), arguments});
+        return hostAnswer(name, arguments);
+    };
+    FileLifecycle lifecycle{documents, native, decision, host};
     MainWindow window;
     RootView* root = nullptr;
 
-    ShellUnderTest() {
-        root = new RootView({documents, ui, appearance, native, decision,
-                             [this](std::string_view name, const json::Value& arguments) {
-                                 hostCalls.push_back({std::string(name), arguments});
-                                 return hostAnswer(name, arguments);
-                             }},
-                            &window);
-        app::registerDialogs(root->dialogHost());
+    // `adjust` changes the program's wiring before the window is built (a test of the shell alone
+    // puts its own bodies in).
+    explicit ShellUnderTest(const std::function<void(RootWiring&)>& adjust = {}) {
+        RootWiring wiring = app::editorWiring(lifecycle);
+        if (adjust) adjust(wiring);
+        root = new RootView({documents, ui, appearance, native, decision, host}, lifecycle, std::move(wiring), &window);
         window.setRootView(root);
         window.show();
         settle();

@@ -1,7 +1,7 @@
 #pragma once
-// The editor's window with the project views installed as the program installs them, offscreen,
-// over fresh stores: projects are loaded from JSON text through the store and the views are driven
-// as the user drives them.
+// The editor's window with the project views wired in as the program wires them, offscreen, over
+// fresh stores: projects are loaded from JSON text through the store and the views are driven as
+// the user drives them.
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -14,7 +14,6 @@
 #include "trace/document_tabs.h"
 #include "trace/duplicate_document_dialog.h"
 #include "trace/incomplete_list_view.h"
-#include "trace/project_views.h"
 
 namespace quild::trace::testing {
 
@@ -36,10 +35,6 @@ inline std::string slotEntry(const std::string& slot, const std::string& templat
 
 class ProjectUnderTest : public views::testing::LayoutUnderTest {
 public:
-    ProjectUnderTest() {
-        installProjectViews(*root, views::documentBodies());
-        settle();
-    }
 
     void loadProject(const std::string& entries) {
         auto parsed = json::parse(projectFile(entries));

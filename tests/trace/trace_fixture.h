@@ -13,7 +13,6 @@
 #include "shell_fixture.h"
 #include "trace/impact_view.h"
 #include "trace/link_editor_view.h"
-#include "trace/trace_bodies.h"
 
 namespace quild::trace::testing {
 
@@ -63,7 +62,6 @@ inline std::string projectText(std::initializer_list<std::pair<std::string, std:
 class TraceUnderTest : public shell::views::testing::ShellUnderTest {
 public:
     TraceUnderTest() {
-        root->setBodyFactory(traceBodies());
         window.resize(1100, 720);
         settle();
     }

@@ -10,7 +10,6 @@
 #include "core/json/parse.h"
 #include "shell_fixture.h"
 #include "views/column_headings.h"
-#include "views/document_bodies.h"
 #include "views/document_column.h"
 #include "views/document_layout.h"
 #include "views/item_bar.h"
@@ -24,7 +23,6 @@ using shell::views::testing::qs;
 class LayoutUnderTest : public shell::views::testing::ShellUnderTest {
 public:
     LayoutUnderTest() {
-        root->setBodyFactory(documentBodies());
         window.resize(1100, 720);
         settle();
     }

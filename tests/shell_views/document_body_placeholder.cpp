@@ -1,4 +1,4 @@
-#include "shell/views/document_body_placeholder.h"
+#include "document_body_placeholder.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -10,7 +10,7 @@
 #include "shell/file_lifecycle.h"
 #include "shell/views/window_shortcut.h"
 
-namespace quild::shell::views {
+namespace quild::shell::views::testing {
 
 namespace {
 
@@ -103,10 +103,16 @@ void ProjectViewPlaceholder::closeView() {
     }
 }
 
-QWidget* placeholderBody(BodyKind kind, ShellContext& context, QWidget* parent) {
-    if (kind == BodyKind::LinkEditor || kind == BodyKind::ImpactView || kind == BodyKind::IncompleteList)
-        return new ProjectViewPlaceholder(kind, context, parent);
-    return new DocumentBodyPlaceholder(context.documents, parent);
+BodyTable placeholderBodies() {
+    BodyTable bodies;
+    bodies[BodyKind::Document] = [](ShellContext& context, QWidget* parent) -> QWidget* {
+        return new DocumentBodyPlaceholder(context.documents, parent);
+    };
+    for (BodyKind kind : {BodyKind::LinkEditor, BodyKind::ImpactView, BodyKind::IncompleteList})
+        bodies[kind] = [kind](ShellContext& context, QWidget* parent) -> QWidget* {
+            return new ProjectViewPlaceholder(kind, context, parent);
+        };
+    return bodies;
 }
 
 QString DocumentBodyPlaceholder::titleText() const { return title_->text(); }
@@ -119,4 +125,4 @@ void DocumentBodyPlaceholder::showState(const DocumentState& state) {
     templateName_->setText(templateName.empty() ? QString() : QStringLiteral("テンプレート: ") + qs(templateName));
 }
 
-}  // namespace quild::shell::views
+}  // namespace quild::shell::views::testing
