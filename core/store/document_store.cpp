@@ -480,10 +480,6 @@ void DocumentStore::select(const Selection& selection, const Gesture& gesture) {
     });
 }
 
-void DocumentStore::selectGroup(std::size_t gi) { select(Address::group(gi)); }
-
-void DocumentStore::selectChild(std::size_t gi, std::size_t ci) { select(Address::child(gi, ci)); }
-
 void DocumentStore::selectItem(std::optional<std::size_t> ii) {
     guard([&] {
         const Selection& now = state().selection;

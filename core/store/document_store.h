@@ -195,8 +195,6 @@ public:
     // ---- selection
     // The selection as given: nothing, a group, a child group or an item.
     void select(const Selection& selection, const Gesture& gesture = {});
-    void selectGroup(std::size_t gi);
-    void selectChild(std::size_t gi, std::size_t ci);
     // The item of the selected group or child group; nothing while no group is selected.
     void selectItem(std::optional<std::size_t> ii);
 

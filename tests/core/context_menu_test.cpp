@@ -111,7 +111,7 @@ TEST_F(MenuStores, DialogEntriesOpenTheirDialog) {
         EXPECT_EQ(*ui.state().dialog, c.dialog);
     }
     // The dialog gets the item the request names, in its own container, whatever is selected.
-    documents.selectChild(0, 0);
+    documents.select(Address::child(0, 0));
     run(MenuCommand::MoveElsewhere, {0, 0, Address::item(0, std::nullopt, 1)});
     EXPECT_EQ(*ui.state().dialog, (DialogRequest{DialogKind::ItemMove, Address::item(0, std::nullopt, 1)}));
 }
@@ -131,7 +131,7 @@ TEST_F(MenuStores, StoreEntriesChangeTheDocument) {
     EXPECT_EQ(groupChildren(documentGroups(documents.state().document())[0]).size(), 1u);
 
     // Item entries act on the item the request names, in its container, whatever is selected.
-    documents.selectGroup(1);
+    documents.select(Address::group(1));
     run(MenuCommand::MoveDown, {0, 0, Address::item(0, 0, 0)});
     EXPECT_EQ(title(0, 0, 0) + title(0, 0, 1), "c1c0");
     run(MenuCommand::Duplicate, {0, 0, Address::item(0, 0, 1)});

@@ -232,7 +232,7 @@ TEST_F(History, ConsecutiveEditsOfOneFieldMergeIntoOneStep) {
     };
     const Case cases[] = {
         {"nothing", [] {}, 1},
-        {"a click elsewhere", [&] { store.selectGroup(1); }, 1},
+        {"a click elsewhere", [&] { store.select(Address::group(1)); }, 1},
         {"an edit of another caption", [&] { rename("other", "figure caption"); }, 3},
         {"an edit without a key", [&] { store.updateItem(Address::item(1, own, 0), parsed("{}")); }, 3},
         {"a save", [&] { store.markSaved(); }, 2},

@@ -80,7 +80,7 @@ TEST_F(Fixture, AFailedLoadLeavesTheStoreAlone) {
 TEST_F(Fixture, CommitRulesAlwaysVersusOnChange) {
     loadDesign();
     Value original = store.state().document();
-    store.selectChild(0, 0);
+    store.select(Address::child(0, 0));
     // "on change": a refused swap changes nothing at all.
     int before = notifications;
     store.moveGroup(Address::group(0), -1);
@@ -104,7 +104,7 @@ TEST_F(Fixture, SelectionAfterStructuralActions) {
     EXPECT_EQ(store.state().selection, Address::group(2));
     EXPECT_EQ(documentGroups(store.state().document())[2]["no_format"].str(), "");
 
-    store.selectChild(0, 0);
+    store.select(Address::child(0, 0));
     store.addItem(Address::child(0, 0), parsed(R"({"item_name": "c2"})"));
     EXPECT_EQ(store.state().selection, Address::item(0, 0, 1));
     EXPECT_EQ(groupChildren(documentGroups(store.state().document())[0])[0]["items"][1]["item_name"].str(), "c2");

@@ -94,7 +94,7 @@ TEST(KeyNavigation, SelectionReachesTheStore) {
     };
 
     // j in a group whose items all sit in child groups makes the first child group the selected one.
-    store.selectGroup(1);
+    store.select(Address::group(1));
     EXPECT_TRUE(press(NavKey::Next));
     EXPECT_EQ(store.state().selection, Address::item(1, 0, 0));
     notifications = 0;
@@ -109,7 +109,7 @@ TEST(KeyNavigation, SelectionReachesTheStore) {
     EXPECT_EQ(store.state().selection, Address::item(1, 0, 0));
 
     // A stale child index: the group's own items are the segment, and the child is cleared.
-    store.selectChild(0, 5);
+    store.select(Address::child(0, 5));
     EXPECT_TRUE(press(NavKey::Previous));
     EXPECT_EQ(store.state().selection, Address::item(0, std::nullopt, 2));
 

@@ -94,7 +94,7 @@ TEST_F(ItemDialogTest, OneFieldPerTemplateItemFieldUnderItsShownLabel) {
 
 TEST_F(ItemDialogTest, TheSelectedChildGroupHoldsTheItem) {
     load(kRequirements);
-    documents.selectChild(0, 0);
+    documents.select(Address::child(0, 0));
     open(0, 0);
     EXPECT_EQ(dialog->field("title")->text(), QStringLiteral("再設定メール"));
     type("note", QStringLiteral("子の備考"));
@@ -110,7 +110,7 @@ TEST_F(ItemDialogTest, RequestsForMissingItemsMakeNoDialog) {
     EXPECT_EQ(open(0, 1), nullptr);
     EXPECT_EQ(open(1, 0), nullptr);
     EXPECT_EQ(open(std::nullopt, 0), nullptr);
-    documents.selectChild(0, 3);
+    documents.select(Address::child(0, 3));
     EXPECT_EQ(open(0, 0), nullptr);
 }
 
@@ -199,7 +199,7 @@ TEST_F(ItemDialogTest, TablesAreCountedOnlyWhereTheTemplateHasThem) {
     for (auto* label : dialog->body()->findChildren<QLabel*>())
         if (label->property("textRole").toString() == u"hint") hints << label->text();
     EXPECT_EQ(hints, (QStringList{"表: ", "（表の編集 UI は次フェーズ。データは保持されます）"}));
-    documents.selectChild(0, 0);
+    documents.select(Address::child(0, 0));
     open(0, 0);
     EXPECT_EQ(dialog->tableBadge()->text(), QStringLiteral("表 0 件"));
 

@@ -1171,7 +1171,7 @@ TEST_F(Lifecycle, TheTitleFollowsTheStore) {
     const std::string product(kProductTitle);
     store.newDocument(*findTemplate("basic_design"));
     store.addGroup();
-    store.selectGroup(0);  // no title change: the title does not read the selection
+    store.select(Address::group(0));  // no title change: the title does not read the selection
     store.markSaved();
     EXPECT_EQ(native.titles, (Strings{product, titled("（無題）"), "● " + titled("（無題）"), titled("（無題）")}));
 }

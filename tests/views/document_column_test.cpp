@@ -53,7 +53,7 @@ TEST(DocumentColumn, NumberedGroupKeepsChipsWhileAnUnnumberedChildShowsDashes) {
 TEST(DocumentColumn, UnnumberedGroupShowsNoNumberAnywhere) {
     LayoutUnderTest ui;
     ui.load(kDesign);
-    ui.documents.selectGroup(1);
+    ui.documents.select(Address::group(1));
     ui.settle();
     DocumentColumn& column = ui.column();
     EXPECT_EQ(column.groupHeading()->text(), QStringLiteral("付録"));
@@ -68,7 +68,7 @@ TEST(DocumentColumn, UnnumberedGroupShowsNoNumberAnywhere) {
 TEST(DocumentColumn, AChildWithoutANameReadsUntitledAndItsAddButtonKeepsEmptyBrackets) {
     LayoutUnderTest ui;
     ui.load(kDesign);
-    ui.documents.selectGroup(3);
+    ui.documents.select(Address::group(3));
     ui.settle();
     ASSERT_EQ(ui.column().subHeadings().size(), 1u);
     EXPECT_EQ(ui.column().subHeadings()[0]->name()->text(), QStringLiteral("（無題）"));
@@ -80,7 +80,7 @@ TEST(DocumentColumn, AddButtonsSelectTheirSegmentAndOpenTheNewItem) {
     LayoutUnderTest ui;
     ui.load(kDesign);
     // The group without segments offers only " 新規項目を追加".
-    ui.documents.selectGroup(2);
+    ui.documents.select(Address::group(2));
     ui.settle();
     ASSERT_TRUE(ui.column().newItemButton()->isVisible());
     EXPECT_EQ(ui.column().newItemButton()->text(), QStringLiteral(" 新規項目を追加"));
@@ -91,7 +91,7 @@ TEST(DocumentColumn, AddButtonsSelectTheirSegmentAndOpenTheNewItem) {
     EXPECT_FALSE(ui.column().newItemButton()->isVisible());
 
     // A child segment's button, while the group's own items are selected.
-    ui.documents.selectGroup(0);
+    ui.documents.select(Address::group(0));
     ui.settle();
     ASSERT_EQ(ui.column().addButtons().size(), 2u);
     EXPECT_EQ(ui.column().addButtons()[0]->text(), QStringLiteral("項目を追加"));
@@ -233,8 +233,8 @@ TEST(DocumentColumn, AFocusedFieldThatGoesHandsTheKeyboardToTheColumnNotTheHeade
         std::function<void(LayoutUnderTest&)> change;
     };
     const Case cases[] = {
-        {"the item closes", [](LayoutUnderTest& ui) { ui.documents.selectGroup(0); }},
-        {"another group shows", [](LayoutUnderTest& ui) { ui.documents.selectGroup(1); }},
+        {"the item closes", [](LayoutUnderTest& ui) { ui.documents.select(Address::group(0)); }},
+        {"another group shows", [](LayoutUnderTest& ui) { ui.documents.select(Address::group(1)); }},
         {"another item opens", [](LayoutUnderTest& ui) { ui.documents.select(Address::item(0, std::nullopt, 2)); }},
     };
     for (const Case& c : cases) {

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
 
     views::testing::LayoutUnderTest ui;
     ui.documents.loadProjectParsed(parsed.value(), std::nullopt);
-    ui.documents.selectGroup(0);
+    ui.documents.select(Address::group(0));
     ui.documents.selectItem(0);
     shoot(ui, dir, QStringLiteral("requirements-dark-paper-wide"));
 
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     shoot(ui, dir, QStringLiteral("requirements-dark-plain-wide"));
 
     // Closed cards with a child group, and the keyboard on the second bar.
-    ui.documents.selectGroup(0);
+    ui.documents.select(Address::group(0));
     ui.settle();
     if (auto bars = ui.column().visibleBars(); bars.size() > 1) bars[1]->setFocus(Qt::TabFocusReason);
     shoot(ui, dir, QStringLiteral("requirements-dark-closed"));
@@ -65,21 +65,21 @@ int main(int argc, char** argv) {
     shoot(ui, dir, QStringLiteral("requirements-light-plain-narrow"));
 
     ui.appearance.setPaper(appearance::Paper::On);
-    ui.documents.selectChild(0, 0);
+    ui.documents.select(Address::child(0, 0));
     ui.documents.selectItem(0);
     shoot(ui, dir, QStringLiteral("requirements-light-paper-child"));
 
     ui.appearance.setTheme(appearance::Theme::Dark);
     ui.appearance.setSurface(appearance::Surface::Carbon);
     ui.documents.selectActiveSlot(SlotKey::BasicDesign);
-    ui.documents.selectGroup(1);
+    ui.documents.select(Address::group(1));
     ui.documents.selectItem(0);
     shoot(ui, dir, QStringLiteral("basic-dark-carbon-figure"));
 
     ui.appearance.setSurface(appearance::Surface::Pewter);
     ui.appearance.setDocWidth(appearance::DocWidth::Wide);
     ui.documents.selectActiveSlot(SlotKey::IssueTracker);
-    ui.documents.selectGroup(0);
+    ui.documents.select(Address::group(0));
     shoot(ui, dir, QStringLiteral("tracker-dark-closed"));
     ui.documents.selectItem(0);
     shoot(ui, dir, QStringLiteral("tracker-dark-open"));
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     shoot(ui, dir, QStringLiteral("tracker-light-open"));
 
     ui.documents.selectActiveSlot(SlotKey::DetailDesign);
-    ui.documents.selectGroup(1);
+    ui.documents.select(Address::group(1));
     ui.documents.selectItem(0);
     shoot(ui, dir, QStringLiteral("detail-light-table"));
 

@@ -254,7 +254,7 @@ TEST(ContextMenu, TheMenuKeyAndShiftF10OpenItOnTheFocusedRowOrBar) {
 TEST(KeyNavigation, JOpensTheFirstItemOfTheFirstChildGroupWhenTheGroupHasNoOwnItems) {
     MenuUnderTest ui;
     ui.load(kDesign);
-    ui.documents.selectGroup(1);
+    ui.documents.select(Address::group(1));
     ui.settle();
     ui.focusColumn();
     EXPECT_FALSE(ui.press(Qt::Key_J));

@@ -52,7 +52,7 @@ TEST(OutlineRail, OnlyTheSelectedGroupIsExpandedAndOnlyTheSelectedChildShowsItsI
     ui.load(kDesign);
     // After loading: group 0 selected, no child: own items, then the child rows without items.
     EXPECT_EQ(titlesOf(ui.railTexts()), QStringList({"機能要件", "打刻", "申請", "帳票", "通知", "子だけ", "空"}));
-    ui.documents.selectChild(0, 0);
+    ui.documents.select(Address::child(0, 0));
     ui.settle();
     EXPECT_EQ(titlesOf(ui.railTexts()), QStringList({"機能要件", "帳票", "月次", "日次", "通知", "子だけ", "空"}));
 }
@@ -100,7 +100,7 @@ TEST(OutlineRail, EnterAndSpaceActLikeAClickOnTheCurrentRow) {
     ui.load(kDesign);
     QListView* list = ui.rail().list();
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
-        ui.documents.selectGroup(0);
+        ui.documents.select(Address::group(0));
         ui.settle();
         list->setCurrentIndex(ui.rail().model()->index(ui.railRow(QStringLiteral("通知"))));
         QTest::keyClick(list, key);
@@ -188,7 +188,7 @@ TEST(OutlineRail, ANewlySelectedGroupIsBroughtIntoSightButEditsLeaveTheRailAlone
     ui.load(documentText("requirements_doc", groups + "]"));
     QListView* list = ui.rail().list();
     auto inSight = [&](int row) { return list->viewport()->rect().intersects(list->visualRect(list->model()->index(row, 0))); };
-    ui.documents.selectGroup(59);
+    ui.documents.select(Address::group(59));
     ui.settle();
     EXPECT_TRUE(inSight(59));
 
@@ -202,7 +202,7 @@ TEST(OutlineRail, ANewlySelectedGroupIsBroughtIntoSightButEditsLeaveTheRailAlone
 TEST(OutlineRail, TabStepsFromRowToRowAndLeavesAfterTheLast) {
     LayoutUnderTest ui;
     ui.load(kDesign);
-    ui.documents.selectGroup(2);  // "空": no items, so the rail holds the three group rows only
+    ui.documents.select(Address::group(2));  // "空": no items, so the rail holds the three group rows only
     ui.settle();
     QListView* list = ui.rail().list();
     QApplication::setActiveWindow(&ui.window);
@@ -237,7 +237,7 @@ TEST(OutlineRail, ReviewHighlightNeedsEveryItemOkAndAReviewField) {
     EXPECT_EQ(tip(QStringLiteral("3 空")), QString());
     // Once the last item is OK, the whole group is.
     json::Value item = documentGroups(ui.documents.state().document())[0]["children"][1]["items"][0];
-    ui.documents.selectChild(0, 1);
+    ui.documents.select(Address::child(0, 1));
     ui.documents.updateItem(Address::item(0, 1, 0), item.set("review", "OK"));
     ui.settle();
     EXPECT_EQ(tip(QStringLiteral("1 機能要件")), ok);

@@ -74,7 +74,7 @@ TEST(TsvPasteBox, BelongsToTheItemItWasOpenedOn) {
     t.box()->headerOption()->setChecked(false);
 
     // Closing the item and opening it again finds the box as it was.
-    t.ui.documents.selectGroup(0);
+    t.ui.documents.select(Address::group(0));
     t.settle();
     t.open(0);
     EXPECT_TRUE(t.boxShown());
