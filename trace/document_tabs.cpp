@@ -214,10 +214,10 @@ DocumentTabs::DocumentTabs(shell::views::ShellContext& context, QWidget* parent)
     });
     row->addWidget(incompleteTab_);
 
-    // Ctrl+Tab steps forward, Ctrl+Shift+Tab back, as in tabbed editors; not while a dialog or the
-    // unsaved-changes question holds the window.
+    // Ctrl+Tab steps forward, Ctrl+Shift+Tab back, as in tabbed editors; not while a dialog, the
+    // unsaved-changes question or the context menu owns the keyboard.
     auto stepKeys = [this](QKeySequence keys, int delta) {
-        shell::views::addWindowShortcut(this, keys, context_, [this, delta] { step(delta); });
+        shell::views::addWindowShortcut(this, keys, [this, delta] { step(delta); });
     };
     stepKeys(QKeySequence(Qt::CTRL | Qt::Key_Tab), +1);
     stepKeys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);

@@ -214,7 +214,7 @@ ImpactView::ImpactView(shell::views::ShellContext& context, QWidget* parent) : Q
     body_->addWidget(columns_);
     column->addWidget(body_, 1);
 
-    shell::views::addWindowShortcut(this, QKeySequence(Qt::Key_Escape), context_,
+    shell::views::addWindowShortcut(this, QKeySequence(Qt::Key_Escape),
                                     [this] { context_.ui.setImpactViewOpen(false); });
 
     showLook(context_.appearance.state());

@@ -78,7 +78,7 @@ IncompleteListView::IncompleteListView(shell::views::ShellContext& context, QWid
         s.allOk = views::plainLabel(QStringLiteral("全項目レビュー OK"), "sectionAllOk", viewport());
     }
 
-    shell::views::addWindowShortcut(this, QKeySequence(Qt::Key_Escape), context_,
+    shell::views::addWindowShortcut(this, QKeySequence(Qt::Key_Escape),
                                     [this] { context_.ui.setIncompleteViewOpen(false); });
 
     showLook(context_.appearance.state());

@@ -61,7 +61,7 @@ LinkEditorView::LinkEditorView(shell::views::ShellContext& context, QWidget* par
     body_->addWidget(canvas_);
     column->addWidget(body_, 1);
 
-    shell::views::addWindowShortcut(this, QKeySequence(Qt::Key_Escape), context_,
+    shell::views::addWindowShortcut(this, QKeySequence(Qt::Key_Escape),
                                     [this] { context_.ui.setLinkEditorOpen(false); });
 
     showLook(context_.appearance.state());

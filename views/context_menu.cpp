@@ -7,6 +7,7 @@
 
 #include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
+#include "shell/views/overlay.h"
 #include "views/views_style.h"
 
 namespace quild::views {
@@ -128,6 +129,9 @@ void ContextMenu::showRequest(const std::optional<ContextMenuRequest>& request) 
     });
     menu_ = menu;
     shown_ = request;
+    // While it is open the menu owns the window's keyboard: nothing beneath hears a key, and no
+    // window key acts (undo could take away the place the menu names).
+    shell::views::OverlayStack::of(anchor_).track(menu);
     menu->popup(anchor_->window()->mapToGlobal(QPoint(request->x, request->y)));
 }
 

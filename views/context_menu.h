@@ -3,7 +3,8 @@
 // tokens, showing the entries of the menu request the UiStore holds, at the request's window
 // position. The request stays the single truth: the menu opens when a request arrives and closes
 // when it goes; the menu closing by itself (Escape, a press outside) withdraws the request, a
-// window resize withdraws it too, and a chosen entry runs and withdraws it in one step.
+// window resize withdraws it too, and a chosen entry runs and withdraws it in one step. While it is
+// open the menu is the top layer of the window's overlay stack, which owns the keyboard.
 #include <QMenu>
 #include <QPointer>
 #include <optional>

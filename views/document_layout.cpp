@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -109,32 +108,21 @@ void DocumentLayout::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-void DocumentLayout::setNavigating(bool on) {
-    if (on == navigating_) return;
-    navigating_ = on;
-    if (on)
-        qApp->installEventFilter(this);
-    else
-        qApp->removeEventFilter(this);
-}
+bool DocumentLayout::navigationInstalled() const { return keys_ && keys_->isListening(this); }
 
-bool DocumentLayout::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !navigating_) return QWidget::eventFilter(watched, event);
-    // Each key press once: where it is delivered first (the focus widget, else the window), and
-    // only in this layout's window.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != window()) return false;
-    QWidget* focus = window()->focusWidget();
-    if (widget != (focus ? focus : window())) return false;
-    return navigate(*static_cast<QKeyEvent*>(event));
+void DocumentLayout::setNavigating(bool on) {
+    if (keys_) keys_->stopListening(this);
+    keys_ = nullptr;
+    if (!on) return;
+    keys_ = &shell::views::OverlayStack::of(this);
+    keys_->listen(this, [this](const QKeyEvent& key) { return navigate(key); });
 }
 
 bool DocumentLayout::navigate(const QKeyEvent& key) {
     const std::optional<NavKey> nav = navKey(key);
-    if (!nav) return false;
-    const UiState& ui = context_.ui.state();
+    if (!nav || !keys_) return false;
     const NavFocus focus{
-        .overlayOpen = ui.dialog.has_value() || ui.contextMenu.has_value() || context_.decision.isOpen(),
+        .overlayOpen = !keys_->windowKeyMayAct(),
         .focusOnControl = focusTakesKeys(window()->focusWidget()),
     };
     const DocumentState& state = context_.documents.state();

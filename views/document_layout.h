@@ -5,11 +5,15 @@
 //
 // While the layout is shown it walks the items with the keyboard: j / ArrowDown, k / ArrowUp,
 // Space and Escape step through the current segment of the selected group, open its first item or
-// close the open page. Keys are left alone while a dialog or the menu is open and while the focus
-// is on a control that takes keys itself (text, lists, buttons, outline rows, item bars).
+// close the open page. These are the layout's own keys of the window, heard through the window's
+// overlay stack: not while a dialog, the question or the menu owns the keyboard, and left alone
+// while the focus is on a control that takes keys itself (text, lists, buttons, outline rows, item
+// bars).
+#include <QPointer>
 #include <QWidget>
 
 #include "core/store/observable.h"
+#include "shell/views/overlay.h"
 #include "shell/views/shell_context.h"
 
 namespace quild::views {
@@ -29,12 +33,11 @@ public:
     DocumentColumn* column() const { return column_; }
     ContextMenu* contextMenu() const { return menu_; }
     // Whether the keyboard navigation listens now (exactly while the layout is shown).
-    bool navigationInstalled() const { return navigating_; }
+    bool navigationInstalled() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showState(const DocumentState& state);
@@ -47,7 +50,8 @@ private:
     OutlineRail* rail_ = nullptr;
     DocumentColumn* column_ = nullptr;
     ContextMenu* menu_ = nullptr;
-    bool navigating_ = false;
+    // The stack of the window the layout listens in; it may go first, with the window.
+    QPointer<shell::views::OverlayStack> keys_;
     Subscription documents_, appearance_;
 };
 

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cmath>
@@ -176,10 +177,7 @@ void OverlayStack::enter(QWidget* layer, int level) {
     // closing, then finds this layer on top and hands the keyboard to it.
     if (at != layers_.end()) entry.focusBefore = at->focusBefore;
     layers_.insert(at, entry);
-    if (!listening_) {
-        qApp->installEventFilter(this);
-        listening_ = true;
-    }
+    updateWatch();
     // Stacked as listed: the topmost layer is drawn on top.
     for (const Layer& l : layers_)
         if (auto* overlay = qobject_cast<Overlay*>(l.widget.data())) overlay->raise();
@@ -198,15 +196,19 @@ void OverlayStack::leave(QWidget* layer, bool moveFocus) {
         if (!it->focusBefore || within(layer, it->focusBefore)) it->focusBefore = gone.focusBefore;
 
     auto* overlay = qobject_cast<Overlay*>(layer);
+    auto* next = qobject_cast<Overlay*>(top());
     if (overlay && wasTop && moveFocus && within(layer, window_->focusWidget())) {
         // The keyboard goes back where it was, not to the next control in line; into the layer now
         // on top when that lies outside it or is gone.
-        auto* next = qobject_cast<Overlay*>(top());
         QWidget* target = gone.focusBefore;
         if (next && !within(next, target)) target = next->focusEntry();
         if (!target || !target->isVisible() || !target->isEnabled())
             target = next ? next->focusEntry() : layer->parentWidget();
         if (target) target->setFocus(Qt::OtherFocusReason);
+    } else if (!overlay && wasTop && moveFocus && next && !within(next, window_->focusWidget())) {
+        // A popup (in a window of its own) closes over an overlay that opened beneath it meanwhile
+        // (a dialog asked for from the menu): that overlay takes the keyboard as when shown.
+        next->takeKeyboard();
     }
     if (overlay) {
         QWidget* host = layer->parentWidget();
@@ -216,7 +218,7 @@ void OverlayStack::leave(QWidget* layer, bool moveFocus) {
         });
         if (!hostStillCovered) clearBlur(host);
     }
-    stopListeningWhenEmpty();
+    updateWatch();
 }
 
 void OverlayStack::forget(QObject* popup) {
@@ -224,13 +226,48 @@ void OverlayStack::forget(QObject* popup) {
     layers_.erase(std::remove_if(layers_.begin(), layers_.end(), [&](const Layer& l) { return gone(l.widget); }),
                   layers_.end());
     tracked_.erase(std::remove_if(tracked_.begin(), tracked_.end(), gone), tracked_.end());
-    stopListeningWhenEmpty();
+    updateWatch();
 }
 
-void OverlayStack::stopListeningWhenEmpty() {
-    if (!layers_.empty() || !listening_) return;
-    qApp->removeEventFilter(this);
-    listening_ = false;
+void OverlayStack::updateWatch() {
+    const bool needed = !layers_.empty() || !listeners_.empty();
+    if (needed == watching_) return;
+    watching_ = needed;
+    if (needed)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool OverlayStack::windowKeyMayAct(Reach reach) const {
+    if (top()) return false;
+    if (reach == Reach::Anywhere) return true;
+    const QWidget* focus = window_->focusWidget();
+    if (const auto* line = qobject_cast<const QLineEdit*>(focus)) return line->isReadOnly();
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(focus)) return text->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(focus)) return rich->isReadOnly();
+    return true;
+}
+
+void OverlayStack::listen(QObject* owner, KeyHandler handler) {
+    stopListening(owner);
+    // An owner that goes without saying so stops listening with it.
+    const QMetaObject::Connection gone =
+        connect(owner, &QObject::destroyed, this, [this, owner] { stopListening(owner); });
+    listeners_.push_back({owner, std::move(handler), gone});
+    updateWatch();
+}
+
+void OverlayStack::stopListening(QObject* owner) {
+    auto it = std::find_if(listeners_.begin(), listeners_.end(), [owner](const Listener& l) { return l.owner == owner; });
+    if (it == listeners_.end()) return;
+    disconnect(it->gone);
+    listeners_.erase(it);
+    updateWatch();
+}
+
+bool OverlayStack::isListening(const QObject* owner) const {
+    return std::any_of(listeners_.begin(), listeners_.end(), [owner](const Listener& l) { return l.owner == owner; });
 }
 
 void OverlayStack::blurBeneath(Overlay* overlay) {
@@ -287,6 +324,17 @@ bool OverlayStack::filterKey(QWidget* target, QKeyEvent* key) {
     return true;
 }
 
+bool OverlayStack::offerToListeners(QWidget* target, const QKeyEvent& key) {
+    // Each key press once: where it is delivered first.
+    QWidget* focus = window_->focusWidget();
+    if (target != (focus ? focus : window_)) return false;
+    // A handler may stop listening (its view goes) while the key is handled.
+    const std::vector<Listener> listeners = listeners_;
+    for (const Listener& l : listeners)
+        if (isListening(l.owner) && l.handler(key)) return true;
+    return false;
+}
+
 void OverlayStack::bringFocusBack(QWidget* stray, Qt::FocusReason reason) {
     auto* overlay = qobject_cast<Overlay*>(top());
     if (!overlay || within(overlay, stray)) return;
@@ -321,8 +369,10 @@ bool OverlayStack::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease: {
         auto* target = qobject_cast<QWidget*>(watched);
         // Only this window: a drop-down's list, a message box or a popup handles its own keys.
-        if (!inWindow(target) || layers_.empty()) return false;
-        return filterKey(target, static_cast<QKeyEvent*>(event));
+        if (!inWindow(target)) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!layers_.empty()) return filterKey(target, key);
+        return event->type() == QEvent::KeyPress && offerToListeners(target, *key);
     }
     case QEvent::FocusIn: {
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -484,7 +534,10 @@ void Overlay::showEvent(QShowEvent* event) {
     setReveal(0.0);
     p.appear->start();
 
-    if (!isTopmost()) return;
+    if (isTopmost()) takeKeyboard();
+}
+
+void Overlay::takeKeyboard() {
     // Keys go to the overlay, not to the view beneath: to its first field when it names one, so
     // that the first keystrokes land there.
     QWidget* first = focusEntry();

@@ -9,8 +9,13 @@
 // it is brought back, Tab goes round its own controls, and only it hears Escape and the presses
 // outside its box. When a layer closes, the keyboard goes back to where it was when that layer
 // opened; if that is gone, into the layer now on top.
+//
+// The stack is the one judge of the window's keyboard. Everything else asks it: the window's
+// shortcuts (addWindowShortcut) and a view's own keys (listen) act only while no layer is open, and
+// the keys editable text takes for itself (undo, redo) not while such text has the keyboard.
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QFrame;
@@ -36,6 +41,22 @@ public:
     std::vector<QWidget*> layers() const;
     QWidget* top() const;
 
+    // Where a key of the window itself may act: wherever the focus is, or only away from editable
+    // text, which keeps undo and redo (and the keys it leaves, Ctrl+Y) to itself.
+    enum class Reach { Anywhere, OutsideText };
+    // Whether a key of the window itself (a window shortcut, a view's own key) may act now: never
+    // while a layer owns the keyboard.
+    bool windowKeyMayAct(Reach reach = Reach::Anywhere) const;
+
+    // A view's own keys (the document layout's j / k / Space / Escape): `handler` hears each key
+    // press of the window once, where it is delivered first (the focused control, else the window),
+    // while no layer is open, and answers whether it took the key (its ordinary effect suppressed).
+    // Heard until stopListening(owner) or until `owner` is gone.
+    using KeyHandler = std::function<bool(const QKeyEvent& key)>;
+    void listen(QObject* owner, KeyHandler handler);
+    void stopListening(QObject* owner);
+    bool isListening(const QObject* owner) const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -48,9 +69,11 @@ private:
     void leave(QWidget* layer, bool moveFocus);
     // A tracked popup deleted while open (it sends no hide).
     void forget(QObject* popup);
-    void stopListeningWhenEmpty();
+    // The application's events are watched while a layer is open or a view listens for keys.
+    void updateWatch();
     bool inWindow(const QWidget* widget) const;
     bool filterKey(QWidget* target, QKeyEvent* key);
+    bool offerToListeners(QWidget* target, const QKeyEvent& key);
     void bringFocusBack(QWidget* stray, Qt::FocusReason reason);
     void blurBeneath(Overlay* overlay);
     void clearBlur(QWidget* host);
@@ -64,11 +87,17 @@ private:
         QPointer<QWidget> host;
         std::vector<QPointer<QObject>> effects;
     };
+    struct Listener {
+        QObject* owner;
+        KeyHandler handler;
+        QMetaObject::Connection gone;
+    };
     QWidget* window_;
     std::vector<Layer> layers_;
     std::vector<Blur> blurs_;
     std::vector<QPointer<QWidget>> tracked_;
-    bool listening_ = false;
+    std::vector<Listener> listeners_;
+    bool watching_ = false;
 };
 
 class Overlay : public QWidget {
@@ -142,6 +171,8 @@ protected:
 private:
     friend class OverlayStack;
     void takeDown();
+    // The focus entry takes the keyboard, typing going on after its text.
+    void takeKeyboard();
 
     struct Parts;
     Parts* parts_;

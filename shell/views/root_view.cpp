@@ -1,11 +1,7 @@
 #include "shell/views/root_view.h"
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QShortcut>
-#include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -73,23 +69,20 @@ RootView::RootView(ShellContext context, FileLifecycle& lifecycle, RootWiring wi
     dialogHost_ = std::make_unique<DialogHost>(this, context_, std::move(wiring.dialogs));
     unsaved_ = new UnsavedChangesDialog(this, context_.decision);
 
-    auto shortcut = [this](QKeySequence keys, HeaderAction action) {
-        auto* s = new QShortcut(keys, this);
-        s->setContext(Qt::WindowShortcut);
-        QObject::connect(s, &QShortcut::activated, this, [this, action] {
-            const bool history = action == HeaderAction::Undo || action == HeaderAction::Redo;
-            if (shortcutsBlocked() || (history && historyBlocked())) return;
-            onAction(static_cast<int>(action));
-        });
+    auto shortcut = [this](QKeySequence keys, HeaderAction action, OverlayStack::Reach reach) {
+        addWindowShortcut(this, keys, [this, action] { onAction(static_cast<int>(action)); }, reach);
     };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), HeaderAction::Save);
-    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), HeaderAction::SaveAs);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), HeaderAction::Open);
-    shortcut(QKeySequence(Qt::Key_F1), HeaderAction::Help);
-    // A text field that has the keyboard takes these keys for its own undo first.
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), HeaderAction::Undo);
-    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), HeaderAction::Redo);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), HeaderAction::Redo);
+    const auto anywhere = OverlayStack::Reach::Anywhere;
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_S), HeaderAction::Save, anywhere);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), HeaderAction::SaveAs, anywhere);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_O), HeaderAction::Open, anywhere);
+    shortcut(QKeySequence(Qt::Key_F1), HeaderAction::Help, anywhere);
+    // Editable text keeps its own undo; the keys it does not take itself (Ctrl+Y) do not reach the
+    // document's history either.
+    const auto outsideText = OverlayStack::Reach::OutsideText;
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), HeaderAction::Undo, outsideText);
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), HeaderAction::Redo, outsideText);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), HeaderAction::Redo, outsideText);
 
     documentsSubscription_ = context_.documents.subscribe(
         [this](const DocumentState& before, const DocumentState& after) { showDocuments(before, after); });
@@ -138,19 +131,6 @@ bool RootView::closeRequested() { return lifecycle_.closeRequested(); }
 void RootView::exportCurrentDocument() {
     commitPendingEdits(this);
     views::exportCurrentDocument(context_.documents.state(), context_.native, context_.host, whileBusy);
-}
-
-bool RootView::shortcutsBlocked() const { return shell::views::shortcutsBlocked(context_); }
-
-// Editable text keeps its own undo; the keys it does not take itself (Ctrl+Y) must not reach the
-// document's history either. An open context menu names a place that undo could take away.
-bool RootView::historyBlocked() {
-    if (context_.ui.state().contextMenu || OverlayStack::of(this).top()) return true;
-    const QWidget* focus = QApplication::focusWidget();
-    if (const auto* line = qobject_cast<const QLineEdit*>(focus)) return !line->isReadOnly();
-    if (const auto* text = qobject_cast<const QPlainTextEdit*>(focus)) return !text->isReadOnly();
-    if (const auto* rich = qobject_cast<const QTextEdit*>(focus)) return !rich->isReadOnly();
-    return false;
 }
 
 void RootView::onAction(int code) {

@@ -76,12 +76,6 @@ private:
     void showPendingEdit();
     // The redo button says so while an edit has just thrown away the steps it could redo.
     void showRedoLost(const DocumentState& before, const DocumentState& after);
-    // While a dialog or the unsaved-changes question owns the keyboard, the window's shortcuts
-    // are off.
-    bool shortcutsBlocked() const;
-    // Undo and redo keys are also off while any overlay, the context menu or a text field has the
-    // keyboard.
-    bool historyBlocked();
 
     ShellContext context_;
     FileLifecycle& lifecycle_;

@@ -7,15 +7,11 @@
 
 namespace quild::shell::views {
 
-bool shortcutsBlocked(const ShellContext& context) {
-    return context.ui.state().dialog.has_value() || context.decision.isOpen();
-}
-
-void addWindowShortcut(QWidget* owner, const QKeySequence& keys, ShellContext& context, std::function<void()> run) {
+void addWindowShortcut(QWidget* owner, const QKeySequence& keys, std::function<void()> run, OverlayStack::Reach reach) {
     auto* shortcut = new QShortcut(keys, owner);
     shortcut->setContext(Qt::WindowShortcut);
-    QObject::connect(shortcut, &QShortcut::activated, owner, [owner, &context, run = std::move(run)] {
-        if (shortcutsBlocked(context)) return;
+    QObject::connect(shortcut, &QShortcut::activated, owner, [owner, reach, run = std::move(run)] {
+        if (!OverlayStack::of(owner).windowKeyMayAct(reach)) return;
         // The field being typed into commits before the key acts (Ctrl+Tab leaves its document).
         commitPendingEdits(owner->window());
         run();

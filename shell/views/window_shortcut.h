@@ -1,20 +1,20 @@
 #pragma once
-// Window-wide keys of the views (Escape to close a view, Ctrl+Tab through the documents): they
-// wait while a dialog or the unsaved-changes question holds the window.
+// Window-wide keys (save, open, undo and redo, Escape to close a view, Ctrl+Tab through the
+// documents). Whether one may act is the overlay stack's call: they wait while a dialog, the
+// unsaved-changes question or the context menu owns the keyboard.
 #include <QKeySequence>
 #include <functional>
 
-#include "shell/views/shell_context.h"
+#include "shell/views/overlay.h"
 
 class QWidget;
 
 namespace quild::shell::views {
 
-// A dialog or the unsaved-changes question holds the window.
-bool shortcutsBlocked(const ShellContext& context);
-
-// `run` on `keys` anywhere in `owner`'s window while the shortcuts are not blocked; the key goes
-// with `owner`.
-void addWindowShortcut(QWidget* owner, const QKeySequence& keys, ShellContext& context, std::function<void()> run);
+// `run` on `keys` anywhere in `owner`'s window whenever the window's overlay stack lets a key of
+// the window act (see OverlayStack::windowKeyMayAct); the field being typed into commits first.
+// The key goes with `owner`.
+void addWindowShortcut(QWidget* owner, const QKeySequence& keys, std::function<void()> run,
+                       OverlayStack::Reach reach = OverlayStack::Reach::Anywhere);
 
 }  // namespace quild::shell::views

@@ -91,7 +91,7 @@ ProjectViewPlaceholder::ProjectViewPlaceholder(BodyKind kind, ShellContext& cont
     column->addWidget(close_, 0, Qt::AlignLeft);
     column->addStretch(1);
 
-    addWindowShortcut(this, QKeySequence(Qt::Key_Escape), context_, [this] { closeView(); });
+    addWindowShortcut(this, QKeySequence(Qt::Key_Escape), [this] { closeView(); });
 }
 
 void ProjectViewPlaceholder::closeView() {

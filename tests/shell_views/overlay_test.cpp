@@ -202,6 +202,105 @@ TEST_F(OverlayTest, APopupThatJoinsTheStackOwnsTheKeyboardWhileItIsOpen) {
     EXPECT_EQ(stack.layers(), std::vector<QWidget*>{dialog});
 }
 
+TEST_F(OverlayTest, ADialogOpenedBeneathAnOpenPopupTakesTheKeyboardWhenThePopupCloses) {
+    // A menu entry asks for a dialog: the dialog opens while the menu is still up, then the menu
+    // goes.
+    QMenu menu(window.get());
+    menu.addAction(QStringLiteral("詳細編集…"));
+    OverlayStack& stack = OverlayStack::of(window.get());
+    stack.track(&menu);
+    menu.popup(window->mapToGlobal(QPoint(200, 200)));
+    TestOverlay* dialog = open(QStringLiteral("ダイアログ"));
+    EXPECT_EQ(stack.top(), &menu);
+    EXPECT_EQ(focus(), beneath) << "the dialog waits beneath the menu";
+
+    menu.hide();
+    EXPECT_TRUE(dialog->isTopmost());
+    EXPECT_EQ(focus(), dialog->field);
+    QTest::keyClicks(focus(), QStringLiteral("ab"));
+    EXPECT_EQ(dialog->field->text(), QStringLiteral("ab"));
+    EXPECT_TRUE(beneath->text().isEmpty());
+    delete dialog;
+}
+
+TEST_F(OverlayTest, TheStackAloneSaysWhetherAKeyOfTheWindowMayAct) {
+    OverlayStack& stack = OverlayStack::of(window.get());
+    using Reach = OverlayStack::Reach;
+    auto* button = new QPushButton(QStringLiteral("ボタン"), content);
+    auto* readOnly = new QLineEdit(content);
+    readOnly->setReadOnly(true);
+    button->show();
+    readOnly->show();
+    QMenu menu(window.get());
+    menu.addAction(QStringLiteral("複製"));
+    stack.track(&menu);
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool anywhere;
+        bool outsideText;
+    };
+    const Case cases[] = {
+        {"focus on a button", [&] { button->setFocus(); }, true, true},
+        {"focus in editable text", [&] { beneath->setFocus(); }, true, false},
+        {"focus in read-only text", [&] { readOnly->setFocus(); }, true, true},
+        {"a dialog is open", [&] { open(QStringLiteral("ダイアログ")); }, false, false},
+        {"the menu is open", [&] { menu.popup(window->mapToGlobal(QPoint(200, 200))); }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        button->setFocus();
+        c.arrange();
+        EXPECT_EQ(stack.windowKeyMayAct(Reach::Anywhere), c.anywhere);
+        EXPECT_EQ(stack.windowKeyMayAct(Reach::OutsideText), c.outsideText);
+        menu.hide();
+        for (auto* overlay : window->findChildren<TestOverlay*>()) delete overlay;
+        EXPECT_EQ(stack.top(), nullptr);
+    }
+}
+
+TEST_F(OverlayTest, AViewHearsItsOwnKeysOnceAndOnlyWhileNoLayerIsOpen) {
+    OverlayStack& stack = OverlayStack::of(window.get());
+    QObject view;
+    QString heard;
+    // The view takes "j" and leaves every other key to the control.
+    stack.listen(&view, [&heard](const QKeyEvent& key) {
+        heard += key.text();
+        return key.key() == Qt::Key_J;
+    });
+    ASSERT_TRUE(stack.isListening(&view));
+
+    QTest::keyClicks(beneath, QStringLiteral("jx"));
+    EXPECT_EQ(heard, QStringLiteral("jx")) << "once each, though the key passes through the window too";
+    EXPECT_EQ(beneath->text(), QStringLiteral("x"));
+    // A key sent to the window while the focus is elsewhere is not where it is delivered first.
+    QTest::keyClick(window.get(), Qt::Key_Y);
+    EXPECT_EQ(heard, QStringLiteral("jx"));
+
+    TestOverlay* dialog = open(QStringLiteral("ダイアログ"));
+    QTest::keyClicks(dialog->field, QStringLiteral("jk"));
+    QTest::keyClicks(beneath, QStringLiteral("jk"));
+    EXPECT_EQ(heard, QStringLiteral("jx")) << "the dialog owns the keyboard";
+    EXPECT_EQ(dialog->field->text(), QStringLiteral("jk"));
+    delete dialog;
+    beneath->setFocus();
+
+    stack.stopListening(&view);
+    EXPECT_FALSE(stack.isListening(&view));
+    QTest::keyClick(beneath, Qt::Key_J);
+    EXPECT_EQ(heard, QStringLiteral("jx"));
+
+    // A view that goes stops listening with it.
+    auto gone = std::make_unique<QObject>();
+    stack.listen(gone.get(), [](const QKeyEvent&) { return true; });
+    QObject* was = gone.get();
+    gone.reset();
+    EXPECT_FALSE(stack.isListening(was));
+    QTest::keyClick(beneath, Qt::Key_Z);
+    EXPECT_EQ(beneath->text(), QStringLiteral("xjz"));
+}
+
 // The editor's own pair: closing the window with unsaved changes while the item dialog is open.
 TEST(OverlayInTheWindow, TheUnsavedQuestionOverTheItemDialogKeepsTheKeyboard) {
     ShellUnderTest shell;

@@ -129,7 +129,7 @@ TEST(PendingEdits, EveryActionCommitsTheTypedCaptionFirst) {
         {"a window key (Ctrl+Tab's kind) acts on the committed text", QStringLiteral("図名"),
          [](PageUnderTest& t) {
              std::string seen;
-             shell::views::addWindowShortcut(t.ui.root, QKeySequence(Qt::CTRL | Qt::Key_F9), t.ui.root->context(),
+             shell::views::addWindowShortcut(t.ui.root, QKeySequence(Qt::CTRL | Qt::Key_F9),
                                              [&t, &seen] { seen = t.figureCaption(); });
              QTest::keySequence(&t.ui.window, QKeySequence(Qt::CTRL | Qt::Key_F9));
              EXPECT_EQ(seen, "構成表");
