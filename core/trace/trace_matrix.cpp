@@ -16,7 +16,18 @@ namespace {
 char folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void appendFolded(std::string& out, std::string_view text) {
-    for (char c : text) out += folded(c);
+    const std::size_t at = out.size();
+    out += text;
+    for (std::size_t i = at; i < out.size(); ++i) out[i] = folded(out[i]);
+}
+
+// recordLabel without a copy: the non-empty `title`, else the non-empty `item_name`.
+std::string_view labelText(const Value& item) {
+    for (std::string_view key : {"title", "item_name"}) {
+        const Value& text = item[key];
+        if (text.isString() && !text.str().empty()) return text.str();
+    }
+    return {};
 }
 
 // The review value's mark: done once it reads "OK", otherwise as the incomplete list marks it.
@@ -73,18 +84,33 @@ TraceMatrix::TraceMatrix(const Value& project) : links_(project), project_(proje
     resolveLinks();
     buildRows();
     countCoverage();
-    prepareSearch();
 }
 
 void TraceMatrix::readRecords() {
     // The design slots come first in walk order: the matrix's records are the first ordinals.
+    // Nothing of the items is read here: their texts and marks are read when shown or searched.
     std::size_t count = 0;
     while (count < links_.size() && isDesignSlot(links_.slot(static_cast<Record>(count)))) ++count;
     records_.resize(count);
+    for (Record k = 0; k < count; ++k) records_[k].level = static_cast<std::uint8_t>(designLevel(links_.slot(k)));
+}
+
+void TraceMatrix::prepareSearch() const {
+    const std::size_t count = records_.size();
+    searchStart_.reserve(count + 1);
+    searchText_.reserve(count * 32);
     for (Record k = 0; k < count; ++k) {
-        const std::optional<std::string>& key = reviewKeys_[*matrixColumn(links_.slot(k))];
-        if (key) records_[k].mark = reviewMarkOf(links_.item(k)[*key].str());
+        searchStart_.push_back(static_cast<std::uint32_t>(searchText_.size()));
+        const Value& item = links_.item(k);
+        // The texts in place, as recordRefAt reads them; a number that is not text in its text form.
+        const Value& no = item["no"];
+        if (no.isString()) appendFolded(searchText_, no.str());
+        else appendFolded(searchText_, fieldText(item, "no"));
+        searchText_ += '\n';
+        appendFolded(searchText_, labelText(item));
+        searchText_ += '\n';
     }
+    searchStart_.push_back(static_cast<std::uint32_t>(searchText_.size()));
 }
 
 void TraceMatrix::resolveLinks() {
@@ -92,15 +118,15 @@ void TraceMatrix::resolveLinks() {
     hasUpstream_.assign(count, false);
     hasDownstream_.assign(count, false);
     for (Record up = 0; up < count; ++up) {
-        const int level = designLevel(links_.slot(up));
+        const int level = records_[up].level;
         for (TraceLinks::Ordinal down : links_.downstream(up)) {
-            if (down >= count || designLevel(links_.slot(down)) != level + 1) continue;
+            if (down >= count || records_[down].level != level + 1) continue;
             hasDownstream_[up] = true;
             hasUpstream_[down] = true;
         }
     }
     for (Record k = 0; k < count; ++k) {
-        const int level = designLevel(links_.slot(k));
+        const int level = records_[k].level;
         if (level < 2 && !hasDownstream_[k]) records_[k].gaps |= kNoDownstream;
         if (level > 0 && !hasUpstream_[k]) records_[k].gaps |= kNoUpstream;
     }
@@ -131,7 +157,8 @@ void TraceMatrix::buildRows() {
     std::vector<std::uint32_t> takenUnderRequirement(count, kEmpty), takenUnderBasic(count, kEmpty);
     std::uint32_t basicPass = 0;
     std::vector<bool> shown(count, false);
-    auto level = [&](Record k) { return designLevel(links_.slot(k)); };
+    auto level = [&](Record k) { return records_[k].level; };
+    rows_.reserve(count);
     auto add = [&](Record r, Record b, Record d) {
         MatrixRow row;
         row.cells = {r, b, d};
@@ -206,21 +233,12 @@ void TraceMatrix::countCoverage() {
     }
 }
 
-void TraceMatrix::prepareSearch() {
-    searchStart_.reserve(records_.size() + 1);
-    searchText_.reserve(records_.size() * 32);
-    for (Record k = 0; k < records_.size(); ++k) {
-        searchStart_.push_back(static_cast<std::uint32_t>(searchText_.size()));
-        const Value& item = links_.item(k);
-        appendFolded(searchText_, fieldText(item, "no"));
-        searchText_ += '\n';
-        appendFolded(searchText_, recordLabel(item));
-        searchText_ += '\n';
-    }
-    searchStart_.push_back(static_cast<std::uint32_t>(searchText_.size()));
-}
-
 RecordRef TraceMatrix::record(Record record) const { return links_.record(record); }
+
+MarkClass TraceMatrix::reviewMark(Record record) const {
+    const std::optional<std::string>& key = reviewKeys_[records_[record].level];
+    return key ? reviewMarkOf(links_.item(record)[*key].str()) : MarkClass::None;
+}
 
 std::string TraceMatrix::reviewText(Record record) const {
     const std::optional<std::string>& key = reviewKeys_[*matrixColumn(links_.slot(record))];
@@ -255,6 +273,7 @@ std::vector<std::size_t> TraceMatrix::filtered(MatrixFilter filter, std::string_
     std::string query;
     for (char c : text)
         if (c != '\n' && c != '\r') query += folded(c);
+    if (!query.empty()) std::call_once(searchPrepared_, [this] { prepareSearch(); });
     std::vector<std::size_t> out;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const MatrixRow& row = rows_[i];

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -109,7 +110,7 @@ public:
     // The review value as text (empty when the document's template has no review field) and its
     // mark: "OK" done, "NG" and "却下" active, "保留" hold, anything else none.
     std::string reviewText(Record record) const;
-    MarkClass reviewMark(Record record) const { return records_[record].mark; }
+    MarkClass reviewMark(Record record) const;
     std::uint8_t gaps(Record record) const { return records_[record].gaps; }
 
     // ---- gaps of the whole project
@@ -120,7 +121,7 @@ public:
     // ---- filtering
     // Positions in rows() of the rows the filter keeps whose number or label of some cell holds
     // `text` (letters A–Z in either case; an empty text keeps every row), in order. One pass over
-    // texts prepared when the matrix was built, fast enough to run at each keystroke.
+    // texts prepared once, fast enough to run at each keystroke.
     std::vector<std::size_t> filtered(MatrixFilter filter, std::string_view text) const;
     // Only the rows that hold a gap, in order.
     std::vector<std::size_t> gapRows() const;
@@ -128,14 +129,14 @@ public:
 private:
     struct RecordState {
         std::uint8_t gaps = 0;
-        MarkClass mark = MarkClass::None;
+        std::uint8_t level = 0;  // the column
     };
 
     void readRecords();
     void resolveLinks();
     void buildRows();
     void countCoverage();
-    void prepareSearch();
+    void prepareSearch() const;
     bool matches(const MatrixRow& row, std::string_view folded) const;
 
     TraceLinks links_;
@@ -150,9 +151,12 @@ private:
     std::vector<std::string> warnings_;
     std::vector<UnresolvedTarget> unresolved_;
     // The numbers and labels of the records, letters folded to lower case, each "no\nlabel\n";
-    // record k's text starts at searchStart_[k].
-    std::string searchText_;
-    std::vector<std::uint32_t> searchStart_;
+    // record k's text starts at searchStart_[k]. Made by the first search for a text (one pass
+    // over the items, which lie all over the project's memory), so that opening the matrix does
+    // not wait for them.
+    mutable std::once_flag searchPrepared_;
+    mutable std::string searchText_;
+    mutable std::vector<std::uint32_t> searchStart_;
 };
 
 // The column of a design slot (0, 1, 2); none for any other slot.
