@@ -10,13 +10,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/catalogue/catalogue.h"
+#include "core/json/value.h"
 #include "core/json/parse.h"
 #include "core/project/project.h"
+#include "core/review/review_rules.h"
 #include "core/trace/impact_analysis.h"
 #include "core/trace/incomplete_entries.h"
+#include "core/trace/link_stamps.h"
 #include "core/trace/project_documents.h"
+#include "core/trace/trace_matrix.h"
 
 namespace {
 
@@ -91,6 +96,31 @@ void IncompleteEntries(benchmark::State& state) {
 }
 BENCHMARK(IncompleteEntries)->Unit(benchmark::kMillisecond);
 
+// The trace matrix of the whole project: links read, rows, gaps, coverage and the filter's texts,
+// as the matrix view and `quild matrix` build it.
+void BuildTraceMatrix(benchmark::State& state) {
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const quild::TraceMatrix matrix(project());
+        rows = matrix.rows().size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BuildTraceMatrix)->Unit(benchmark::kMillisecond);
+
+// One run of the matrix's text filter over every row, as at each keystroke.
+void FilterTraceMatrix(benchmark::State& state) {
+    const quild::TraceMatrix matrix(project());
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        kept = matrix.filtered(quild::MatrixFilter::All, "1-1").size();
+        benchmark::DoNotOptimize(kept);
+    }
+    state.counters["kept"] = static_cast<double>(kept);
+}
+BENCHMARK(FilterTraceMatrix)->Unit(benchmark::kMillisecond);
+
 // The skeleton copy of the 20,000 requirements into basic design.
 void SkeletonCopy(benchmark::State& state) {
     const Value& requirements = document(quild::SlotKey::Requirements);
@@ -100,6 +130,77 @@ void SkeletonCopy(benchmark::State& state) {
                                                           quild::SlotKey::BasicDesign));
 }
 BENCHMARK(SkeletonCopy)->Unit(benchmark::kMillisecond);
+
+// The project with every link confirmed, then the hub requirement retitled: the links of the
+// records linking to it directly are suspect.
+struct SuspectCase {
+    Value project;
+    Value hub;                      // the retitled requirement
+    std::vector<Value> downstream;  // the records linking to it
+};
+const SuspectCase& suspectCase() {
+    static const SuspectCase made = [] {
+        using namespace quild;
+        const Value confirmed =
+            confirmedProject(project(), UpstreamFingerprints(project()), [](const Value&) { return true; });
+        const Value requirements = projectSlotDocument(confirmed, "requirements");
+        SuspectCase c;
+        Value retitled;
+        const Value next = json::mapItems(requirements["groups"], [&](const Value& group, std::size_t) {
+            return group.set("items", json::mapItems(group["items"], [&](const Value& item, std::size_t) {
+                if (itemRid(item) != origin()) return item;
+                retitled = item.set("title", "改訂: " + fieldText(item, "title"));
+                return retitled;
+            }));
+        });
+        c.hub = retitled;
+        c.project = confirmed.set("documents", confirmed["documents"].set("requirements", requirements.set("groups", next)));
+        forEachProjectItem(c.project, [&](const Value& item, SlotKey, const Address&) {
+            if (linkStamp(item, origin())) c.downstream.push_back(item);
+        });
+        if (c.downstream.empty()) fail("no record links to the hub");
+        return c;
+    }();
+    return made;
+}
+
+// Every record's fingerprint and the suspect links of the project, as `quild suspect` and
+// `quild check` work them out.
+void SuspectLinks(benchmark::State& state) {
+    const SuspectCase& c = suspectCase();
+    std::size_t suspect = 0;
+    for (auto _ : state) {
+        suspect = quild::suspectLinks(c.project).size();
+        benchmark::DoNotOptimize(suspect);
+    }
+    state.counters["suspect"] = static_cast<double>(suspect);
+}
+BENCHMARK(SuspectLinks)->Unit(benchmark::kMillisecond);
+
+// Every record's fingerprint alone, as the editor works them out once after opening a project.
+void RecordFingerprints(benchmark::State& state) {
+    const SuspectCase& c = suspectCase();
+    for (auto _ : state) benchmark::DoNotOptimize(quild::UpstreamFingerprints(c.project));
+}
+BENCHMARK(RecordFingerprints)->Unit(benchmark::kMillisecond);
+
+// After an edit of the hub's title: its fingerprint alone worked out again, then the marks of the
+// records linking to it, as the editor's marks follow an edit.
+void SuspectMarksAfterAnEdit(benchmark::State& state) {
+    const SuspectCase& c = suspectCase();
+    quild::UpstreamFingerprints current(project());
+    const Value* templ = quild::findTemplate("requirements_doc");
+    std::size_t marked = 0;
+    for (auto _ : state) {
+        current.update(c.hub, templ);
+        marked = 0;
+        for (const Value& item : c.downstream) marked += quild::hasSuspectLink(item, current) ? 1 : 0;
+        benchmark::DoNotOptimize(marked);
+    }
+    if (marked != c.downstream.size()) fail("the edit marked " + std::to_string(marked) + " records");
+    state.counters["marked"] = static_cast<double>(marked);
+}
+BENCHMARK(SuspectMarksAfterAnEdit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

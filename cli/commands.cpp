@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/import_command.h"
+#include "cli/matrix_command.h"
 #include "cli/trace_commands.h"
 #include "cli/workbook_export.h"
 #include "core/catalogue/catalogue.h"
@@ -108,6 +109,21 @@ const char* const kHelp =
     "                    書き直します (一時ファイルから置き換えるので途中で失敗しても壊れません)。\n"
     "                    終了コード: 0 成功、1 RID のレコードがない (何も書きません)、\n"
     "                    2 読み込みの失敗、74 書き込めない。\n"
+    "  matrix PROJECT [--json | --csv | --xlsx OUT.xlsx] [--gaps]\n"
+    "                    プロジェクトのトレーサビリティマトリクス: 要件定義 → 基本設計 → 詳細設計の\n"
+    "                    つながり 1 本を 1 行とし、要件定義の順に書きます。どこにもつながらない\n"
+    "                    レコードも、上流の欄を空にした行で必ず 1 度は現れます。既定では各行を\n"
+    "                    要件定義・基本設計・詳細設計の番号と名前の 6 列のタブ区切り (空の欄は空)\n"
+    "                    で書き、続けてカバレッジ (\"要件定義: 基本設計あり 3 / 4（75%）\" など)\n"
+    "                    と \"⚠ \" で始まる警告を書きます。--json なら rows、coverage、gaps\n"
+    "                    (下流・上流のないレコードの rid、存在しないレコードへのリンク)、warnings を\n"
+    "                    持つオブジェクトを、--csv なら BOM つき UTF-8 の CSV (文書ごとに番号・名前・\n"
+    "                    レビュー、最後にギャップ) を標準出力に書きます。--xlsx なら OUT に Excel\n"
+    "                    ブック (シート「トレース表」と「カバレッジ」) を書き、出力先を表示します。\n"
+    "                    --gaps ならギャップ (下流なし、上流なし、リンク切れ) のある行だけにします。\n"
+    "                    文書がないスロットの列は空になり、警告します。\n"
+    "                    終了コード: 0 成功、2 読み込みの失敗 (プロジェクトでないファイルを含む)、\n"
+    "                    64 使い方の誤り、74 出力先を書き込めない (既にある OUT は元のまま)。\n"
     "  import IN OUT.mld --template TEMPLATE_ID [--sheet NAME]\n"
     "                    Excel ブック (.xlsx) か CSV (UTF-8 または Shift_JIS) の表を、テンプレートの\n"
     "                    新しい文書として OUT に書きます。項目名 (またはキー) が並ぶ最初の行を見出しとし、\n"
@@ -343,6 +359,7 @@ int dispatch(const std::vector<std::string>& args, Streams io) {
     if (command == "export") return exportDocx(rest, io);
     if (command == "impact") return impactCommand(rest, io);
     if (command == "check") return checkCommand(rest, io);
+    if (command == "matrix") return matrixCommand(rest, io);
     if (command == "suspect") return suspectCommand(rest, io);
     if (command == "import") return importCommand(rest, io);
     return usage(io, "不明なコマンドです: " + command);

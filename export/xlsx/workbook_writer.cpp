@@ -290,14 +290,7 @@ double fittedWidth(const std::vector<std::string_view>& texts, double minimum, d
     return std::clamp(widest + 2, minimum, maximum);
 }
 
-Result<WrittenWorkbook> writeWorkbook(const std::string& path, const std::vector<WorkbookSheet>& sheets) {
-    for (const WorkbookSheet& sheet : sheets)
-        if (sheet.rows.info.size() + sheet.rows.rows.size() + 3 > kMaxRows)
-            return Error{"項目が多すぎて 1 つのシートに入りません (最大 " + std::to_string(kMaxRows) + " 行)。"};
-    std::vector<std::string> wanted;
-    for (const WorkbookSheet& sheet : sheets) wanted.push_back(sheet.name);
-    const std::vector<std::string> names = validSheetNames(wanted);
-
+Result<WrittenWorkbook> writeWorkbookFile(const std::string& path, const FillWorkbook& fill) {
     // libxlsxwriter writes to a named file; made aside and moved into place, a failed export
     // leaves what stood at `path` untouched.
     std::error_code ec;
@@ -313,14 +306,9 @@ Result<WrittenWorkbook> writeWorkbook(const std::string& path, const std::vector
     options.constant_memory = LXW_TRUE;
     lxw_workbook* book = workbook_new_opt(temporaryName.c_str(), &options);
     if (!book) return Error{"一時ファイルを作れませんでした。"};
-    const Formats formats(book);
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        lxw_worksheet* ws = workbook_add_worksheet(book, names[i].c_str());
-        if (!ws) {
-            workbook_close(book);
-            return Error{"シート「" + names[i] + "」を作れませんでした。"};
-        }
-        SheetWriter(ws, formats, written.warnings, names[i]).write(sheets[i].rows);
+    if (auto filled = fill(book, written); !filled) {
+        workbook_close(book);
+        return filled.error();
     }
     if (const lxw_error status = workbook_close(book); status != LXW_NO_ERROR)
         return Error{std::string("Excel ファイルを作れませんでした: ") + lxw_strerror(status)};
@@ -329,6 +317,24 @@ Result<WrittenWorkbook> writeWorkbook(const std::string& path, const std::vector
     auto placed = writeTextAtomically(path, bytes);
     if (!placed) return Error{placed.error().message};
     return written;
+}
+
+Result<WrittenWorkbook> writeWorkbook(const std::string& path, const std::vector<WorkbookSheet>& sheets) {
+    for (const WorkbookSheet& sheet : sheets)
+        if (sheet.rows.info.size() + sheet.rows.rows.size() + 3 > kMaxRows)
+            return Error{"項目が多すぎて 1 つのシートに入りません (最大 " + std::to_string(kMaxRows) + " 行)。"};
+    std::vector<std::string> wanted;
+    for (const WorkbookSheet& sheet : sheets) wanted.push_back(sheet.name);
+    const std::vector<std::string> names = validSheetNames(wanted);
+    return writeWorkbookFile(path, [&](lxw_workbook* book, WrittenWorkbook& written) -> Result<Written> {
+        const Formats formats(book);
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            lxw_worksheet* ws = workbook_add_worksheet(book, names[i].c_str());
+            if (!ws) return Error{"シート「" + names[i] + "」を作れませんでした。"};
+            SheetWriter(ws, formats, written.warnings, names[i]).write(sheets[i].rows);
+        }
+        return Written{};
+    });
 }
 
 }  // namespace quild::xlsx

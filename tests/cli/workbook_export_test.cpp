@@ -6,25 +6,11 @@
 
 #include "cli_support.h"
 #include "core/json/parse.h"
+#include "workbook_reader.h"
 
 namespace {
 
 using quild::json::Value;
-
-// The workbook as read_workbook.py sees it: one object per sheet.
-Value readWorkbook(const std::string& path) {
-    const std::string command = shellQuoted(QUILD_PYTHON) + " " + shellQuoted(std::string(QUILD_TEST_DATA) + "/read_workbook.py") +
-                                " " + shellQuoted(path);
-    std::string text;
-    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    auto parsed = quild::json::parse(text);
-    EXPECT_TRUE(parsed) << "the workbook could not be read back: " << text.substr(0, 400);
-    return parsed ? parsed.value() : Value();
-}
 
 std::string text(const Value& v) { return v.isString() ? std::string(v.str()) : std::string(); }
 
