@@ -54,7 +54,6 @@ public:
 
     // The stores and services the views above the shell are built with.
     ShellContext& context() { return context_; }
-    FileLifecycle& lifecycle() { return lifecycle_; }
     DialogHost& dialogHost() { return *dialogHost_; }
     HeaderBar* header() const { return header_; }
     QWidget* body() const { return body_; }
