@@ -7,6 +7,7 @@
 #include "core/model/document_model.h"
 #include "core/project/project.h"
 #include "core/trace/incomplete_entries.h"
+#include "core/trace/link_stamps.h"
 #include "core/trace/project_documents.h"
 
 namespace quild {
@@ -76,8 +77,10 @@ TraceMatrix::TraceMatrix(const Value& project) : links_(project), project_(proje
             warnings_.push_back(std::string(slotLabel(slot)) + "の文書がありません（その列は空です）");
             continue;
         }
-        if (const Value* templ = findTemplate(document["template_id"].str()))
+        if (const Value* templ = findTemplate(document["template_id"].str())) {
             reviewKeys_[*matrixColumn(slot)] = reviewFieldKey(*templ);
+            contentKeys_[*matrixColumn(slot)] = contentFieldKeys(*templ);
+        }
     }
     for (const LinkProblem& problem : links_.problems()) warnings_.push_back(problem.report());
     readRecords();
@@ -245,6 +248,31 @@ std::string TraceMatrix::reviewText(Record record) const {
     return key ? fieldText(links_.item(record), *key) : std::string();
 }
 
+bool TraceMatrix::suspectLink(Record down, Record up) const {
+    const std::optional<std::uint64_t> stamp = links_.item(down)["link_stamps"].isNull()
+                                                   ? std::nullopt
+                                                   : linkStamp(links_.item(down), itemRid(links_.item(up)));
+    return stamp && *stamp != recordFingerprint(links_.item(up), contentKeys_[records_[up].level]);
+}
+
+std::uint8_t TraceMatrix::suspectCells(const MatrixRow& row) const {
+    std::uint8_t cells = 0;
+    std::uint32_t up = MatrixRow::kEmpty;
+    for (std::size_t column = 0; column < kMatrixColumns; ++column) {
+        const std::uint32_t k = row.cells[column];
+        if (k == MatrixRow::kEmpty) continue;
+        if (up != MatrixRow::kEmpty && suspectLink(k, up)) cells |= static_cast<std::uint8_t>(1u << column);
+        up = k;
+    }
+    return cells;
+}
+
+void TraceMatrix::markSuspectRows() const {
+    // A record without stamps has no suspect link: most rows are settled without a fingerprint.
+    suspectRows_.assign(rows_.size(), false);
+    for (std::size_t i = 0; i < rows_.size(); ++i) suspectRows_[i] = suspectCells(rows_[i]) != 0;
+}
+
 std::vector<TraceMatrix::Record> TraceMatrix::recordsWith(SlotKey slot, MatrixGap gap) const {
     std::vector<Record> out;
     for (Record k = 0; k < records_.size(); ++k)
@@ -268,6 +296,7 @@ std::vector<std::size_t> TraceMatrix::filtered(MatrixFilter filter, std::string_
     case MatrixFilter::NoDownstream: wanted = kNoDownstream; break;
     case MatrixFilter::NoUpstream: wanted = kNoUpstream; break;
     case MatrixFilter::BrokenLink: wanted = kBrokenLink; break;
+    case MatrixFilter::Suspect: std::call_once(suspectMarked_, [this] { markSuspectRows(); }); break;
     }
     // A line break cannot be typed into the filter; one pasted there would match across fields.
     std::string query;
@@ -278,6 +307,7 @@ std::vector<std::size_t> TraceMatrix::filtered(MatrixFilter filter, std::string_
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const MatrixRow& row = rows_[i];
         if (wanted != 0 && (row.gaps & wanted) == 0) continue;
+        if (filter == MatrixFilter::Suspect && !suspectRows_[i]) continue;
         if (!query.empty() && !matches(row, query)) continue;
         out.push_back(i);
     }

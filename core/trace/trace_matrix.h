@@ -43,8 +43,8 @@ enum MatrixGap : std::uint8_t {
 // The gaps in words, joined by "・": "下流なし・リンク切れ"; empty for none.
 std::string gapText(std::uint8_t gaps);
 
-// The matrix's filters, as the view offers them.
-enum class MatrixFilter { All, NoDownstream, NoUpstream, BrokenLink };
+// The matrix's filters, as the view offers them. Suspect keeps the rows with a 要確認 link.
+enum class MatrixFilter { All, NoDownstream, NoUpstream, BrokenLink, Suspect };
 
 // The columns: requirement, basic design, detail design (designLevel of the slot).
 inline constexpr std::size_t kMatrixColumns = 3;
@@ -113,6 +113,15 @@ public:
     MarkClass reviewMark(Record record) const;
     std::uint8_t gaps(Record record) const { return records_[record].gaps; }
 
+    // ---- suspect links (要確認)
+    // True when `down` links to `up` and that link is suspect: its stamp is not the current
+    // fingerprint of `up`'s content.
+    bool suspectLink(Record down, Record up) const;
+    // Per column, bit c set when the row's cell in column c holds a suspect link to the row's
+    // cell upstream of it (the nearest filled cell to its left). Read from the two records, for
+    // the rows shown.
+    std::uint8_t suspectCells(const MatrixRow& row) const;
+
     // ---- gaps of the whole project
     // The records of a column with the gap, in walk order (kNoDownstream of the requirements, ...).
     std::vector<Record> recordsWith(SlotKey slot, MatrixGap gap) const;
@@ -137,6 +146,7 @@ private:
     void buildRows();
     void countCoverage();
     void prepareSearch() const;
+    void markSuspectRows() const;
     bool matches(const MatrixRow& row, std::string_view folded) const;
 
     TraceLinks links_;
@@ -154,6 +164,11 @@ private:
     // record k's text starts at searchStart_[k]. Made by the first search for a text (one pass
     // over the items, which lie all over the project's memory), so that opening the matrix does
     // not wait for them.
+    // Per column of the level's template, the fields that are content (what a link stamp covers).
+    std::array<std::vector<std::string>, kMatrixColumns> contentKeys_;
+    // Per row, whether some link in it is suspect; worked out by the first filter for 要確認.
+    mutable std::once_flag suspectMarked_;
+    mutable std::vector<bool> suspectRows_;
     mutable std::once_flag searchPrepared_;
     mutable std::string searchText_;
     mutable std::vector<std::uint32_t> searchStart_;

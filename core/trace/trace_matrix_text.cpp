@@ -43,6 +43,7 @@ std::vector<std::string> matrixTableHeader() {
     for (SlotKey slot : designSlots())
         for (const char* caption : {" 番号", " 名称", " レビュー"}) header.push_back(std::string(slotLabel(slot)) + caption);
     header.push_back("ギャップ");
+    header.push_back("要確認");
     return header;
 }
 
@@ -60,6 +61,14 @@ std::vector<std::string> matrixTableFields(const TraceMatrix& matrix, const Matr
         fields.push_back(matrix.reviewText(k));
     }
     fields.push_back(gapText(row.gaps));
+    std::string suspect;
+    const std::uint8_t cells = matrix.suspectCells(row);
+    for (std::size_t column = 0; column < kMatrixColumns; ++column) {
+        if ((cells & (1u << column)) == 0) continue;
+        if (!suspect.empty()) suspect += "・";
+        suspect += slotLabel(designSlots()[column]);
+    }
+    fields.push_back(std::move(suspect));
     return fields;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The trace matrix as text: the tab-separated rows of `quild matrix`, and the table that the CSV
 // file and the workbook share (per document its number, label and review value, then the row's
-// gaps).
+// gaps and its suspect links).
 #include <cstddef>
 #include <span>
 #include <string>
@@ -16,11 +16,12 @@ namespace quild {
 // inside a text as spaces), then the coverage lines.
 std::string matrixTabText(const TraceMatrix& matrix, std::span<const std::size_t> rows);
 
-// "要件定義 番号", "要件定義 名称", "要件定義 レビュー", … "詳細設計 レビュー", "ギャップ".
+// "要件定義 番号", "要件定義 名称", "要件定義 レビュー", … "詳細設計 レビュー", "ギャップ", "要確認".
 std::vector<std::string> matrixTableHeader();
-inline constexpr std::size_t kMatrixTableColumns = 3 * kMatrixColumns + 1;
+inline constexpr std::size_t kMatrixTableColumns = 3 * kMatrixColumns + 2;
 // The fields of one row under matrixTableHeader: texts as they stand, "—" for the number of an
-// empty cell.
+// empty cell, the gaps in words, then the documents whose link in this row is suspect
+// ("基本設計・詳細設計").
 std::vector<std::string> matrixTableFields(const TraceMatrix& matrix, const MatrixRow& row);
 
 // The shown rows as a CSV file (with its byte-order mark): the header, then one line per row.

@@ -27,6 +27,7 @@ struct MatrixFormats {
     lxw_format* header;
     std::array<lxw_format*, 2> text;  // [gap row]
     std::array<lxw_format*, 2> gaps;
+    std::array<lxw_format*, 2> suspect;
     std::array<lxw_format*, kMarks.size()> review;
     lxw_format* percent;
 
@@ -48,10 +49,11 @@ struct MatrixFormats {
             text[gap] = cell();
             gaps[gap] = cell();
             format_set_font_color(gaps[gap], palette.active.text);
-            if (gap == 1) {
-                format_set_bg_color(text[gap], *palette.active.fill);
-                format_set_bg_color(gaps[gap], *palette.active.fill);
-            }
+            suspect[gap] = cell();
+            format_set_font_color(suspect[gap], palette.hold.text);
+            format_set_bold(suspect[gap]);
+            if (gap == 1)
+                for (lxw_format* f : {text[gap], gaps[gap], suspect[gap]}) format_set_bg_color(f, *palette.active.fill);
         }
         for (std::size_t i = 0; i < kMarks.size(); ++i) {
             const MarkColours& colours = palette.of(kMarks[i]);
@@ -120,7 +122,8 @@ void writeMatrixSheet(lxw_worksheet* ws, const MatrixFormats& f, const TraceMatr
             put(ws, r, first + 2, fields[3 * column + 2],
                 k == MatrixRow::kEmpty ? f.text[gap] : f.reviewOf(matrix.reviewMark(k)));
         }
-        put(ws, r, last, fields.back(), f.gaps[gap]);
+        put(ws, r, last - 1, fields[last - 1], f.gaps[gap]);
+        put(ws, r, last, fields[last], f.suspect[gap]);
         ++r;
     }
     worksheet_freeze_panes(ws, 1, 0);

@@ -1,8 +1,9 @@
 #pragma once
 // The trace matrix written as an Excel workbook for a review meeting: a sheet "トレース表" with the
 // three documents as number, label and review columns, the review values coloured as the editor
-// colours them, the rows with a gap shaded, a frozen header row and an autofilter; a sheet
-// "カバレッジ" with the coverage figures, each with a bar, and the matrix's warnings.
+// colours them, the rows with a gap shaded, the documents whose link is suspect (要確認) named, a
+// frozen header row and an autofilter; a sheet "カバレッジ" with the coverage figures, each with a
+// bar, and the matrix's warnings.
 #include <cstddef>
 #include <span>
 #include <string>

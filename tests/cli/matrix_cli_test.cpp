@@ -73,10 +73,10 @@ TEST(CliMatrix, CsvStartsWithItsByteOrderMark) {
     EXPECT_EQ(run.out,
               "\xEF\xBB\xBF"
               "要件定義 番号,要件定義 名称,要件定義 レビュー,基本設計 番号,基本設計 名称,基本設計 レビュー,"
-              "詳細設計 番号,詳細設計 名称,詳細設計 レビュー,ギャップ\r\n"
-              "1-1,ログイン機能,OK,1-1,認証方式,NG,—,,,下流なし\r\n"
-              "1-1,ログイン機能,OK,1-2,セッション管理,,—,,,下流なし・リンク切れ\r\n"
-              "—,,,1-3,認証方式（写し）,OK,—,,,下流なし・上流なし\r\n");
+              "詳細設計 番号,詳細設計 名称,詳細設計 レビュー,ギャップ,要確認\r\n"
+              "1-1,ログイン機能,OK,1-1,認証方式,NG,—,,,下流なし,\r\n"
+              "1-1,ログイン機能,OK,1-2,セッション管理,,—,,,下流なし・リンク切れ,\r\n"
+              "—,,,1-3,認証方式（写し）,OK,—,,,下流なし・上流なし,\r\n");
     // The standard output holds the CSV alone; the warnings go to the error stream.
     EXPECT_NE(run.err.find("警告: 詳細設計の文書がありません"), std::string::npos) << run.err;
 }
@@ -92,14 +92,15 @@ TEST(CliMatrix, WorkbookHasTheMatrixSheetAndTheCoverageSheet) {
     const Value& table = book[0];
     EXPECT_EQ(table["name"], Value("トレース表"));
     EXPECT_EQ(table["freeze"], Value("A2"));
-    EXPECT_EQ(table["filter"], Value("A1:J4"));
+    EXPECT_EQ(table["filter"], Value("A1:K4"));
     const Value& rows = table["rows"];
     ASSERT_EQ(rows.size(), 4u);
     std::vector<Value> values;
     for (const Value& cell : rows[0].items()) values.push_back(cell["v"]);
     EXPECT_EQ(Value::array(std::move(values)),
               parsed(R"(["要件定義 番号", "要件定義 名称", "要件定義 レビュー", "基本設計 番号", "基本設計 名称",
-                         "基本設計 レビュー", "詳細設計 番号", "詳細設計 名称", "詳細設計 レビュー", "ギャップ"])"));
+                         "基本設計 レビュー", "詳細設計 番号", "詳細設計 名称", "詳細設計 レビュー", "ギャップ",
+                         "要確認"])"));
     EXPECT_EQ(rows[0][0]["bold"], Value(true));
     EXPECT_EQ(rows[1][4]["v"], Value("認証方式"));
     EXPECT_EQ(rows[3][1]["v"], Value("ログアウト"));

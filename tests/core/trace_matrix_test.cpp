@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue/catalogue.h"
 #include "core/interchange/csv_write.h"
+#include "core/trace/link_stamps.h"
 #include "core/trace/trace_matrix_text.h"
 
 namespace quild {
@@ -219,6 +221,46 @@ TEST(TraceMatrix, FiltersByGapAndByTextOverNumbersAndLabels) {
     EXPECT_EQ(matrix.gapRows(), (std::vector<std::size_t>{1, 2}));
 }
 
+// The project with the item at `index` of the slot's one group given `link_stamps`.
+Value withStamps(const Value& project, const char* slot, std::size_t index, Value stamps) {
+    const Value& document = project["documents"][slot];
+    const Value& group = document["groups"][0];
+    std::vector<Value> items(groupItems(group).begin(), groupItems(group).end());
+    items[index] = items[index].set("link_stamps", std::move(stamps));
+    const Value groups = Value::array({group.set("items", Value::array(std::move(items)))});
+    return project.set("documents", project["documents"].set(slot, document.set("groups", groups)));
+}
+
+std::string fingerprintOf(const Value& project, const char* slot, std::size_t index) {
+    const Value& document = project["documents"][slot];
+    return fingerprintText(recordFingerprint(groupItems(document["groups"][0])[index],
+                                             findTemplate(document["template_id"].str())));
+}
+
+TEST(TraceMatrix, MarksSuspectLinksBetweenTheCellsOfARow) {
+    Value linked = project(Specs{"r1", "r2"}, Specs{"b1<r1", "b2<r1,r2"}, Specs{"d1<b1", "d2<b2"});
+    const std::string r1 = fingerprintOf(linked, "requirements", 0);
+    const std::string stale = "0000000000000000";  // no content has this fingerprint here
+    ASSERT_NE(r1, stale);
+    ASSERT_NE(fingerprintOf(linked, "basic_design", 1), stale);
+    // b1's stamp of r1 is current; b2's stamp of r1 is stale, of r2 current; d2's stamp of b2 stale.
+    linked = withStamps(linked, "basic_design", 0, Value::object({{"r1", r1}}));
+    linked = withStamps(linked, "basic_design", 1,
+                        Value::object({{"r1", stale}, {"r2", fingerprintOf(linked, "requirements", 1)}}));
+    linked = withStamps(linked, "detail_design", 1, Value::object({{"b2", stale}}));
+    const TraceMatrix matrix(linked);
+    ASSERT_EQ(rowTexts(matrix), (Lines{"r1 | b1 | d1", "r1 | b2 | d2", "r2 | b2 | d2"}));
+    std::vector<int> cells;
+    for (const MatrixRow& row : matrix.rows()) cells.push_back(matrix.suspectCells(row));
+    // Bit 1: the basic cell's link to the requirement; bit 2: the detail cell's link to the basic one.
+    EXPECT_EQ(cells, (std::vector<int>{0, 0b110, 0b100}));
+    std::vector<std::size_t> suspect = matrix.filtered(MatrixFilter::Suspect, "");
+    EXPECT_EQ(suspect, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(matrix.filtered(MatrixFilter::Suspect, "r2"), std::vector<std::size_t>{2});
+    EXPECT_EQ(matrixTableFields(matrix, matrix.rows()[1]).back(), "基本設計・詳細設計");
+    EXPECT_EQ(matrixTableFields(matrix, matrix.rows()[0]).back(), "");
+}
+
 TEST(TraceMatrixText, TabTextAndCsv) {
     const TraceMatrix matrix(project(Specs{"r1/ログイン\tする:OK"}, Specs{"b1/\"認証\", 方式<r1"}, Specs{"d1/=1+1<b1", "d2"}));
     const std::vector<std::size_t> rows{0, 1};
@@ -230,9 +272,9 @@ TEST(TraceMatrixText, TabTextAndCsv) {
     EXPECT_EQ(matrixCsv(matrix, rows),
               "\xEF\xBB\xBF"
               "要件定義 番号,要件定義 名称,要件定義 レビュー,基本設計 番号,基本設計 名称,基本設計 レビュー,"
-              "詳細設計 番号,詳細設計 名称,詳細設計 レビュー,ギャップ\r\n"
-              "1-1,ログイン\tする,OK,1-1,\"\"\"認証\"\", 方式\",,1-1,\"'=1+1\",,\r\n"
-              "—,,,—,,,1-2,d2,,上流なし\r\n");
+              "詳細設計 番号,詳細設計 名称,詳細設計 レビュー,ギャップ,要確認\r\n"
+              "1-1,ログイン\tする,OK,1-1,\"\"\"認証\"\", 方式\",,1-1,\"'=1+1\",,,\r\n"
+              "—,,,—,,,1-2,d2,,上流なし,\r\n");
 }
 
 TEST(CsvWrite, QuotesOnlyWhatMustBeQuoted) {
