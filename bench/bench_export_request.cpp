@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     }
     auto loaded = quild::loadDocument(parsed.value());
     if (!loaded) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], quild::loadFailureMessage(loaded.error()).c_str());
+        std::fprintf(stderr, "%s: %s\n", argv[1], loaded.error().message.c_str());
         return 1;
     }
     Value document = loaded->document;

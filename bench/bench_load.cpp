@@ -57,7 +57,7 @@ quild::Value loadCorpus() {
     auto parsed = quild::json::readJsonFile(corpusPath());
     if (!parsed) fail("cannot read " + corpusPath() + ": " + parsed.error().message);
     auto loaded = quild::loadDocument(parsed.value());
-    if (!loaded) fail("cannot load " + corpusPath() + ": " + quild::loadFailureMessage(loaded.error()));
+    if (!loaded) fail("cannot load " + corpusPath() + ": " + loaded.error().message);
     return std::move(loaded.value().document);
 }
 
@@ -130,7 +130,7 @@ void BM_ParseLoadInMemory(benchmark::State& state) {
         auto parsed = quild::json::parse(text.value());
         if (!parsed) fail("parse error: " + parsed.error().message);
         auto loaded = quild::loadDocument(parsed.value());
-        if (!loaded) fail(quild::loadFailureMessage(loaded.error()));
+        if (!loaded) fail(loaded.error().message);
         document.emplace(std::move(loaded.value().document));
         benchmark::DoNotOptimize(*document);
         state.PauseTiming();

@@ -85,7 +85,7 @@ Timing openOnce(const fs::path& path) {
     auto parsed = json::readJsonFile(path.string());
     if (!parsed) fail(path.string() + ": " + parsed.error().message);
     auto loaded = loadDocument(parsed.value());
-    if (!loaded) fail(path.string() + ": " + loadFailureMessage(loaded.error()));
+    if (!loaded) fail(path.string() + ": " + loaded.error().message);
     auto end = std::chrono::steady_clock::now();
     return {std::chrono::duration<double, std::milli>(end - start).count(), processorMs() - cpu};
 }

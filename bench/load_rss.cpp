@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     }
     auto loaded = quild::loadDocument(parsed.value());
     if (!loaded) {
-        std::fprintf(stderr, "load_rss: %s: %s\n", path.c_str(), quild::loadFailureMessage(loaded.error()).c_str());
+        std::fprintf(stderr, "load_rss: %s: %s\n", path.c_str(), loaded.error().message.c_str());
         return 1;
     }
     // Only the loaded document stays, as in the editor after opening a file.

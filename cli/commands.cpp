@@ -178,20 +178,17 @@ Result<Value> readInput(const std::string& path) {
     try {
         return json::readJsonFile(path);
     } catch (const std::bad_alloc&) {
-        return Error{"メモリが足りません"};
+        return Error::outOfMemory("メモリが足りません");
     }
 }
 
-// The loaded document, or the exit status after the failure was reported.
-Result<LoadedDocument, int> loadOrReport(const Value& parsed, Streams io) {
-    auto loaded = loadDocument(parsed);
-    if (loaded) return std::move(loaded).value();
-    const LoadFailure& failure = loaded.error();
-    if (std::holds_alternative<MissingTemplateError>(failure)) {
-        line(io.err, loadFailureMessage(failure));
+// The exit status of a load that failed, after the failure was reported.
+int reportLoadFailure(const Error& failure, Streams io) {
+    if (failure.kind == ErrorKind::MissingTemplate) {
+        line(io.err, failure.message);
         return kMissingTemplate;
     }
-    line(io.err, "ファイルを開けませんでした: " + loadFailureMessage(failure));
+    line(io.err, "ファイルを開けませんでした: " + failure.message);
     return kUnreadable;
 }
 
@@ -211,8 +208,8 @@ int load(const std::vector<std::string>& args, Streams io) {
         for (const std::string& warning : read.warnings) line(io.err, warning);
         return status;
     }
-    auto loaded = loadOrReport(parsed.value(), io);
-    if (!loaded) return loaded.error();
+    auto loaded = loadDocument(parsed.value());
+    if (!loaded) return reportLoadFailure(loaded.error(), io);
     int status = writeValue(loaded->document, io);
     for (const std::string& warning : loaded->warnings) line(io.err, warning);
     return status;
@@ -253,8 +250,8 @@ int exportDocx(const std::vector<std::string>& args, Streams io) {
             return kUnreadable;
         }
     } else {
-        auto loaded = loadOrReport(parsed.value(), io);
-        if (!loaded) return loaded.error();
+        auto loaded = loadDocument(parsed.value());
+        if (!loaded) return reportLoadFailure(loaded.error(), io);
         for (const std::string& warning : loaded->warnings) line(io.err, warning);
         document = loaded->document;
     }
@@ -312,12 +309,11 @@ int merge(const std::vector<std::string>& args, Streams io) {
         }
         auto loaded = loadDocument(parsed.value());
         if (!loaded) {
-            const LoadFailure& failure = loaded.error();
-            if (std::holds_alternative<MissingTemplateError>(failure))
-                warnings.push_back(path + ": " + loadFailureMessage(failure));
+            const Error& failure = loaded.error();
+            if (failure.kind == ErrorKind::MissingTemplate)
+                warnings.push_back(path + ": " + failure.message);
             else
-                warnings.push_back(path + ": 読み込みに失敗しました（" +
-                                   loadFailureMessage(failure) + "）");
+                warnings.push_back(path + ": 読み込みに失敗しました（" + failure.message + "）");
             continue;
         }
         documents.push_back(std::move(loaded->document));

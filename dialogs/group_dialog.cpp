@@ -173,9 +173,9 @@ void GroupDialog::showFormat() {
 }
 
 void GroupDialog::submit() {
-    Result<Value, std::string> patch = groupPatch(settings_, draft_, record());
+    Result<Value> patch = groupPatch(settings_, draft_, record());
     if (!patch) {
-        errorLine_->setText(qs(patch.error()));
+        errorLine_->setText(qs(patch.error().message));
         errorLine_->show();
         // The box to fix takes the keyboard; the error line may lie below the visible part.
         const bool nameMissing = trimWhiteSpace(draft_.name).empty();

@@ -99,9 +99,9 @@ MoveTarget MoveItemDialog::chosenTarget() const {
 
 void MoveItemDialog::submit() {
     const InsertAt insertAt = position_->value() == kStart ? InsertAt::Start : InsertAt::End;
-    const Result<MovePlan, std::string> plan = planMove(chosenTarget(), at_, insertAt);
+    const Result<MovePlan> plan = planMove(chosenTarget(), at_, insertAt);
     if (!plan) {
-        errorLine_->setText(qs(plan.error()));
+        errorLine_->setText(qs(plan.error().message));
         errorLine_->show();
         return;
     }

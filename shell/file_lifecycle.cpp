@@ -195,9 +195,9 @@ void FileLifecycle::importSheetWithGate(const json::Value& templ, Then<Opened> t
         std::optional<std::string> path = native_.openFileDialog({{"Excel ブック / CSV", {"xlsx", "csv"}}});
         if (!path) return deliver<Opened>(then, nothingDone());
         Result<std::string> bytes = native_.readFileBytes(*path);
-        if (!bytes) return deliver<Opened>(then, Error{bytes.error().message});
+        if (!bytes) return deliver<Opened>(then, bytes.error());
         auto imported = interchange::importSheetFile(std::move(bytes).value(), *path, templ);
-        if (!imported) return deliver<Opened>(then, Error{imported.error().message});
+        if (!imported) return deliver<Opened>(then, imported.error());
         store_.newImportedDocument(imported->document);
         deliver<Opened>(then, FileOpResult{true, std::move(imported->warnings), std::nullopt});
     }));
@@ -224,9 +224,9 @@ FileLifecycle::Opened FileLifecycle::openPath(const std::string& path) {
     }
     auto loaded = store_.loadParsed(value, path);
     if (!loaded) {
-        if (auto* missing = std::get_if<MissingTemplateError>(&loaded.error()))
-            return FileOpResult{false, {missing->message}, std::nullopt};
-        return Error{loadFailureMessage(loaded.error())};
+        if (loaded.error().kind == ErrorKind::MissingTemplate)
+            return FileOpResult{false, {loaded.error().message}, std::nullopt};
+        return loaded.error();
     }
     remember(path, std::move(before), read.value().contentHash);
     return FileOpResult{true, std::move(loaded).value(), std::nullopt};
@@ -242,7 +242,7 @@ Result<FileLifecycle::ReadDocument> FileLifecycle::readJsonBytes(const std::stri
     Result<std::string> bytes = native_.readTextFile(path);
     if (!bytes) return bytes.error();
     auto parsed = json::parse(json::TextBuffer::decodeUtf8(bytes.value()));
-    if (!parsed) return Error{parsed.error().message};
+    if (!parsed) return parsed.error();
     return ReadDocument{std::move(parsed).value(), contentHash(bytes.value())};
 }
 
@@ -261,7 +261,7 @@ Result<FileLifecycle::ReadDocument> FileLifecycle::readDocumentFile(const std::s
     if (!answered) return answered.error();
     if (!answered.value().isString()) return Error{"ファイルの内容を受け取れませんでした。"};
     auto parsed = json::parse(answered.value().str());
-    if (!parsed) return Error{parsed.error().message};
+    if (!parsed) return parsed.error();
     return ReadDocument{std::move(parsed).value(), std::nullopt};
 }
 
@@ -383,10 +383,10 @@ FileLifecycle::Opened FileLifecycle::gatherPaths(const std::vector<std::string>&
         }
         auto loaded = loadDocument(value.value());
         if (!loaded) {
-            if (auto* missing = std::get_if<MissingTemplateError>(&loaded.error()))
-                out.warnings.push_back(path + ": " + missing->message);
+            if (loaded.error().kind == ErrorKind::MissingTemplate)
+                out.warnings.push_back(path + ": " + loaded.error().message);
             else
-                out.warnings.push_back(path + ": 読み込みに失敗しました（" + loadFailureMessage(loaded.error()) + "）");
+                out.warnings.push_back(path + ": 読み込みに失敗しました（" + loaded.error().message + "）");
             continue;
         }
         kept.push_back({path, loaded.value().document, inputs.back().second});
@@ -458,9 +458,9 @@ FileLifecycle::Opened FileLifecycle::importDocumentIntoProject() {
         return FileOpResult{false, {"プロジェクトファイルは取り込めません。単一文書を選んでください。"}, std::nullopt};
     auto loaded = loadDocument(value.value());
     if (!loaded) {
-        if (auto* missing = std::get_if<MissingTemplateError>(&loaded.error()))
-            return FileOpResult{false, {missing->message}, std::nullopt};
-        return Error{loadFailureMessage(loaded.error())};
+        if (loaded.error().kind == ErrorKind::MissingTemplate)
+            return FileOpResult{false, {loaded.error().message}, std::nullopt};
+        return loaded.error();
     }
 
     FileOpResult out{false, loaded.value().warnings, std::nullopt};

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 // The same wording as the other file errors of the editor: the system's text and its number.
 Error describe(const std::error_code& code) {
-    return Error{code.message() + " (os error " + std::to_string(code.value()) + ")"};
+    return Error::io(code.message() + " (os error " + std::to_string(code.value()) + ")");
 }
 
 #ifndef _WIN32

@@ -63,12 +63,11 @@ GroupDraft initialGroupDraft(const GroupDialogSettings& settings, const Value* r
     return draft;
 }
 
-Result<Value, std::string> groupPatch(const GroupDialogSettings& settings, const GroupDraft& draft,
-                                      const Value* record) {
+Result<Value> groupPatch(const GroupDialogSettings& settings, const GroupDraft& draft, const Value* record) {
     const std::string_view name = trimWhiteSpace(draft.name);
-    if (name.empty()) return settings.nameCaption + "を入力してください";
+    if (name.empty()) return Error::invalid(settings.nameCaption + "を入力してください");
     const std::string_view shortName = trimWhiteSpace(draft.shortName);
-    if (draft.format == "short-seq" && shortName.empty()) return std::string("略式名（short-seq 用）を入力してください");
+    if (draft.format == "short-seq" && shortName.empty()) return Error::invalid("略式名（short-seq 用）を入力してください");
 
     std::vector<json::Member> patch;
     patch.push_back({Value(settings.nameKey), Value(name)});
@@ -172,10 +171,10 @@ std::string moveSourceLabel(const Value& item, std::size_t ii) {
     return "項目 " + std::to_string(ii + 1);
 }
 
-Result<MovePlan, std::string> planMove(const MoveTarget& chosen, const Address& item, InsertAt at) {
+Result<MovePlan> planMove(const MoveTarget& chosen, const Address& item, InsertAt at) {
     const bool inPlace = chosen.at == item.container();
     if (inPlace && at == InsertAt::End && item.ii && *item.ii + 1 == chosen.count)
-        return std::string("移動先が現在位置と同じです");
+        return Error::invalid("移動先が現在位置と同じです");
     return MovePlan{chosen.at, at == InsertAt::Start ? 0 : chosen.count};
 }
 

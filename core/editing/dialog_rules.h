@@ -43,9 +43,8 @@ struct GroupDraft {
 };
 // `record` is the stored group or child group in edit mode, null in add mode.
 GroupDraft initialGroupDraft(const GroupDialogSettings& settings, const Value* record);
-// The patch to merge into the record, or the error line to show.
-Result<Value, std::string> groupPatch(const GroupDialogSettings& settings, const GroupDraft& draft,
-                                      const Value* record);
+// The patch to merge into the record, or the error line to show (ErrorKind::Invalid).
+Result<Value> groupPatch(const GroupDialogSettings& settings, const GroupDraft& draft, const Value* record);
 
 // ---- item dialog --------------------------------------------------------------------------------
 
@@ -85,7 +84,8 @@ struct MovePlan {
     Address target;  // the container the item goes to
     std::size_t insertIndex = 0;
 };
-// The relocation of the item at `item` to the chosen target, or "移動先が現在位置と同じです".
-Result<MovePlan, std::string> planMove(const MoveTarget& chosen, const Address& item, InsertAt at);
+// The relocation of the item at `item` to the chosen target, or "移動先が現在位置と同じです"
+// (ErrorKind::Invalid).
+Result<MovePlan> planMove(const MoveTarget& chosen, const Address& item, InsertAt at);
 
 }  // namespace quild

@@ -345,7 +345,7 @@ Result<ImportedDocument> rowsToDocument(SheetTable table, const Value& templ) {
                          .set("doc_meta", documentInformation(table, header->rowIndex, templ));
     auto loaded = loadDocument(document);
     document = Value();
-    if (!loaded) return Error{loadFailureMessage(loaded.error())};
+    if (!loaded) return loaded.error();
     imported.document = numberEveryGroup(loaded->document, templ);
     imported.warnings.insert(imported.warnings.end(), loaded->warnings.begin(), loaded->warnings.end());
     return imported;

@@ -37,8 +37,8 @@ using NativeString = fs::path::string_type;
 constexpr int kMaxLinkHops = 40;
 
 Error systemError(int code, const std::error_category& category) {
-    return Error{std::error_code(code, category).message() + " (os error " + std::to_string(code) +
-                 ")"};
+    return Error::io(std::error_code(code, category).message() + " (os error " + std::to_string(code) +
+                     ")");
 }
 
 Error readOnlyError() {

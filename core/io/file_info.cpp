@@ -17,7 +17,7 @@ namespace quild {
 namespace {
 
 Error systemError(int code, const std::error_category& category) {
-    return Error{std::error_code(code, category).message() + " (os error " + std::to_string(code) + ")"};
+    return Error::io(std::error_code(code, category).message() + " (os error " + std::to_string(code) + ")");
 }
 
 }  // namespace

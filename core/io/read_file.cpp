@@ -26,7 +26,7 @@ namespace {
 
 // The same wording as every other file error of the program: the system's text and its number.
 Error systemError(int code, const std::error_category& category) {
-    return Error{std::error_code(code, category).message() + " (os error " + std::to_string(code) + ")"};
+    return Error::io(std::error_code(code, category).message() + " (os error " + std::to_string(code) + ")");
 }
 
 Error tooLarge(std::uint64_t size, std::uint64_t limit) {

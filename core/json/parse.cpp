@@ -415,16 +415,16 @@ private:
     }
 };
 
-ParseError describe(std::string_view text, std::size_t offset, const std::string& reason) {
+Error describe(std::string_view text, std::size_t offset, const std::string& reason) {
     auto [line, column] = lineAndColumn(text, offset);
-    return {"JSON を解析できません（" + std::to_string(line) + " 行 " + std::to_string(column) +
-                " 列）: " + reason,
-            line, column};
+    return Error::parse("JSON を解析できません（" + std::to_string(line) + " 行 " + std::to_string(column) +
+                            " 列）: " + reason,
+                        line, column);
 }
 
 // Names the place of a refusal: the simple checker's finding when it has one, else the fast
 // parser's own position.
-ParseError locate(std::string_view text, const std::string& fallbackReason, const char* at) {
+Error locate(std::string_view text, const std::string& fallbackReason, const char* at) {
     SyntaxFault fault = findSyntaxFault(text);
     if (!fault.reason.empty()) return describe(text, fault.offset, fault.reason);
     std::size_t offset = at ? static_cast<std::size_t>(at - text.data()) : 0;
@@ -433,7 +433,7 @@ ParseError locate(std::string_view text, const std::string& fallbackReason, cons
 
 }  // namespace
 
-Result<Value, ParseError> parse(std::shared_ptr<const TextBuffer> text) {
+Result<Value> parse(std::shared_ptr<const TextBuffer> text) {
     std::string_view view = text->text();
     od::parser parser;
     if (parser.allocate(view.size(), kMaxDepth + 2))
@@ -464,13 +464,13 @@ Result<Value, ParseError> parse(std::shared_ptr<const TextBuffer> text) {
     return root;
 }
 
-Result<Value, ParseError> parse(std::string_view text) { return parse(TextBuffer::copyOf(text)); }
+Result<Value> parse(std::string_view text) { return parse(TextBuffer::copyOf(text)); }
 
 Result<Value> readJsonFile(const std::string& path) {
     auto text = readTextFile(path);
     if (!text) return text.error();
     auto parsed = parse(std::move(text).value());
-    if (!parsed) return Error{parsed.error().message};
+    if (!parsed) return parsed.error();
     return std::move(parsed).value();
 }
 

@@ -15,14 +15,9 @@ namespace quild::json {
 // Deeper nesting than any document needs; deeper input is refused rather than risking the stack.
 constexpr std::size_t kMaxDepth = 512;
 
-struct ParseError {
-    std::string message;  // Japanese, with line and column
-    std::size_t line = 0;
-    std::size_t column = 0;  // 1-based, in characters
-};
-
-Result<Value, ParseError> parse(std::shared_ptr<const TextBuffer> text);
-Result<Value, ParseError> parse(std::string_view text);
+// A refusal is an Error of kind Parse: its message (Japanese) names the line and column it holds.
+Result<Value> parse(std::shared_ptr<const TextBuffer> text);
+Result<Value> parse(std::string_view text);
 
 // The first syntax error of a text, found by a slow, simple scan. Used to point at the place when
 // the fast parser refuses a text; empty reason when the scan finds nothing wrong.

@@ -58,7 +58,7 @@ struct Normalizer {
     Result<Value> items(const Value& stored) {
         const Value& list = stored["items"];
         if (list.isNull()) return Value::emptyArray();
-        if (!list.isArray()) return Error{"項目一覧（items）が配列ではありません"};
+        if (!list.isArray()) return Error::invalid("項目一覧（items）が配列ではありません");
         std::vector<Value> out;
         out.reserve(list.size());
         bool changed = false;
@@ -103,7 +103,7 @@ struct Normalizer {
         out.reserve(list.size());
         bool changed = false;
         for (const Value& entry : list.items()) {
-            if (entry.isNull()) return Error{std::string(what) + "に null の要素があります"};
+            if (entry.isNull()) return Error::invalid(std::string(what) + "に null の要素があります");
             if (!entry.isObject()) {
                 ++dropped;
                 changed = true;
@@ -132,7 +132,7 @@ Result<Value> normalizeWithCount(const Value& value, const Value& templ, std::si
 
     const Value& groups = doc["groups"];
     if (groups.isNull()) return doc.set("groups", Value::emptyArray());
-    if (!groups.isArray()) return Error{"大項目一覧（groups）が配列ではありません"};
+    if (!groups.isArray()) return Error::invalid("大項目一覧（groups）が配列ではありません");
     Normalizer normalizer{templ};
     normalizer.ids = ids;
     auto list = normalizer.entries(groups, "大項目（groups）", &Normalizer::group);
@@ -196,11 +196,6 @@ Value withRecordIds(const Value& container, RecordIdBatch& ids) {
 
 }  // namespace
 
-std::string loadFailureMessage(const LoadFailure& failure) {
-    if (auto* missing = std::get_if<MissingTemplateError>(&failure)) return missing->message;
-    return std::get<Error>(failure).message;
-}
-
 std::string resolveTemplateId(const Value& value) {
     const Value& id = value["template_id"];
     return id.isString() && !id.str().empty() ? std::string(id.str()) : "work_procedure";
@@ -257,18 +252,18 @@ Value assignMissingRecordIds(const Value& document) {
     return same(nextGroups, groups) ? document : document.set("groups", nextGroups);
 }
 
-Result<LoadedDocument, LoadFailure> loadDocument(const Value& input) {
+Result<LoadedDocument> loadDocument(const Value& input) {
     Value value = input.isObject() ? input : Value::emptyObject();
     std::string id = resolveTemplateId(value);
     const Value* templ = findTemplate(id);
     if (!templ) {
-        return LoadFailure{MissingTemplateError{
-            id, "このファイルには追加モジュールが必要です（template_id: " + templateIdForMessage(id) + "）。"}};
+        return Error::missingTemplate(
+            id, "このファイルには追加モジュールが必要です（template_id: " + templateIdForMessage(id) + "）。");
     }
     std::size_t dropped = 0;
     RecordIdBatch ids;
     auto normalized = normalizeWithCount(value, *templ, dropped, &ids);
-    if (!normalized) return LoadFailure{normalized.error()};
+    if (!normalized) return normalized.error();
     Value doc = normalized.value();
 
     LoadedDocument loaded{Value(), templ, {}};

@@ -4,7 +4,6 @@
 // template versions, recomputes numbers and gives every item a record id.
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "core/json/value.h"
@@ -14,24 +13,16 @@ namespace quild {
 
 using json::Value;
 
-struct MissingTemplateError {
-    static constexpr std::string_view name = "MissingTemplateError";
-    std::string templateId;
-    std::string message;  // "このファイルには追加モジュールが必要です（template_id: …）。"
-};
-
 struct LoadedDocument {
     Value document;
     const Value* templ = nullptr;  // a catalogue entry
     std::vector<std::string> warnings;
 };
 
-// Either the template refusal or a structure that cannot be walked (an Error with its text).
-using LoadFailure = std::variant<MissingTemplateError, Error>;
-
-std::string loadFailureMessage(const LoadFailure& failure);
-
-Result<LoadedDocument, LoadFailure> loadDocument(const Value& value);
+// Fails with ErrorKind::MissingTemplate ("このファイルには追加モジュールが必要です（template_id: …）。",
+// templateId set) for a template the catalogue does not hold, or ErrorKind::Invalid for a structure
+// that cannot be walked.
+Result<LoadedDocument> loadDocument(const Value& value);
 
 // The steps, each pure.
 std::string resolveTemplateId(const Value& value);

@@ -145,7 +145,7 @@ ReadProject readProject(const Value& value) {
         }
         auto loaded = loadDocument(entry);
         if (!loaded) {
-            unreadable(loadFailureMessage(loaded.error()));
+            unreadable(loaded.error().message);
             continue;
         }
         for (const std::string& warning : loaded->warnings)

@@ -273,8 +273,7 @@ void DocumentStore::newImportedDocument(const Value& document) {
     });
 }
 
-Result<std::vector<std::string>, LoadFailure> DocumentStore::loadParsed(const Value& parsed,
-                                                                        std::optional<std::string> path) {
+Result<std::vector<std::string>> DocumentStore::loadParsed(const Value& parsed, std::optional<std::string> path) {
     // Memory running out is the load's failure, reported where any other is.
     try {
         auto loaded = loadDocument(parsed);
@@ -286,7 +285,7 @@ Result<std::vector<std::string>, LoadFailure> DocumentStore::loadParsed(const Va
         commit(std::move(next), {}, Kind::Fresh);
         return std::move(loaded->warnings);
     } catch (const std::bad_alloc&) {
-        return LoadFailure(Error{std::string(kOutOfMemory)});
+        return Error::outOfMemory(std::string(kOutOfMemory));
     }
 }
 

@@ -150,8 +150,7 @@ public:
     // close asks before it is lost.
     void newImportedDocument(const Value& document);
     // Loading warnings; the failure goes to the caller and the store stays as it was.
-    Result<std::vector<std::string>, LoadFailure> loadParsed(const Value& parsed,
-                                                             std::optional<std::string> path);
+    Result<std::vector<std::string>> loadParsed(const Value& parsed, std::optional<std::string> path);
     void closeDocument();
     void setFilePath(std::string path);
     // What is open now is what is saved.

@@ -95,7 +95,7 @@ Result<SkeletonCopy> buildSkeletonCopy(const Value& source, SlotKey sourceSlot, 
     const Value skeleton = Value::object({{"template_id", targetTemplate["template_id"]},
                                           {"groups", Value::array(std::move(groups))}});
     auto loaded = loadDocument(skeleton);
-    if (!loaded) return Error{loadFailureMessage(loaded.error())};
+    if (!loaded) return loaded.error();
     return SkeletonCopy{std::move(loaded).value().document, map.linked};
 }
 

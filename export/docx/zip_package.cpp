@@ -16,8 +16,8 @@ namespace {
 Error describe(zip_error_t* error) {
     if (zip_error_system_type(error) == ZIP_ET_SYS) {
         const int code = zip_error_code_system(error);
-        return Error{std::error_code(code, std::generic_category()).message() + " (os error " +
-                     std::to_string(code) + ")"};
+        return Error::io(std::error_code(code, std::generic_category()).message() + " (os error " +
+                         std::to_string(code) + ")");
     }
     return Error{zip_error_strerror(error)};
 }

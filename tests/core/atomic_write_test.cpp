@@ -135,6 +135,7 @@ TEST_F(AtomicWrite, AFailureLeavesNoTemporaryFileAndTheTargetUntouched) {
         auto written = writeTextAtomically(c.target.string(), "new text");
         ASSERT_FALSE(written.ok()) << c.target;
         EXPECT_EQ(written.error().message, c.message) << c.target;
+        EXPECT_EQ(written.error().kind, ErrorKind::Io) << c.target;
         EXPECT_EQ(entries(dir), before) << c.target;
     }
     EXPECT_EQ(entries(dir / "taken.mld"), std::set<std::string>{"inside"});

@@ -61,14 +61,14 @@ TEST(GroupDialogRules, PatchRefusesMissingNamesAndKeepsOtherMeta) {
     draft.name = " \u3000 ";
     auto refused = groupPatch(settings, draft, &stored);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(), "設計区分を入力してください");
+    EXPECT_EQ(refused.error().message, "設計区分を入力してください");
 
     draft.name = "  帳票 ";
     draft.format = "short-seq";
     draft.shortName = " ";
     refused = groupPatch(settings, draft, &stored);
     ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(), "略式名（short-seq 用）を入力してください");
+    EXPECT_EQ(refused.error().message, "略式名（short-seq 用）を入力してください");
 
     draft.format = "numeric";
     draft.meta[0] = {"概要", "新", true};
@@ -171,7 +171,8 @@ TEST(MoveDialogRules, TargetsSourceLabelAndPlan) {
 
     auto samePlace = planMove(design[0], Address::item(0, std::nullopt, 1), InsertAt::End);
     ASSERT_FALSE(samePlace.ok());
-    EXPECT_EQ(samePlace.error(), "移動先が現在位置と同じです");
+    EXPECT_EQ(samePlace.error().message, "移動先が現在位置と同じです");
+    EXPECT_EQ(samePlace.error().kind, ErrorKind::Invalid);
     auto toStart = planMove(design[0], Address::item(0, std::nullopt, 0), InsertAt::Start);
     ASSERT_TRUE(toStart.ok());
     EXPECT_EQ(toStart->insertIndex, 0u);

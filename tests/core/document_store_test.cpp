@@ -72,7 +72,7 @@ TEST_F(Fixture, AFailedLoadLeavesTheStoreAlone) {
     int before = notifications;
     auto r = store.loadParsed(parsed(R"({"template_id": "nope"})"), "x.mld");
     ASSERT_FALSE(r.ok());
-    EXPECT_TRUE(std::holds_alternative<MissingTemplateError>(r.error()));
+    EXPECT_EQ(r.error().kind, ErrorKind::MissingTemplate);
     EXPECT_EQ(store.state().filePath, "design.mld");
     EXPECT_EQ(notifications, before);
 }

@@ -166,6 +166,7 @@ TEST(JsonParse, MalformedTextsFailWithLineAndColumn) {
         EXPECT_EQ(r.error().line, c.line) << c.text << " → " << r.error().message;
         EXPECT_EQ(r.error().column, c.column) << c.text << " → " << r.error().message;
         EXPECT_NE(r.error().message.find("JSON を解析できません"), std::string::npos);
+        EXPECT_EQ(r.error().kind, quild::ErrorKind::Parse);
     }
 }
 

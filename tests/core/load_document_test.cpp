@@ -12,7 +12,7 @@ Value parsed(std::string_view text) { return json::parse(text).value(); }
 
 LoadedDocument load(std::string_view text) {
     auto r = loadDocument(parsed(text));
-    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : loadFailureMessage(r.error()));
+    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message);
     return r.ok() ? r.value() : LoadedDocument{};
 }
 
@@ -25,7 +25,7 @@ std::string repeated(std::string_view text, int n) {
 std::string failure(std::string_view text) {
     auto r = loadDocument(parsed(text));
     EXPECT_FALSE(r.ok()) << text;
-    return r.ok() ? "" : loadFailureMessage(r.error());
+    return r.ok() ? "" : r.error().message;
 }
 
 }  // namespace
@@ -56,10 +56,9 @@ TEST(LoadDocument, NonObjectsLoadAsAnEmptyWorkProcedure) {
 TEST(LoadDocument, UnknownTemplateIsRefusedWithItsId) {
     auto r = loadDocument(parsed(R"({"template_id": "plugin_doc", "groups": "broken"})"));
     ASSERT_FALSE(r.ok());
-    auto* missing = std::get_if<MissingTemplateError>(&r.error());
-    ASSERT_NE(missing, nullptr);
-    EXPECT_EQ(missing->templateId, "plugin_doc");
-    EXPECT_EQ(missing->message, "このファイルには追加モジュールが必要です（template_id: plugin_doc）。");
+    ASSERT_EQ(r.error().kind, ErrorKind::MissingTemplate);
+    EXPECT_EQ(r.error().templateId, "plugin_doc");
+    EXPECT_EQ(r.error().message, "このファイルには追加モジュールが必要です（template_id: plugin_doc）。");
 }
 
 TEST(LoadDocument, TemplateIdThatNamesNoTemplateBecomesWorkProcedure) {
@@ -78,6 +77,7 @@ TEST(LoadDocument, StructuresThatCannotBeWalkedFail) {
                              R"({"groups": [{"children": [{"items": 3}]}]})"}) {
         std::string message = failure(text);
         EXPECT_FALSE(message.empty()) << text;
+        EXPECT_EQ(loadDocument(parsed(text)).error().kind, ErrorKind::Invalid) << text;
     }
 }
 
@@ -242,9 +242,8 @@ TEST(LoadDocument, AMissingTemplateIdIsShownEscapedAndCut) {
         SCOPED_TRACE(c.idJson.substr(0, 40));
         auto r = loadDocument(parsed(R"({"template_id": ")" + c.idJson + R"("})"));
         ASSERT_FALSE(r.ok());
-        auto* missing = std::get_if<MissingTemplateError>(&r.error());
-        ASSERT_NE(missing, nullptr);
-        EXPECT_EQ(missing->templateId, c.id);
-        EXPECT_EQ(missing->message, "このファイルには追加モジュールが必要です（template_id: " + c.shown + "）。");
+        ASSERT_EQ(r.error().kind, ErrorKind::MissingTemplate);
+        EXPECT_EQ(r.error().templateId, c.id);
+        EXPECT_EQ(r.error().message, "このファイルには追加モジュールが必要です（template_id: " + c.shown + "）。");
     }
 }

@@ -138,7 +138,8 @@ TEST(StoreOutOfMemory, ALoadThatRunsOutIsAFailureAndKeepsWhatWasOpen) {
         }
         ++failures;
         ASSERT_FALSE(loaded) << failAt;
-        EXPECT_EQ(loadFailureMessage(loaded.error()), "メモリが足りません");
+        EXPECT_EQ(loaded.error().message, "メモリが足りません");
+        EXPECT_EQ(loaded.error().kind, ErrorKind::OutOfMemory);
         EXPECT_TRUE(sameState(store.state(), before)) << failAt;
     }
     EXPECT_GT(failures, 0);

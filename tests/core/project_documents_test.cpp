@@ -32,7 +32,7 @@ Keys keysOf(const Value& object) {
 Value loaded(std::string_view text) {
     auto document = loadDocument(json(text));
     if (!document) {
-        ADD_FAILURE() << loadFailureMessage(document.error());
+        ADD_FAILURE() << document.error().message;
         return Value();
     }
     return document.value().document;
