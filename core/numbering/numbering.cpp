@@ -1,7 +1,5 @@
 #include "core/numbering/numbering.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -10,33 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "core/numbering/numbering_rules.h"
+
+// The engine behind the passes: it writes the numbers numbering_rules.h states, walks only the
+// groups whose numbers may have moved, and makes only the items whose numbers did.
+
 namespace quild {
 
 namespace {
 
+using numbering::AttachmentKind;
+using numbering::AttachmentScheme;
+using numbering::ItemRule;
+using numbering::kFigures;
+using numbering::kTables;
+
 bool isText(const Value& v, std::string_view text) {
     return v.hasText(text);
-}
-
-// A container switched off by the user: no_format is exactly the empty string. Absent or null
-// formats are not "off"; they only fail to number items.
-bool isSwitchedOff(const Value& container) {
-    return isText(container["no_format"], "");
-}
-
-// The integer a stored number field holds, if any. Older files may carry 2.0 where 2 is meant.
-std::optional<std::int64_t> storedInteger(const Value& v) {
-    if (v.isInteger()) return v.int64();
-    if (v.kind() == json::Kind::Double) {
-        double d = v.number();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e15)
-            return static_cast<std::int64_t>(d);
-    }
-    return std::nullopt;
-}
-
-std::int64_t storedIntegerOr(const Value& v, std::int64_t fallback) {
-    return storedInteger(v).value_or(fallback);
 }
 
 // Sets an integer member, keeping the object itself when it already holds that integer.
@@ -57,28 +45,6 @@ Value mapMember(const Value& object, std::string_view key, F&& f) {
 bool autoNumbering(const Value& templ, std::string_view flag) {
     return json::at(templ, {"auto_numbering", flag}).truthy();
 }
-
-void appendItemNumber(std::string& out, std::string_view format, std::string_view shortName,
-                      std::string_view prefix, std::size_t n, std::string_view separator) {
-    if (format == "category-seq") {
-        out += prefix;
-        out += separator;
-    } else if (format == "short-seq") {
-        out += shortName;
-    }
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-    out.append(digits, end);
-}
-
-struct AttachmentKind {
-    std::string_view list;    // "tables"
-    std::string_view number;  // "table_no"
-    std::string_view format;  // "table_no_format"
-};
-
-constexpr AttachmentKind kTables{"tables", "table_no", "table_no_format"};
-constexpr AttachmentKind kFigures{"figures", "figure_no", "figure_no_format"};
 
 // ---- what the passes remember about a group node ---------------------------------------------
 //
@@ -156,15 +122,14 @@ std::shared_ptr<const AttachmentHolders> attachmentHolders(const Value& items) {
     return found;
 }
 
-// ---- numbering one container ------------------------------------------------------------------
+// ---- one walk's tables and figures ------------------------------------------------------------
 
 // One kind of attachment numbered through the document.
 struct AttachmentRun {
     const AttachmentKind* kind = nullptr;
     std::optional<AttachmentFacts> GroupMemo::*facts = nullptr;
-    bool documentWide = false;
-    bool categorySeq = false;
-    std::int64_t numbered = 0;  // so far in the document; the number itself when documentWide
+    AttachmentScheme scheme = AttachmentScheme::CategorySeq;
+    std::int64_t numbered = 0;  // so far in the document; the number itself when document-wide
 };
 
 // Tables, figures or both, numbered in document order: what a walk carries from one group to
@@ -174,11 +139,7 @@ struct AttachmentPass {
         : separator(sep) {
         if (tables) runs[count++] = AttachmentRun{&kTables, &GroupMemo::tables};
         if (figures) runs[count++] = AttachmentRun{&kFigures, &GroupMemo::figures};
-        for (AttachmentRun& run : active()) {
-            const Value& format = document[run.kind->format];
-            run.documentWide = isText(format, "numeric");
-            run.categorySeq = format.isNull() || isText(format, "category-seq");
-        }
+        for (AttachmentRun& run : active()) run.scheme = numbering::attachmentSchemeOf(document, *run.kind);
     }
     std::span<AttachmentRun> active() { return {runs, count}; }
 
@@ -187,137 +148,202 @@ struct AttachmentPass {
     std::string separator;
 };
 
-// renumberContainerItems' rule for one container.
-struct ItemRule {
-    std::string_view format, shortName;
-    std::string prefix;
-    std::string_view separator;
-};
+// ---- numbering one container ------------------------------------------------------------------
 
-std::optional<ItemRule> itemRuleOf(const Value& container, std::string prefix,
-                                   std::string_view separator) {
-    const Value& format = container["no_format"];
-    if (!isNumberingFormat(format)) return std::nullopt;
-    return ItemRule{format.str(), container["short_name"].str(), std::move(prefix), separator};
-}
-
-// Numbers one container's items: their item numbers by `rule` (when given) and their tables and
-// figures by `pass` (when given; `prefixes[r]` is run r's prefix, and with an empty prefix a
-// number is the per-container count alone). An item that changes is made once, whatever
-// changes in it; untouched items stay the same values.
-Value numberContainer(const Value& container, const ItemRule* rule, AttachmentPass* pass,
-                      const std::string* prefixes) {
-    const Value* list = container.find("items");
-    if (!list || !list->isArray()) return container;
-    auto items = list->items();
-
-    // New item numbers go into one buffer, which the new values then share: renumbering a large
-    // group allocates once for all its numbers instead of once per item.
-    struct NumberChange {
+// The numbers of one container that differ from the stored ones, in document order. Their texts
+// go into one buffer, which the new values then share: renumbering a large group allocates once
+// for all its numbers instead of once per item.
+struct ContainerChanges {
+    struct Number {
         std::size_t index, offset, length;
     };
-    std::vector<NumberChange> numbers;
-    std::string texts;
-    if (rule) {
-        std::string text;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            json::prefetchAhead(items, i);
-            if (!items[i].isObject()) continue;
-            text.clear();
-            appendItemNumber(text, rule->format, rule->shortName, rule->prefix, i + 1,
-                             rule->separator);
-            const Value* current = items[i].find("no");
-            if (current && isText(*current, text)) continue;
-            numbers.push_back({i, texts.size(), text.size()});
-            texts += text;
-        }
-    }
-
-    // Attachment numbers that change, in document order, their texts in the same buffer.
-    struct EntryChange {
+    struct Entry {
         std::uint32_t item, entry;
         std::uint8_t run;
         std::size_t offset, length;
     };
-    std::vector<EntryChange> entries;
-    if (pass) {
-        std::int64_t local[2] = {0, 0};
-        std::string text;
-        char digits[24];
-        for (std::uint32_t i : attachmentHolders(*list)->positions) {
-            const Value& item = items[i];
-            for (std::size_t r = 0; r < pass->count; ++r) {
-                AttachmentRun& run = pass->runs[r];
-                const Value* listed = item.find(run.kind->list);
-                if (!listed || !listed->isArray()) continue;
-                auto values = listed->items();
-                for (std::size_t k = 0; k < values.size(); ++k) {
-                    if (!values[k].isObject()) continue;
-                    ++run.numbered;
-                    text.clear();
-                    std::int64_t count = run.numbered;
-                    if (!run.documentWide) {
-                        count = ++local[r];
-                        if (!prefixes[r].empty()) {
-                            text += prefixes[r];
-                            text += pass->separator;
-                        }
-                    }
-                    text.append(digits, std::to_chars(digits, digits + sizeof digits, count).ptr);
-                    const Value* current = values[k].find(run.kind->number);
-                    if (current && isText(*current, text)) continue;
-                    entries.push_back({i, static_cast<std::uint32_t>(k),
-                                       static_cast<std::uint8_t>(r), texts.size(), text.size()});
-                    texts += text;
-                }
+    std::vector<Number> numbers;
+    std::vector<Entry> entries;
+    std::string texts;
+
+    bool empty() const { return numbers.empty() && entries.empty(); }
+    std::size_t add(const std::string& text) {
+        const std::size_t offset = texts.size();
+        texts += text;
+        return offset;
+    }
+};
+
+void collectItemNumbers(std::span<const Value> items, const ItemRule& rule, ContainerChanges& out) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        json::prefetchAhead(items, i);
+        if (!items[i].isObject()) continue;
+        text.clear();
+        numbering::appendItemNumber(text, rule, i + 1);
+        const Value* current = items[i].find("no");
+        if (current && isText(*current, text)) continue;
+        out.numbers.push_back({i, out.add(text), text.size()});
+    }
+}
+
+// Only the items known to hold tables or figures are looked at. `prefixes[r]` is run r's prefix
+// for this container ("" when numbered by the per-container count alone).
+void collectAttachmentNumbers(const Value& list, AttachmentPass& pass, const std::string* prefixes,
+                              ContainerChanges& out) {
+    auto items = list.items();
+    std::int64_t local[2] = {0, 0};
+    std::string text;
+    for (std::uint32_t i : attachmentHolders(list)->positions) {
+        for (std::size_t r = 0; r < pass.count; ++r) {
+            AttachmentRun& run = pass.runs[r];
+            const Value* listed = items[i].find(run.kind->list);
+            if (!listed || !listed->isArray()) continue;
+            auto values = listed->items();
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                if (!values[k].isObject()) continue;
+                ++run.numbered;
+                ++local[r];
+                text.clear();
+                if (run.scheme == AttachmentScheme::DocumentWide)
+                    numbering::appendAttachmentNumber(text, {}, {}, run.numbered);
+                else
+                    numbering::appendAttachmentNumber(text, prefixes[r], pass.separator, local[r]);
+                const Value* current = values[k].find(run.kind->number);
+                if (current && isText(*current, text)) continue;
+                out.entries.push_back({i, static_cast<std::uint32_t>(k), static_cast<std::uint8_t>(r),
+                                       out.add(text), text.size()});
             }
         }
     }
-    if (numbers.empty() && entries.empty()) return container;
+}
 
-    const auto buffer = std::make_shared<const std::string>(std::move(texts));
+// The container with `changes` written: an item that changes is made once, whatever changes in
+// it; untouched items stay the same values.
+Value writeChanges(const Value& container, const Value& list, const AttachmentPass* pass,
+                   ContainerChanges&& changes) {
+    auto items = list.items();
+    const auto buffer = std::make_shared<const std::string>(std::move(changes.texts));
     auto textAt = [&](std::size_t offset, std::size_t length) {
         return Value::borrowedString(std::string_view(buffer->data() + offset, length), buffer);
     };
     std::vector<Value> next;
     next.reserve(items.size());
-    auto number = numbers.begin();
-    auto entry = entries.begin();
+    auto number = changes.numbers.begin();
+    auto entry = changes.entries.begin();
+    const auto entriesEnd = changes.entries.end();
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const bool renumbered = number != numbers.end() && number->index == i;
-        const bool relisted = entry != entries.end() && entry->item == i;
+        const bool renumbered = number != changes.numbers.end() && number->index == i;
+        const bool relisted = entry != entriesEnd && entry->item == i;
         if (!renumbered && !relisted) {
             next.push_back(items[i]);
             continue;
         }
-        std::pair<std::string_view, Value> changes[3];
+        std::pair<std::string_view, Value> sets[3];
         std::size_t count = 0;
         if (renumbered) {
-            changes[count++] = {"no", textAt(number->offset, number->length)};
+            sets[count++] = {"no", textAt(number->offset, number->length)};
             ++number;
         }
-        while (entry != entries.end() && entry->item == i) {
+        while (entry != entriesEnd && entry->item == i) {
             // One run's entries of this item: a new list with the renumbered entries replaced.
             const AttachmentKind& kind = *pass->runs[entry->run].kind;
             const Value& old = items[i][kind.list];
             std::vector<Value> renumberedEntries(old.items().begin(), old.items().end());
             for (const std::uint8_t run = entry->run;
-                 entry != entries.end() && entry->item == i && entry->run == run; ++entry) {
+                 entry != entriesEnd && entry->item == i && entry->run == run; ++entry) {
                 Value& target = renumberedEntries[entry->entry];
                 target = target.set(kind.number, textAt(entry->offset, entry->length));
             }
-            changes[count++] = {kind.list, Value::array(std::move(renumberedEntries))};
+            sets[count++] = {kind.list, Value::array(std::move(renumberedEntries))};
         }
-        next.push_back(count == 1 ? items[i].set(changes[0].first, std::move(changes[0].second))
-                                  : items[i].set(std::span(changes, count)));
+        next.push_back(count == 1 ? items[i].set(sets[0].first, std::move(sets[0].second))
+                                  : items[i].set(std::span(sets, count)));
     }
     Value numbered = Value::array(std::move(next));
     // Neither pass adds, removes or moves an item, or empties or fills a list.
-    if (auto holders = list->memo(&kHoldersOwner)) numbered.setMemo(std::move(holders));
+    if (auto holders = list.memo(&kHoldersOwner)) numbered.setMemo(std::move(holders));
     return container.set("items", numbered);
 }
 
+// Brings one container's numbers up to date: its item numbers by `rule` (when given) and its
+// tables and figures by `pass` (when given), writing only the numbers that changed.
+Value numberContainer(const Value& container, const ItemRule* rule, AttachmentPass* pass,
+                      const std::string* prefixes) {
+    const Value* list = container.find("items");
+    if (!list || !list->isArray()) return container;
+    ContainerChanges changes;
+    if (rule) collectItemNumbers(list->items(), *rule, changes);
+    if (pass) collectAttachmentNumbers(*list, *pass, prefixes, changes);
+    if (changes.empty()) return container;
+    return writeChanges(container, *list, pass, std::move(changes));
+}
+
 // ---- numbering one group ----------------------------------------------------------------------
+
+// What numbering a group's tables and figures depends on from outside the group node: its
+// attachment category and, for numbers through the document, the count before it.
+struct GroupAttachments {
+    AttachmentInputs inputs[2];
+    bool bare[2] = {false, false};
+    std::int64_t category = 0;
+};
+
+GroupAttachments attachmentInputsOf(const Value& group, std::size_t position, const AttachmentPass& pass) {
+    GroupAttachments out;
+    out.category = numbering::attachmentCategoryOf(group, position);
+    for (std::size_t r = 0; r < pass.count; ++r) {
+        const AttachmentRun& run = pass.runs[r];
+        AttachmentInputs& in = out.inputs[r];
+        if (run.scheme == AttachmentScheme::DocumentWide) {
+            in.documentWide = true;
+            in.start = run.numbered;
+        } else if (numbering::attachmentsBare(run.scheme, group)) {
+            out.bare[r] = in.bare = true;
+        } else {
+            in.category = out.category;
+            in.separator = pass.separator;
+        }
+    }
+    return out;
+}
+
+// True when the memo shows the group's tables and figures numbered with these inputs; the pass
+// then counts them without a walk.
+bool attachmentsKnown(const GroupMemo* memo, AttachmentPass& pass, const GroupAttachments& attachments) {
+    if (!memo) return false;
+    for (std::size_t r = 0; r < pass.count; ++r) {
+        const auto& facts = (*memo).*pass.runs[r].facts;
+        if (!facts || !(facts->inputs == attachments.inputs[r])) return false;
+    }
+    for (AttachmentRun& run : pass.active()) run.numbered += ((*memo).*run.facts)->count;
+    return true;
+}
+
+// The child groups numbered: sub numbers and item numbers when `level` asks, tables and figures
+// when `pass` is given.
+Value numberChildren(const Value& group, const Value& numbered, ItemLevel level, std::string_view separator,
+                     AttachmentPass* pass, const GroupAttachments& attachments) {
+    const std::size_t ownItems = group["items"].size();
+    return mapMember(numbered, "children", [&](const Value& child, std::size_t j) {
+        if (!child.isObject()) return child;
+        const std::int64_t sub = numbering::subNumberOf(ownItems, j);
+        Value next = child;
+        std::optional<ItemRule> rule;
+        if (level != ItemLevel::None) {
+            next = withInteger(child, "sub_no", sub);
+            rule = numbering::itemRuleOf(next, numbering::childItemPrefix(group, sub, separator), separator);
+        }
+        std::string prefixes[2];
+        if (pass) {
+            const std::int64_t stored = numbering::storedInteger(next["sub_no"]).value_or(sub);
+            for (std::size_t r = 0; r < pass->count; ++r)
+                if (!attachments.bare[r])
+                    prefixes[r] = numbering::childAttachmentPrefix(attachments.category, stored, pass->separator);
+        }
+        return numberContainer(next, rule ? &*rule : nullptr, pass, prefixes);
+    });
+}
 
 // Brings one group's numbers up to date: its item numbers as far as `level` asks (as
 // renumberGroup or renumberChildGroups would), then, when `pass` is given, its tables and
@@ -326,94 +352,39 @@ Value numberContainer(const Value& container, const ItemRule* rule, AttachmentPa
 Value numberGroup(const Value& group, std::size_t position, ItemLevel level,
                   std::string_view separator, AttachmentPass* pass) {
     if (!group.isObject()) return group;
-    const bool off = isSwitchedOff(group);
     const Value& children = group["children"];
     const bool hasChildren = children.isArray() && children.size() > 0;
     // What renumberGroup and renumberChildGroups would leave unchanged anyway.
-    if (off || (level == ItemLevel::Children && !hasChildren)) level = ItemLevel::None;
+    if (numbering::isSwitchedOff(group) || (level == ItemLevel::Children && !hasChildren))
+        level = ItemLevel::None;
 
     const auto memo = groupMemo(group);
     if (level != ItemLevel::None && memo && memo->items >= level &&
         memo->itemSeparator == separator)
         level = ItemLevel::None;
 
-    // Unlike item numbers, a group without a category number falls back to its position.
-    const std::int64_t c =
-        storedIntegerOr(group["category_no"], static_cast<std::int64_t>(position) + 1);
-    AttachmentInputs inputs[2];
-    bool bare[2] = {false, false};
+    GroupAttachments attachments;
     if (pass) {
-        for (std::size_t r = 0; r < pass->count; ++r) {
-            const AttachmentRun& run = pass->runs[r];
-            AttachmentInputs& in = inputs[r];
-            if (run.documentWide) {
-                in.documentWide = true;
-                in.start = run.numbered;
-            } else if (run.categorySeq && off) {
-                bare[r] = in.bare = true;
-            } else {
-                in.category = c;
-                in.separator = pass->separator;
-            }
-        }
+        attachments = attachmentInputsOf(group, position, *pass);
         // Item numbers that are due move child-group prefixes, so the attachment facts only
         // count when the items stay.
-        bool known = level == ItemLevel::None && memo;
-        for (std::size_t r = 0; r < pass->count && known; ++r) {
-            const auto& facts = (*memo).*pass->runs[r].facts;
-            known = facts && facts->inputs == inputs[r];
-        }
-        if (known) {
-            for (AttachmentRun& run : pass->active()) run.numbered += ((*memo).*run.facts)->count;
-            pass = nullptr;
-        }
+        if (level == ItemLevel::None && attachmentsKnown(memo.get(), *pass, attachments)) pass = nullptr;
     }
     if (level == ItemLevel::None && !pass) return group;
 
     std::int64_t before[2] = {0, 0};
-    if (pass)
-        for (std::size_t r = 0; r < pass->count; ++r) before[r] = pass->runs[r].numbered;
-
-    // Item numbers fall back to category 1, so a group numbers 1-1, 1-2 ... without categories.
-    const std::string itemCategory = std::to_string(storedIntegerOr(group["category_no"], 1));
-    const std::int64_t ownItems = static_cast<std::int64_t>(group["items"].size());
-
-    std::optional<ItemRule> ownRule;
-    if (level == ItemLevel::Whole) ownRule = itemRuleOf(group, itemCategory, separator);
     std::string prefixes[2];
-    if (pass)
-        for (std::size_t r = 0; r < pass->count; ++r)
-            if (!bare[r]) prefixes[r] = std::to_string(c);
-    Value next = numberContainer(group, ownRule ? &*ownRule : nullptr, pass, prefixes);
-
-    if (hasChildren) {
-        next = mapMember(next, "children", [&](const Value& child, std::size_t j) {
-            if (!child.isObject()) return child;
-            const std::int64_t position = ownItems + static_cast<std::int64_t>(j) + 1;
-            Value numbered = child;
-            std::optional<ItemRule> rule;
-            if (level != ItemLevel::None) {
-                // Child groups continue the count of the group's own items. sub_no is written
-                // even when the child numbers no items: the outline shows it.
-                numbered = withInteger(child, "sub_no", position);
-                std::string prefix = itemCategory;
-                prefix += separator;
-                prefix += std::to_string(position);
-                rule = itemRuleOf(numbered, std::move(prefix), separator);
-            }
-            std::string childPrefixes[2];
-            if (pass) {
-                const std::int64_t h = storedIntegerOr(numbered["sub_no"], position);
-                for (std::size_t r = 0; r < pass->count; ++r) {
-                    if (bare[r]) continue;
-                    childPrefixes[r] = std::to_string(c);
-                    childPrefixes[r] += pass->separator;
-                    childPrefixes[r] += std::to_string(h);
-                }
-            }
-            return numberContainer(numbered, rule ? &*rule : nullptr, pass, childPrefixes);
-        });
+    if (pass) {
+        for (std::size_t r = 0; r < pass->count; ++r) {
+            before[r] = pass->runs[r].numbered;
+            if (!attachments.bare[r]) prefixes[r] = numbering::groupAttachmentPrefix(attachments.category);
+        }
     }
+    std::optional<ItemRule> ownRule;
+    if (level == ItemLevel::Whole)
+        ownRule = numbering::itemRuleOf(group, numbering::groupItemPrefix(group), separator);
+    Value next = numberContainer(group, ownRule ? &*ownRule : nullptr, pass, prefixes);
+    if (hasChildren) next = numberChildren(group, next, level, separator, pass, attachments);
 
     // Attachment numbers change no item or child-group number, so item facts of the input hold
     // for the result when no item number was due; new item numbers leave only their own facts.
@@ -428,16 +399,9 @@ Value numberGroup(const Value& group, std::size_t position, ItemLevel level,
     if (pass)
         for (std::size_t r = 0; r < pass->count; ++r)
             (*facts).*pass->runs[r].facts =
-                AttachmentFacts{inputs[r], pass->runs[r].numbered - before[r]};
+                AttachmentFacts{attachments.inputs[r], pass->runs[r].numbered - before[r]};
     next.setMemo(std::move(facts));
     return next;
-}
-
-// assignCategoryNumbers for one group; `counter` counts the numbered groups before it.
-Value withCategoryNumber(const Value& group, std::int64_t& counter) {
-    if (!group.isObject()) return group;
-    if (isSwitchedOff(group)) return group.has("category_no") ? group.remove("category_no") : group;
-    return withInteger(group, "category_no", ++counter);
 }
 
 // One walk over the groups: category numbers first when `assignCategories`, then each group
@@ -454,7 +418,7 @@ Value walkGroups(const Value& document, bool assignCategories, LevelFor&& levelF
         const Value& group = groups[g];
         Value numbered = group;
         if (group.isObject()) {
-            if (assignCategories) numbered = withCategoryNumber(group, category);
+            if (assignCategories) numbered = numbering::withCategoryNumber(group, category);
             numbered = numberGroup(numbered, g, levelFor(g, numbered), separator, pass);
         }
         if (next.empty() && same(numbered, group)) continue;
@@ -467,10 +431,10 @@ Value walkGroups(const Value& document, bool assignCategories, LevelFor&& levelF
     return next.empty() ? document : document.set("groups", Value::array(std::move(next)));
 }
 
-// applyCategoryNumbering's renumbering: category-seq items follow the category; numeric and
+// A category change renumbers category-seq items, which follow the category; numeric and
 // short-seq item numbers do not depend on it, only the child groups' prefixes do.
-ItemLevel categoryLevel(const Value& group) {
-    return isText(group["no_format"], "category-seq") ? ItemLevel::Whole : ItemLevel::Children;
+ItemRenumbering categoryRenumbering(const Value& group) {
+    return isText(group["no_format"], "category-seq") ? ItemRenumbering::Group : ItemRenumbering::ChildGroups;
 }
 
 }  // namespace
@@ -497,13 +461,13 @@ bool isNumberedGroup(const Value& group) {
 std::string itemNumberText(std::string_view format, std::string_view shortName,
                            std::string_view prefix, std::size_t n, std::string_view separator) {
     std::string text;
-    appendItemNumber(text, format, shortName, prefix, n, separator);
+    numbering::appendItemNumber(text, ItemRule{format, shortName, std::string(prefix), separator}, n);
     return text;
 }
 
 Value renumberContainerItems(const Value& container, std::string_view prefix,
                              std::string_view separator) {
-    const auto rule = itemRuleOf(container, std::string(prefix), separator);
+    const auto rule = numbering::itemRuleOf(container, std::string(prefix), separator);
     return rule ? numberContainer(container, &*rule, nullptr, nullptr) : container;
 }
 
@@ -518,74 +482,74 @@ Value renumberChildGroups(const Value& group, std::string_view separator) {
 Value assignCategoryNumbers(const Value& groups) {
     std::int64_t counter = 0;
     return json::mapItems(groups, [&](const Value& group, std::size_t) {
-        return withCategoryNumber(group, counter);
+        return numbering::withCategoryNumber(group, counter);
     });
 }
 
-Value applyCategoryNumbering(const Value& document, const Value& templ,
-                             std::string_view separator) {
-    if (!autoNumbering(templ, "category_numbering")) return document;
-    return walkGroups(
-        document, true, [](std::size_t, const Value& group) { return categoryLevel(group); },
-        separator, nullptr);
+NumberingScope categoryScope(const Value& templ) {
+    if (!autoNumbering(templ, "category_numbering")) return {};
+    return {.categories = true, .items = [](std::size_t, const Value& group) { return categoryRenumbering(group); }};
+}
+
+NumberingScope documentScope(const Value& templ) {
+    NumberingScope scope = categoryScope(templ);
+    scope.tables = scope.figures = true;
+    return scope;
+}
+
+NumberingScope groupEditScope(std::size_t groupIndex, const Value& templ) {
+    // The stored category number stays: only a change of the group list reassigns them.
+    NumberingScope scope{.tables = true, .figures = true};
+    if (autoNumbering(templ, "enabled")) {
+        scope.items = [groupIndex](std::size_t g, const Value&) {
+            return g == groupIndex ? ItemRenumbering::Group : ItemRenumbering::None;
+        };
+    }
+    return scope;
+}
+
+Value renumberScope(const Value& document, const NumberingScope& scope, std::string_view separator) {
+    std::optional<AttachmentPass> pass;
+    if (scope.tables || scope.figures) pass.emplace(document, separator, scope.tables, scope.figures);
+    if (!scope.categories && !scope.items && !pass) return document;
+    auto level = [&](std::size_t g, const Value& group) {
+        return scope.items ? levelOf(scope.items(g, group)) : ItemLevel::None;
+    };
+    return walkGroups(document, scope.categories, level, separator, pass ? &*pass : nullptr);
+}
+
+Value applyCategoryNumbering(const Value& document, const Value& templ, std::string_view separator) {
+    return renumberScope(document, categoryScope(templ), separator);
 }
 
 Value numberTables(const Value& document, std::string_view separator) {
-    AttachmentPass pass(document, separator, true, false);
-    return walkGroups(
-        document, false, [](std::size_t, const Value&) { return ItemLevel::None; }, separator,
-        &pass);
+    return renumberScope(document, {.tables = true}, separator);
 }
 
 Value numberFigures(const Value& document, std::string_view separator) {
-    AttachmentPass pass(document, separator, false, true);
-    return walkGroups(
-        document, false, [](std::size_t, const Value&) { return ItemLevel::None; }, separator,
-        &pass);
+    return renumberScope(document, {.figures = true}, separator);
 }
 
 Value numberAttachments(const Value& document, std::string_view separator) {
     // Tables and figures count independently: one walk numbers both.
-    AttachmentPass pass(document, separator, true, true);
-    return walkGroups(
-        document, false, [](std::size_t, const Value&) { return ItemLevel::None; }, separator,
-        &pass);
+    return renumberScope(document, {.tables = true, .figures = true}, separator);
 }
 
 Value renumberInOneWalk(
     const Value& document, bool assignCategories,
     const std::function<ItemRenumbering(std::size_t, const Value&)>& renumbering,
     std::string_view separator) {
-    AttachmentPass pass(document, separator, true, true);
-    return walkGroups(
-        document, assignCategories,
-        [&](std::size_t g, const Value& group) { return levelOf(renumbering(g, group)); },
-        separator, &pass);
+    return renumberScope(
+        document, {.categories = assignCategories, .items = renumbering, .tables = true, .figures = true},
+        separator);
 }
 
 Value renumberAfterGroupEdit(const Value& document, std::size_t groupIndex, const Value& templ) {
-    const std::string_view separator = effectiveSeparator(document, &templ);
-    // The stored category number stays: only a change of the group list reassigns them.
-    const bool items = autoNumbering(templ, "enabled");
-    AttachmentPass pass(document, separator, true, true);
-    return walkGroups(
-        document, false,
-        [&](std::size_t g, const Value&) {
-            return items && g == groupIndex ? ItemLevel::Whole : ItemLevel::None;
-        },
-        separator, &pass);
+    return renumberScope(document, groupEditScope(groupIndex, templ), effectiveSeparator(document, &templ));
 }
 
 Value renumberDocument(const Value& document, const Value& templ) {
-    const std::string_view separator = effectiveSeparator(document, &templ);
-    const bool categories = autoNumbering(templ, "category_numbering");
-    AttachmentPass pass(document, separator, true, true);
-    return walkGroups(
-        document, categories,
-        [&](std::size_t, const Value& group) {
-            return categories ? categoryLevel(group) : ItemLevel::None;
-        },
-        separator, &pass);
+    return renumberScope(document, documentScope(templ), effectiveSeparator(document, &templ));
 }
 
 }  // namespace quild

@@ -1,7 +1,9 @@
 #pragma once
 // Item, category, child-group, table and figure numbers. All numbers are stored in the document
 // and recomputed by these pure passes after loading and after every edit, never at display time.
-// Every pass returns its input itself (same()) when nothing changes.
+// Every pass returns its input itself (same()) when nothing changes. The rules that say which
+// number each part gets are in numbering_rules.h; the passes here write them with caches, only
+// where a number changed.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -52,5 +54,23 @@ Value renumberInOneWalk(
 // The two composite passes run by the editing operations.
 Value renumberAfterGroupEdit(const Value& document, std::size_t groupIndex, const Value& templ);
 Value renumberDocument(const Value& document, const Value& templ);
+
+// What one walk over the groups numbers: category numbers first when `categories`, then each
+// group's items as far as `items(g, group)` says (given the group with its new category number;
+// none: no item numbers), then the tables and figures when asked.
+struct NumberingScope {
+    bool categories = false;
+    std::function<ItemRenumbering(std::size_t, const Value&)> items = {};
+    bool tables = false;
+    bool figures = false;
+};
+
+// The scopes of applyCategoryNumbering, renumberDocument and renumberAfterGroupEdit.
+NumberingScope categoryScope(const Value& templ);
+NumberingScope documentScope(const Value& templ);
+NumberingScope groupEditScope(std::size_t groupIndex, const Value& templ);
+
+// The one walk every pass above is a case of.
+Value renumberScope(const Value& document, const NumberingScope& scope, std::string_view separator);
 
 }  // namespace quild
