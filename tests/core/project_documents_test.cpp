@@ -95,7 +95,8 @@ TEST(SkeletonCopy, CarriesNamesAndTitlesOnlyWithFreshRidsAndNumbersFromLoading) 
     EXPECT_EQ(doc["groups"][1]["items"].size(), 0u);
 
     const Value& item = first["items"][0];
-    EXPECT_EQ(keysOf(item), (Keys{"rid", "no", "item_name", "links", "content", "rationale", "review", "note"}));
+    // The link carries the stamp of the source record it was made against.
+    EXPECT_EQ(keysOf(item), (Keys{"rid", "no", "item_name", "links", "link_stamps", "content", "rationale", "review", "note"}));
     EXPECT_EQ(item["no"].str(), "");  // ... but its items stay without numbers
     EXPECT_EQ(item["item_name"].str(), "ログイン");
     EXPECT_EQ(item["links"], json(R"(["r1"])"));
