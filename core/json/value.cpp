@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -155,7 +156,7 @@ const Node* containerNode(Kind kind, const void* node) {
     return nullptr;
 }
 
-static_assert(sizeof(Value) == 40, "the key prefix must fit in the padding after the kind");
+static_assert(sizeof(Value) == 32, "kind, key prefix and length share the first word");
 
 }  // namespace
 
@@ -179,18 +180,23 @@ Value objectOf(std::size_t count, auto fill) {
 }  // namespace
 
 void Value::keepPrefix() noexcept {
-    if (scalar_.s.n > 0)
-        std::memcpy(prefix_, scalar_.s.p, scalar_.s.n < kPrefix ? scalar_.s.n : kPrefix);
+    if (length_ > 0) std::memcpy(prefix_, scalar_.p, length_ < kPrefix ? length_ : kPrefix);
+}
+
+void Value::setText(const char* p, std::size_t n) {
+    if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("文字列が長すぎます");
+    scalar_.p = p;
+    length_ = static_cast<std::uint32_t>(n);
 }
 
 bool Value::hasText(std::string_view text) const noexcept {
     const std::size_t n = text.size();
-    if (kind_ != Kind::String || scalar_.s.n != n) return false;
+    if (kind_ != Kind::String || length_ != n) return false;
     char wanted[kPrefix] = {};
     if (n > 0) std::memcpy(wanted, text.data(), n < kPrefix ? n : kPrefix);
     if (std::memcmp(prefix_, wanted, kPrefix) != 0) return false;
     return n <= kPrefix ||
-           std::memcmp(scalar_.s.p + kPrefix, text.data() + kPrefix, n - kPrefix) == 0;
+           std::memcmp(scalar_.p + kPrefix, text.data() + kPrefix, n - kPrefix) == 0;
 }
 
 Value::Value(unsigned long long v) noexcept {
@@ -207,11 +213,11 @@ Value::Value(std::string text) : kind_(Kind::String) {
     // The empty text (every field a template adds to a record that lacks it) owns nothing: a
     // million records do not hold a million empty strings.
     if (text.empty()) {
-        scalar_.s = {"", 0};
+        scalar_.p = "";
         return;
     }
     auto owned = std::make_shared<const std::string>(std::move(text));
-    scalar_.s = {owned->data(), owned->size()};
+    setText(owned->data(), owned->size());
     node_ = std::move(owned);
     keepPrefix();
 }
@@ -219,7 +225,7 @@ Value::Value(std::string text) : kind_(Kind::String) {
 Value Value::borrowedString(std::string_view text, std::shared_ptr<const void> owner) {
     Value v;
     v.kind_ = Kind::String;
-    v.scalar_.s = {text.data(), text.size()};
+    v.setText(text.data(), text.size());
     v.node_ = std::move(owner);
     v.keepPrefix();
     return v;
@@ -273,7 +279,7 @@ bool Value::truthy() const noexcept {
     case Kind::Int: return scalar_.i != 0;
     case Kind::UInt: return true;
     case Kind::Double: return scalar_.d != 0 && scalar_.d == scalar_.d;
-    case Kind::String: return scalar_.s.n != 0;
+    case Kind::String: return length_ != 0;
     default: return true;
     }
 }
@@ -427,7 +433,7 @@ bool same(const Value& a, const Value& b) noexcept {
     case Kind::Int: return a.scalar_.i == b.scalar_.i;
     case Kind::UInt: return a.scalar_.u == b.scalar_.u;
     case Kind::Double: return std::memcmp(&a.scalar_.d, &b.scalar_.d, sizeof(double)) == 0;
-    case Kind::String: return a.scalar_.s.p == b.scalar_.s.p && a.scalar_.s.n == b.scalar_.s.n;
+    case Kind::String: return a.scalar_.p == b.scalar_.p && a.length_ == b.length_;
     default: return a.node_.get() == b.node_.get();
     }
 }
