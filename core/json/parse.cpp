@@ -481,6 +481,8 @@ Result<Value, ParseError> parse(std::shared_ptr<const TextBuffer> text) {
     }
     Builder builder(text, ownText);
     Value root;
+    // The tree is made in one go and kept or dropped as a whole.
+    BulkBuild bulk;
     if (!builder.build(doc, 0, root)) {
         builder.restoreText();
         return locate(view, builder.failure.reason, builder.failure.at);

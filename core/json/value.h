@@ -155,6 +155,25 @@ struct Member {
     Value value;
 };
 
+// While one of these lives, the arrays and objects this thread makes are carved out of large
+// blocks instead of being allocated one by one: a parse makes tens of thousands of them at once,
+// and the system hands over a large block far faster than as many small pieces. A block is freed
+// when the last node in it is, from whichever thread drops it; it is never reused before that, so
+// only what is built in bulk, and then kept or dropped mostly together, should be built so.
+class BulkBuild {
+public:
+    BulkBuild();
+    ~BulkBuild();
+    BulkBuild(const BulkBuild&) = delete;
+    BulkBuild& operator=(const BulkBuild&) = delete;
+
+private:
+    void* arena_;
+    void* previous_;
+};
+// Blocks of bulk-built nodes not yet freed, in the whole program (for checks).
+std::size_t bulkBlocksInUse() noexcept;
+
 // A hint for loops that walk a long list of arrays or objects in order, whose nodes lie apart in
 // memory: starts loading the nodes a few places after `position`, so that reading them does not
 // wait on memory one node after another.
