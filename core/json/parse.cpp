@@ -132,13 +132,14 @@ std::size_t putUtf8(char* out, unsigned cp) {
     return 4;
 }
 
-// Decodes the escapes of [p, end) into out (never longer than the input). A lone surrogate
-// becomes U+FFFD, since UTF-8 cannot hold it. Answers the length, or nothing on a bad escape.
+// Decodes the escapes of [p, end) into out (never longer than the input; `out` may be `p`
+// itself). A lone surrogate becomes U+FFFD, since UTF-8 cannot hold it. Answers the length, or
+// nothing on a bad escape.
 std::optional<std::size_t> unescape(const char* p, const char* end, char* out) {
     char* o = out;
     while (p < end) {
         std::size_t run = scan::findQuoteOrBackslash(p, static_cast<std::size_t>(end - p));
-        std::memcpy(o, p, run);
+        std::memmove(o, p, run);
         o += run;
         p += run;
         if (p >= end) break;
@@ -184,9 +185,20 @@ public:
     // Objects with this many keys get an index of their keys for finding repeated ones.
     static constexpr std::size_t kIndexFrom = 32;
 
-    explicit Builder(std::shared_ptr<const TextBuffer> text) : text_(std::move(text)) {}
+    // `ownText`: nothing but this parse holds the text, so strings may be decoded within it.
+    Builder(std::shared_ptr<const TextBuffer> text, bool ownText) : text_(std::move(text)), ownText_(ownText) {}
 
     BuildFailure failure;
+
+    // The strings decoded within the text, for the source note.
+    std::vector<DecodedInPlace> takeDecoded() { return std::move(decoded_); }
+
+    // Puts the text back as it was read, so that a refusal is described on the bytes of the file.
+    void restoreText() {
+        if (decoded_.empty()) return;
+        restoreEscapes(const_cast<char*>(text_->data()), decoded_);
+        decoded_.clear();
+    }
 
     // A well-formed text holding one scalar.
     bool scalarDocument(std::string_view text, Value& out) {
@@ -232,6 +244,8 @@ public:
 
 private:
     std::shared_ptr<const TextBuffer> text_;
+    const bool ownText_;
+    std::vector<DecodedInPlace> decoded_;
     std::shared_ptr<StringArena> arena_ = std::make_shared<StringArena>();
     // Children are gathered on these stacks and moved into exactly sized containers when their
     // parent closes, so no container carries spare capacity.
@@ -255,6 +269,16 @@ private:
             end += scan::findQuoteOrBackslash(body + end, remaining - end);
         }
         if (end >= remaining) return false;
+        // Written as the file form writes it: decoded where it stands, no copy. The text is never
+        // read there again, and its bytes can be put back for a refusal or the source.
+        if (ownText_ && escapesAsWritten(std::string_view(body, end))) {
+            char* at = const_cast<char*>(body);  // the buffer was made writable and is this parse's
+            auto length = unescape(body, body + end, at);
+            if (!length) return false;
+            decoded_.push_back({static_cast<std::size_t>(body - text_->data()), *length});
+            out = Value::borrowedString(std::string_view(at, *length), text_);
+            return true;
+        }
         char* room = arena_->allocate(end);
         auto length = unescape(body, body + end, room);
         if (!length) return false;
@@ -435,6 +459,8 @@ Error locate(std::string_view text, const std::string& fallbackReason, const cha
 
 Result<Value> parse(std::shared_ptr<const TextBuffer> text) {
     std::string_view view = text->text();
+    // A text handed over whole (as readJsonFile does) is this parse's own to decode strings in.
+    const bool ownText = text.use_count() == 1;
     od::parser parser;
     if (parser.allocate(view.size(), kMaxDepth + 2))
         return describe(view, 0, "メモリを確保できません");
@@ -448,19 +474,27 @@ Result<Value> parse(std::shared_ptr<const TextBuffer> text) {
     if (doc.type().get(type) || (type != od::json_type::array && type != od::json_type::object)) {
         SyntaxFault fault = findSyntaxFault(view);
         if (!fault.reason.empty()) return describe(view, fault.offset, fault.reason);
-        Builder builder(text);
+        Builder builder(text, false);
         Value root;
         if (!builder.scalarDocument(view, root)) return describe(view, 0, builder.failure.reason);
         return root;
     }
-    Builder builder(text);
+    Builder builder(text, ownText);
     Value root;
-    if (!builder.build(doc, 0, root)) return locate(view, builder.failure.reason, builder.failure.at);
+    // The tree is made in one go and kept or dropped as a whole.
+    BulkBuild bulk;
+    if (!builder.build(doc, 0, root)) {
+        builder.restoreText();
+        return locate(view, builder.failure.reason, builder.failure.at);
+    }
     // Anything after the value is refused; the cursor is in bounds only when something is left.
     const char* rest = nullptr;
-    if (!doc.current_location().get(rest)) return locate(view, "値の後に余分な文字があります", rest);
+    if (!doc.current_location().get(rest)) {
+        builder.restoreText();
+        return locate(view, "値の後に余分な文字があります", rest);
+    }
     // Kept on the root for readers that must write a part back exactly as it stood.
-    noteSource(root, std::move(text));
+    noteSource(root, std::move(text), builder.takeDecoded());
     return root;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // JSON text to Values in one pass. Strings without escapes borrow their bytes from the text
-// buffer instead of being copied; the values keep the buffer alive.
+// buffer instead of being copied; the values keep the buffer alive. A buffer handed over whole
+// (no other owner) also has its escaped strings decoded within it, so views taken of its text
+// before the parse must not be read after it.
 #include <cstddef>
 #include <memory>
 #include <string>

@@ -1,6 +1,7 @@
 #include "core/json/source_text.h"
 
 #include <cstddef>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -14,7 +15,31 @@ namespace {
 // What the parser leaves on the root it answers.
 struct SourceMemo : Memo {
     std::shared_ptr<const TextBuffer> text;
+    std::vector<DecodedInPlace> decoded;
 };
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// The escape the file form writes for a byte, into `out`; answers its length (0: written as is).
+std::size_t escapeOf(unsigned char c, char* out) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    char named = 0;
+    switch (c) {
+    case '"': named = '"'; break;
+    case '\\': named = '\\'; break;
+    case '\b': named = 'b'; break;
+    case '\f': named = 'f'; break;
+    case '\n': named = 'n'; break;
+    case '\r': named = 'r'; break;
+    case '\t': named = 't'; break;
+    default:
+        if (c >= 0x20) return 0;
+        out[0] = '\\', out[1] = 'u', out[2] = '0', out[3] = '0', out[4] = kHex[c >> 4], out[5] = kHex[c & 15];
+        return 6;
+    }
+    out[0] = '\\', out[1] = named;
+    return 2;
+}
 
 // The owner of that memo: the address of something only this file names.
 const char kSourceOwner = 0;
@@ -102,15 +127,72 @@ std::optional<std::pair<std::size_t, std::size_t>> memberSpan(std::string_view t
 
 }  // namespace
 
-std::shared_ptr<const TextBuffer> sourceOf(const Value& root) {
-    auto memo = std::static_pointer_cast<const SourceMemo>(root.memo(&kSourceOwner));
-    return memo ? memo->text : nullptr;
+bool escapesAsWritten(std::string_view body) noexcept {
+    std::size_t i = 0;
+    while (i < body.size()) {
+        i += scan::findEscapeNeeded(body.data() + i, body.size() - i);
+        if (i >= body.size()) return true;
+        if (body[i] != '\\' || i + 1 >= body.size()) return false;  // a raw control character
+        const char e = body[i + 1];
+        if (e == 'u') {
+            // Only \u00xx for a control character that has no short escape.
+            if (i + 6 > body.size() || body[i + 2] != '0' || body[i + 3] != '0' ||
+                (body[i + 4] != '0' && body[i + 4] != '1') || !isHexDigit(body[i + 5]))
+                return false;
+            const int low = body[i + 5] <= '9' ? body[i + 5] - '0' : body[i + 5] - 'a' + 10;
+            char spelled[6];
+            if (escapeOf(static_cast<unsigned char>((body[i + 4] - '0') * 16 + low), spelled) != 6) return false;
+            i += 6;
+        } else if (e == '"' || e == '\\' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
+            i += 2;
+        } else {
+            return false;  // \/ or a bad escape
+        }
+    }
+    return true;
 }
 
-void noteSource(const Value& root, std::shared_ptr<const TextBuffer> text) {
+void restoreEscapes(char* text, std::span<const DecodedInPlace> decoded) noexcept {
+    for (const DecodedInPlace& d : decoded) {
+        // Back to front: the escaped form is never shorter, so each byte is read before the
+        // escapes written behind it can reach it.
+        char* in = text + d.offset + d.length;
+        std::size_t escapedLength = 0;
+        char spelled[6];
+        for (std::size_t k = 0; k < d.length; ++k) {
+            const std::size_t n = escapeOf(static_cast<unsigned char>(text[d.offset + k]), spelled);
+            escapedLength += n ? n : 1;
+        }
+        char* out = text + d.offset + escapedLength;
+        while (in > text + d.offset) {
+            const char c = *--in;
+            const std::size_t n = escapeOf(static_cast<unsigned char>(c), spelled);
+            if (n == 0) {
+                *--out = c;
+            } else {
+                out -= n;
+                std::memcpy(out, spelled, n);
+            }
+        }
+    }
+}
+
+std::shared_ptr<const TextBuffer> sourceOf(const Value& root) {
+    auto memo = std::static_pointer_cast<const SourceMemo>(root.memo(&kSourceOwner));
+    if (!memo) return nullptr;
+    if (memo->decoded.empty()) return memo->text;
+    // The values borrow the decoded strings from the text, so the bytes of the file go to a copy.
+    auto copy = std::make_shared<TextBuffer>(memo->text->size());
+    std::memcpy(copy->mutableData(), memo->text->data(), memo->text->size());
+    restoreEscapes(copy->mutableData(), memo->decoded);
+    return copy;
+}
+
+void noteSource(const Value& root, std::shared_ptr<const TextBuffer> text, std::vector<DecodedInPlace> decoded) {
     auto memo = std::make_shared<SourceMemo>();
     memo->owner = &kSourceOwner;
     memo->text = std::move(text);
+    memo->decoded = std::move(decoded);
     root.setMemo(std::move(memo));
 }
 

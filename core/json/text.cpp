@@ -3,13 +3,50 @@
 #include <simdjson.h>
 
 #include <cstring>
+#include <new>
 
 #include "core/io/read_file.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace quild::json {
 
-TextBuffer::TextBuffer(std::size_t size)
-    : data_(new char[size + kPadding]), size_(size) {
+namespace {
+
+// A large file's text is touched page by page, first by the read and then by every pass over it;
+// with the usual small pages each first touch is a fault of its own, which costs more than reading
+// the bytes. Texts from this size on are placed on huge-page boundaries and the system is asked to
+// back them with huge pages where it can.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kLargeText = 2 * kHugePage;
+
+char* allocateText(std::size_t bytes, std::size_t& alignment) {
+    alignment = 0;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (bytes >= kLargeText) {
+        alignment = kHugePage;
+        auto* p = static_cast<char*>(::operator new(bytes, std::align_val_t{kHugePage}));
+        // Only advice: when the system declines, the text lies in small pages as any other.
+        ::madvise(p, bytes / kHugePage * kHugePage, MADV_HUGEPAGE);
+        return p;
+    }
+#endif
+    return new char[bytes];
+}
+
+}  // namespace
+
+void TextBuffer::Release::operator()(char* p) const noexcept {
+    if (alignment) ::operator delete(p, std::align_val_t{alignment});
+    else delete[] p;
+}
+
+TextBuffer::TextBuffer(std::size_t size) : data_(nullptr, Release{0}), size_(size) {
+    std::size_t alignment = 0;
+    char* storage = allocateText(size + kPadding, alignment);
+    data_ = std::unique_ptr<char[], Release>(storage, Release{alignment});
     std::memset(data_.get() + size, 0, kPadding);
 }
 

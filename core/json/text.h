@@ -30,7 +30,12 @@ public:
     void dropPrefix(std::size_t n) noexcept { offset_ += n, size_ -= n; }
 
 private:
-    std::unique_ptr<char[]> data_;
+    // Storage of a large text in pages the system can hand over whole (see text.cpp).
+    struct Release {
+        std::size_t alignment = 0;  // 0: an ordinary array
+        void operator()(char* p) const noexcept;
+    };
+    std::unique_ptr<char[], Release> data_;
     std::size_t size_;
     std::size_t offset_ = 0;
 };

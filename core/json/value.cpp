@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace quild::json {
 
@@ -42,8 +48,75 @@ struct Elements : Node {
 using ArrayNode = Elements<Value>;
 using ObjectNode = Elements<Member>;
 
+// Blocks of nodes built in bulk (BulkBuild). Each starts with its count of holders: the nodes
+// carved out of it, plus one while it is being filled; the last holder frees it. Blocks lie on
+// their own size's boundary, so a node finds its block from its address. On Linux they are
+// advised as huge pages: building a large tree then touches a few large pages instead of
+// faulting in thousands of small ones.
+constexpr std::size_t kBulkBlock = std::size_t{2} << 20;
+constexpr std::size_t kBulkAlign = 16;
+// Larger nodes (long lists) are allocated on their own.
+constexpr std::size_t kLargestBulkNode = std::size_t{64} << 10;
+
+struct BulkBlock {
+    std::atomic<std::size_t> holders{1};
+};
+
+constinit std::atomic<std::size_t> bulkBlocks = 0;
+
+void releaseBulk(BulkBlock* block) noexcept {
+    if (block->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    bulkBlocks.fetch_sub(1, std::memory_order_relaxed);
+    block->~BulkBlock();
+    ::operator delete(static_cast<void*>(block), std::align_val_t{kBulkBlock});
+}
+
+class BulkArena {
+public:
+    BulkArena() = default;
+    BulkArena(const BulkArena&) = delete;
+    BulkArena& operator=(const BulkArena&) = delete;
+    ~BulkArena() {
+        if (current_) releaseBulk(current_);
+    }
+
+    char* allocate(std::size_t bytes) {
+        bytes = (bytes + kBulkAlign - 1) / kBulkAlign * kBulkAlign;
+        if (!current_ || bytes > static_cast<std::size_t>(end_ - next_)) startBlock();
+        char* p = next_;
+        next_ += bytes;
+        current_->holders.fetch_add(1, std::memory_order_relaxed);
+        return p;
+    }
+
+private:
+    void startBlock() {
+        auto* memory = static_cast<char*>(::operator new(kBulkBlock, std::align_val_t{kBulkBlock}));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        ::madvise(memory, kBulkBlock, MADV_HUGEPAGE);  // only advice
+#endif
+        if (current_) releaseBulk(current_);
+        current_ = new (memory) BulkBlock;
+        bulkBlocks.fetch_add(1, std::memory_order_relaxed);
+        next_ = memory + (sizeof(BulkBlock) + kBulkAlign - 1) / kBulkAlign * kBulkAlign;
+        end_ = memory + kBulkBlock;
+    }
+
+    BulkBlock* current_ = nullptr;
+    char* next_ = nullptr;
+    char* end_ = nullptr;
+};
+
+// The arena of this thread's innermost BulkBuild, if any.
+thread_local BulkArena* bulkArena = nullptr;
+
+BulkBlock* blockOf(const void* p) noexcept {
+    return reinterpret_cast<BulkBlock*>(reinterpret_cast<std::uintptr_t>(p) & ~(kBulkBlock - 1));
+}
+
 // Gives allocate_shared room for the elements after the block it asks for. Only the one
-// allocation reads the request; the copy kept for freeing needs nothing of it.
+// allocation reads the request; the copy kept for freeing needs only to know where the memory
+// came from, which rides in the low bit of the request's address.
 struct TrailingRequest {
     std::size_t extra;
     char* trailing = nullptr;
@@ -52,19 +125,27 @@ struct TrailingRequest {
 template <class T>
 struct TrailingAllocator {
     using value_type = T;
-    TrailingRequest* request;
+    std::uintptr_t request;  // a TrailingRequest*, its low bit set for a node built in bulk
 
-    explicit TrailingAllocator(TrailingRequest* r) noexcept : request(r) {}
+    TrailingAllocator(TrailingRequest* r, bool bulk) noexcept
+        : request(reinterpret_cast<std::uintptr_t>(r) | (bulk ? 1u : 0u)) {}
     template <class U>
     TrailingAllocator(const TrailingAllocator<U>& other) noexcept : request(other.request) {}
 
+    bool bulk() const noexcept { return request & 1u; }
+
     T* allocate(std::size_t n) {
+        auto* r = reinterpret_cast<TrailingRequest*>(request & ~std::uintptr_t{1});
         const std::size_t head = n * sizeof(T);
-        char* block = static_cast<char*>(::operator new(head + request->extra));
-        request->trailing = block + head;
+        char* block = bulk() ? bulkArena->allocate(head + r->extra)
+                             : static_cast<char*>(::operator new(head + r->extra));
+        r->trailing = block + head;
         return reinterpret_cast<T*>(block);
     }
-    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p); }
+    void deallocate(T* p, std::size_t) noexcept {
+        if (bulk()) releaseBulk(blockOf(p));
+        else ::operator delete(p);
+    }
 
     template <class U>
     bool operator==(const TrailingAllocator<U>&) const noexcept {
@@ -74,12 +155,14 @@ struct TrailingAllocator {
 
 // The elements start right after a block whose size is a multiple of a pointer's alignment.
 static_assert(alignof(Value) <= alignof(void*) && alignof(Member) <= alignof(void*));
+static_assert(alignof(TrailingRequest) >= 2, "the low bit of its address is free");
 
 // A node of `count` elements, which `fill` constructs in place (without throwing).
 template <class T, class Fill>
 std::shared_ptr<const void> makeNode(std::size_t count, Fill fill) {
     TrailingRequest request{count * sizeof(T)};
-    return std::allocate_shared<Elements<T>>(TrailingAllocator<Elements<T>>(&request),
+    const bool bulk = bulkArena && request.extra <= kLargestBulkNode;
+    return std::allocate_shared<Elements<T>>(TrailingAllocator<Elements<T>>(&request, bulk),
                                              &request.trailing, count, fill);
 }
 
@@ -155,7 +238,7 @@ const Node* containerNode(Kind kind, const void* node) {
     return nullptr;
 }
 
-static_assert(sizeof(Value) == 40, "the key prefix must fit in the padding after the kind");
+static_assert(sizeof(Value) == 32, "kind, key prefix and length share the first word");
 
 }  // namespace
 
@@ -178,19 +261,40 @@ Value objectOf(std::size_t count, auto fill) {
 
 }  // namespace
 
+// Under the address sanitizer every node is allocated on its own, so that it can watch each.
+#if defined(__SANITIZE_ADDRESS__)
+BulkBuild::BulkBuild() : arena_(nullptr), previous_(nullptr) {}
+BulkBuild::~BulkBuild() = default;
+#else
+BulkBuild::BulkBuild() : arena_(new BulkArena), previous_(bulkArena) {
+    bulkArena = static_cast<BulkArena*>(arena_);
+}
+BulkBuild::~BulkBuild() {
+    bulkArena = static_cast<BulkArena*>(previous_);
+    delete static_cast<BulkArena*>(arena_);
+}
+#endif
+
+std::size_t bulkBlocksInUse() noexcept { return bulkBlocks.load(std::memory_order_relaxed); }
+
 void Value::keepPrefix() noexcept {
-    if (scalar_.s.n > 0)
-        std::memcpy(prefix_, scalar_.s.p, scalar_.s.n < kPrefix ? scalar_.s.n : kPrefix);
+    if (length_ > 0) std::memcpy(prefix_, scalar_.p, length_ < kPrefix ? length_ : kPrefix);
+}
+
+void Value::setText(const char* p, std::size_t n) {
+    if (n > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("文字列が長すぎます");
+    scalar_.p = p;
+    length_ = static_cast<std::uint32_t>(n);
 }
 
 bool Value::hasText(std::string_view text) const noexcept {
     const std::size_t n = text.size();
-    if (kind_ != Kind::String || scalar_.s.n != n) return false;
+    if (kind_ != Kind::String || length_ != n) return false;
     char wanted[kPrefix] = {};
     if (n > 0) std::memcpy(wanted, text.data(), n < kPrefix ? n : kPrefix);
     if (std::memcmp(prefix_, wanted, kPrefix) != 0) return false;
     return n <= kPrefix ||
-           std::memcmp(scalar_.s.p + kPrefix, text.data() + kPrefix, n - kPrefix) == 0;
+           std::memcmp(scalar_.p + kPrefix, text.data() + kPrefix, n - kPrefix) == 0;
 }
 
 Value::Value(unsigned long long v) noexcept {
@@ -207,11 +311,11 @@ Value::Value(std::string text) : kind_(Kind::String) {
     // The empty text (every field a template adds to a record that lacks it) owns nothing: a
     // million records do not hold a million empty strings.
     if (text.empty()) {
-        scalar_.s = {"", 0};
+        scalar_.p = "";
         return;
     }
     auto owned = std::make_shared<const std::string>(std::move(text));
-    scalar_.s = {owned->data(), owned->size()};
+    setText(owned->data(), owned->size());
     node_ = std::move(owned);
     keepPrefix();
 }
@@ -219,7 +323,7 @@ Value::Value(std::string text) : kind_(Kind::String) {
 Value Value::borrowedString(std::string_view text, std::shared_ptr<const void> owner) {
     Value v;
     v.kind_ = Kind::String;
-    v.scalar_.s = {text.data(), text.size()};
+    v.setText(text.data(), text.size());
     v.node_ = std::move(owner);
     v.keepPrefix();
     return v;
@@ -273,7 +377,7 @@ bool Value::truthy() const noexcept {
     case Kind::Int: return scalar_.i != 0;
     case Kind::UInt: return true;
     case Kind::Double: return scalar_.d != 0 && scalar_.d == scalar_.d;
-    case Kind::String: return scalar_.s.n != 0;
+    case Kind::String: return length_ != 0;
     default: return true;
     }
 }
@@ -427,7 +531,7 @@ bool same(const Value& a, const Value& b) noexcept {
     case Kind::Int: return a.scalar_.i == b.scalar_.i;
     case Kind::UInt: return a.scalar_.u == b.scalar_.u;
     case Kind::Double: return std::memcmp(&a.scalar_.d, &b.scalar_.d, sizeof(double)) == 0;
-    case Kind::String: return a.scalar_.s.p == b.scalar_.s.p && a.scalar_.s.n == b.scalar_.s.n;
+    case Kind::String: return a.scalar_.p == b.scalar_.p && a.length_ == b.length_;
     default: return a.node_.get() == b.node_.get();
     }
 }

@@ -69,7 +69,7 @@ public:
     std::uint64_t uint64() const noexcept { return kind_ == Kind::UInt ? scalar_.u : 0; }
     double number() const noexcept;
     std::string_view str() const noexcept {
-        return kind_ == Kind::String ? std::string_view(scalar_.s.p, scalar_.s.n) : std::string_view();
+        return kind_ == Kind::String ? std::string_view(scalar_.p, length_) : std::string_view();
     }
     // True for a string holding exactly `text`. Short texts are settled without reading the
     // string's bytes, which may lie anywhere in a large file buffer.
@@ -122,30 +122,31 @@ public:
 private:
     friend struct NodeAccess;  // the node layout, private to value.cpp
 
-    struct Span {
-        const char* p;
-        std::size_t n;
-    };
     union Scalar {
         bool b;
         std::int64_t i;
         std::uint64_t u;
         double d;
-        Span s;
+        const char* p;  // a string's first byte
     };
 
     // Object keys are compared on every lookup; keeping a string's first bytes beside its kind
     // (in what would otherwise be padding) lets a lookup reject or accept a short key without
     // touching the text, which for a loaded file lies anywhere in a large buffer.
-    static constexpr std::size_t kPrefix = 7;
+    static constexpr std::size_t kPrefix = 3;
     void keepPrefix() noexcept;
+    // A string's length; a text too long to count (4 GiB, four times the largest file read) is
+    // refused with std::length_error rather than cut.
+    void setText(const char* p, std::size_t n);
 
     Value(Kind container, std::shared_ptr<const void> node) noexcept
         : kind_(container), node_(std::move(node)) {}
 
+    // Four words: a loaded document holds hundreds of thousands of values, two in each member.
     Kind kind_ = Kind::Null;
     char prefix_[kPrefix] = {};  // strings only: the first bytes, zero-filled
-    Scalar scalar_{.s = {nullptr, 0}};
+    std::uint32_t length_ = 0;   // strings only
+    Scalar scalar_{.p = nullptr};
     std::shared_ptr<const void> node_;
 };
 
@@ -153,6 +154,25 @@ struct Member {
     Value key;
     Value value;
 };
+
+// While one of these lives, the arrays and objects this thread makes are carved out of large
+// blocks instead of being allocated one by one: a parse makes tens of thousands of them at once,
+// and the system hands over a large block far faster than as many small pieces. A block is freed
+// when the last node in it is, from whichever thread drops it; it is never reused before that, so
+// only what is built in bulk, and then kept or dropped mostly together, should be built so.
+class BulkBuild {
+public:
+    BulkBuild();
+    ~BulkBuild();
+    BulkBuild(const BulkBuild&) = delete;
+    BulkBuild& operator=(const BulkBuild&) = delete;
+
+private:
+    void* arena_;
+    void* previous_;
+};
+// Blocks of bulk-built nodes not yet freed, in the whole program (for checks).
+std::size_t bulkBlocksInUse() noexcept;
 
 // A hint for loops that walk a long list of arrays or objects in order, whose nodes lie apart in
 // memory: starts loading the nodes a few places after `position`, so that reading them does not

@@ -127,7 +127,13 @@ ReadProject readProject(const Value& value) {
     const Value& table = base["documents"];  // null (no entries) unless an object
 
     ReadProject out;
-    const std::shared_ptr<const json::TextBuffer> source = json::sourceOf(value);
+    // The file's text is asked for only when a slot must be kept as it stood (it may be a copy).
+    std::shared_ptr<const json::TextBuffer> source;
+    bool sourceAsked = false;
+    auto sourceText = [&]() -> const json::TextBuffer* {
+        if (!sourceAsked) source = json::sourceOf(value), sourceAsked = true;
+        return source.get();
+    };
     std::array<std::optional<Value>, 4> slots;
     for (std::size_t i = 0; i < kSlotOrder.size(); ++i) {
         const std::string prefix = "[" + std::string(slotKeyName(kSlotOrder[i])) + "] ";
@@ -137,7 +143,7 @@ ReadProject readProject(const Value& value) {
         auto unreadable = [&](const std::string& reason) {
             out.warnings.push_back(prefix + reason);
             out.unreadable.push_back({std::string(key), reason});
-            out.keptSlots = out.keptSlots.set(key, keptEntry(entry, source.get(), key));
+            out.keptSlots = out.keptSlots.set(key, keptEntry(entry, sourceText(), key));
         };
         if (!entry.isObject()) {
             unreadable("文書形式が不正なためスキップしました（" + std::string(kindName(entry)) + "）");

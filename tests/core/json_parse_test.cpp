@@ -75,6 +75,50 @@ TEST(JsonParse, StringsBorrowFromTheTextBuffer) {
     EXPECT_GE(image.data(), buffer->data());
     EXPECT_LT(image.data(), buffer->data() + buffer->size());
     EXPECT_EQ(v["esc"].str(), "a\tb");  // escaped text is unescaped into its own storage
+    // The buffer is shared with the caller, so it stays as it was.
+    EXPECT_EQ(buffer->text(), R"({"image": "QUJDRA==", "esc": "a\tb"})");
+}
+
+TEST(JsonSourceText, ATextHandedOverWholeIsDecodedWithinAndStillGivesItsBytesBack) {
+    // Strings spelled as the file form writes them are decoded where they stand in a text the
+    // parse holds alone; every other spelling is decoded beside it. The source is the file's bytes.
+    const std::string text =
+        "{\"k\\ney\": \"a\\nb\\\"c\\\\d\\u001f\\t\", \"other\": \"\\/\\u00e9\\u001F\\b\",\n"
+        " \"plain\": \"QUJD\", \"list\": [\"\\r\\f\", \"\\ud83d\\ude00\\n\"]}";
+    Value root = parse(quild::json::TextBuffer::copyOf(text)).value();
+    EXPECT_EQ(root.members()[0].key.str(), "k\ney");
+    EXPECT_EQ(root["k\ney"].str(), "a\nb\"c\\d\x1f\t");
+    EXPECT_EQ(root["other"].str(), "/\xC3\xA9\x1F\b");
+    EXPECT_EQ(root["plain"].str(), "QUJD");
+    EXPECT_EQ(root["list"][0].str(), "\r\f");
+    EXPECT_EQ(root["list"][1].str(), "\xF0\x9F\x98\x80\n");
+    auto source = quild::json::sourceOf(root);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->text(), text);
+    EXPECT_EQ(quild::json::sourceOf(root)->text(), text);  // asked again: the same bytes
+}
+
+TEST(JsonSourceText, EscapesAsTheFileFormWritesThem) {
+    struct Case {
+        std::string_view body;
+        bool asWritten;
+    } cases[] = {
+        {"", true},
+        {"plain \xE3\x81\x82 text\x7F", true},
+        {R"(\" \\ \b \f \n \r \t)", true},
+        {R"(\u0000\u001f\u000b\u0010)", true},
+        {R"(\/)", false},                 // written as a plain slash
+        {R"(\u001F)", false},             // upper-case hex
+        {R"(\u000a)", false},             // written as \n
+        {R"(\u0008)", false},             // written as \b
+        {R"(\u0020)", false},             // not a control character
+        {R"(\u00e9)", false},
+        {R"(\ud83d\ude00)", false},
+        {"raw\ttab", false},             // a control character the writer would escape
+        {R"(\u00)", false},               // cut short
+        {"ends in \\", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quild::json::escapesAsWritten(c.body), c.asWritten) << c.body;
 }
 
 TEST(JsonParse, EscapesDecodeInStringsAndKeys) {
@@ -159,6 +203,10 @@ TEST(JsonParse, MalformedTextsFailWithLineAndColumn) {
         {"{'a': 1}", 1, 2},
         {"null3\t", 1, 5},
         {"\"a\"x", 1, 4},
+        // Decoded strings before the fault do not move it.
+        {"{\"a\": \"\\n\\n\", \"b\": x}", 1, 20},
+        {"[\"\\\"\\\\\\t\",\n \"\\n\", tru]", 2, 8},
+        {"{\"a\": \"\\n\"} \"\\n\"", 1, 13},
     };
     for (const Case& c : cases) {
         auto r = parse(c.text);

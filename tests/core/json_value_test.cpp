@@ -170,6 +170,43 @@ TEST(JsonValue, MemoIsSafeToShareBetweenThreads) {
     EXPECT_TRUE(consistent);
 }
 
+TEST(JsonValue, ATreeBuiltInBulkOutlivesItsBuildAndFreesItsBlocksWithItsLastValue) {
+    const std::size_t before = quild::json::bulkBlocksInUse();
+    std::vector<Value> kept;
+    {
+        quild::json::BulkBuild bulk;
+        // Enough records to fill several blocks, and one list too long to be carved from one.
+        std::vector<Value> records;
+        for (int i = 0; i < 40000; ++i)
+            records.push_back(Value::object({{Value("no"), Value(i)}, {Value("title"), Value("t")}}));
+        kept.push_back(Value::array(records));
+        kept.push_back(records[123]);
+        {
+            quild::json::BulkBuild inner;  // nested: its own blocks, the outer ones untouched
+            kept.push_back(Value::array({Value(1), Value::emptyObject()}));
+        }
+        kept.push_back(Value::array({Value("after the inner build")}));
+    }
+    if (quild::json::bulkBlocksInUse() == before) GTEST_SKIP() << "this build makes every node on its own";
+    EXPECT_GT(quild::json::bulkBlocksInUse(), before + 2);
+    ASSERT_EQ(kept[0].size(), 40000u);
+    EXPECT_EQ(kept[0][39999]["no"].int64(), 39999);
+    EXPECT_EQ(kept[1]["no"].int64(), 123);
+    EXPECT_EQ(kept[2][1].size(), 0u);
+    EXPECT_EQ(kept[3][0].str(), "after the inner build");
+    // An edit made outside a build is a node of its own, and keeps the record it shares.
+    Value edited = kept[0].setAt(5, kept[1].set("title", Value("u")));
+    kept.erase(kept.begin());  // the list: the records stay alive through `edited`
+    EXPECT_EQ(edited[5]["title"].str(), "u");
+    EXPECT_EQ(edited[6]["no"].int64(), 6);
+    // The last holders dropped on other threads free every block.
+    std::vector<std::thread> threads;
+    for (Value& v : kept) threads.emplace_back([v = std::move(v)]() mutable { v = Value(); });
+    threads.emplace_back([v = std::move(edited)]() mutable { v = Value(); });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(quild::json::bulkBlocksInUse(), before);
+}
+
 TEST(JsonValue, HasTextComparesWholeTexts) {
     const std::string withNul("ab\0c", 4);
     struct Case {

@@ -238,6 +238,8 @@ TEST(ProjectRead, AKeptSlotIsWrittenBackAsItsTextStoodNotAsItsValue) {
         R"("\ud800")",
         R"({"template_id": "vendor_addon", "a": 1, "a": 2})",
         "{\"template_id\":\"vendor_addon\",\n\t\"x\":[ -0.0 ,1E+2]}",
+        // Escapes as the file form writes them and as it does not.
+        R"({"template_id": "vendor_addon", "t": "a\nb\"c\\d\u001f", "u": "\/\u00e9\u001F\n"})",
     };
     for (const char* entry : entries) {
         SCOPED_TRACE(entry);
