@@ -86,33 +86,42 @@ void pageSetup(lxw_worksheet* ws) {
     worksheet_set_footer(ws, "&C&P / &N");
 }
 
-// Widths fitted to the texts, the review columns wide enough for their caption.
-std::vector<double> columnWidths(const TraceMatrix& matrix, std::span<const std::size_t> rows,
-                                 const std::vector<std::string>& header) {
-    std::vector<double> widths;
-    for (const std::string& caption : header) widths.push_back(fittedWidth({caption}, kMinColumn, kMaxColumn));
-    for (std::size_t position : rows) {
-        const std::vector<std::string> fields = matrixTableFields(matrix, matrix.rows()[position]);
-        for (std::size_t c = 0; c < fields.size(); ++c)
-            if (widths[c] < kMaxColumn) widths[c] = std::max(widths[c], fittedWidth({fields[c]}, kMinColumn, kMaxColumn));
+// Column widths fitted to the texts as the rows go by; the review columns are wide enough for
+// their caption.
+class ColumnWidths {
+public:
+    explicit ColumnWidths(const std::vector<std::string>& header) {
+        for (const std::string& caption : header) widths_.push_back(fittedWidth({caption}, kMinColumn, kMaxColumn));
+        for (std::size_t c = 2; c < 3 * kMatrixColumns; c += 3) widths_[c] = std::max(widths_[c], kReviewColumn);
     }
-    for (std::size_t c = 2; c < 3 * kMatrixColumns; c += 3) widths[c] = std::max(widths[c], kReviewColumn);
-    return widths;
-}
+    void take(const std::vector<std::string>& fields) {
+        for (std::size_t c = 0; c < fields.size() && c < widths_.size(); ++c)
+            if (widths_[c] < kMaxColumn && !fields[c].empty())
+                widths_[c] = std::max(widths_[c], fittedWidth({fields[c]}, kMinColumn, kMaxColumn));
+    }
+    // The sheet's columns are written when the workbook closes: set after the rows, they still
+    // come before them in the file.
+    void apply(lxw_worksheet* ws) const {
+        for (std::size_t c = 0; c < widths_.size(); ++c)
+            worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths_[c], nullptr);
+    }
+
+private:
+    std::vector<double> widths_;
+};
 
 void writeMatrixSheet(lxw_worksheet* ws, const MatrixFormats& f, const TraceMatrix& matrix,
                       std::span<const std::size_t> rows) {
     const std::vector<std::string> header = matrixTableHeader();
     const auto last = static_cast<lxw_col_t>(header.size() - 1);
-    const std::vector<double> widths = columnWidths(matrix, rows, header);
-    for (std::size_t c = 0; c < widths.size(); ++c)
-        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), widths[c], nullptr);
+    ColumnWidths widths(header);
     for (std::size_t c = 0; c < header.size(); ++c) put(ws, 0, static_cast<lxw_col_t>(c), header[c], f.header);
 
     lxw_row_t r = 1;
     for (std::size_t position : rows) {
         const MatrixRow& row = matrix.rows()[position];
         const std::vector<std::string> fields = matrixTableFields(matrix, row);
+        widths.take(fields);
         const std::size_t gap = row.gaps != 0 ? 1 : 0;
         for (std::size_t column = 0; column < kMatrixColumns; ++column) {
             const auto first = static_cast<lxw_col_t>(3 * column);
@@ -126,6 +135,7 @@ void writeMatrixSheet(lxw_worksheet* ws, const MatrixFormats& f, const TraceMatr
         put(ws, r, last, fields[last], f.suspect[gap]);
         ++r;
     }
+    widths.apply(ws);
     worksheet_freeze_panes(ws, 1, 0);
     worksheet_autofilter(ws, 0, 0, std::max<lxw_row_t>(0, r - 1), last);
     worksheet_repeat_rows(ws, 0, 0);

@@ -102,6 +102,9 @@ TEST(CliMatrix, WorkbookHasTheMatrixSheetAndTheCoverageSheet) {
                          "基本設計 レビュー", "詳細設計 番号", "詳細設計 名称", "詳細設計 レビュー", "ギャップ",
                          "要確認"])"));
     EXPECT_EQ(rows[0][0]["bold"], Value(true));
+    // Columns fitted to their texts: "要件定義 レビュー" is 17 wide, a review column no less than 10.
+    EXPECT_GE(table["widths"]["C"].number(), 17.0);
+    EXPECT_GE(table["widths"]["J"].number(), 10.0);
     EXPECT_EQ(rows[1][4]["v"], Value("認証方式"));
     EXPECT_EQ(rows[3][1]["v"], Value("ログアウト"));
     EXPECT_EQ(rows[3][6]["v"], Value("—"));
