@@ -19,6 +19,7 @@
 #include "core/review/review_rules.h"
 #include "core/trace/impact_analysis.h"
 #include "core/trace/incomplete_entries.h"
+#include "core/trace/current_fingerprints.h"
 #include "core/trace/link_stamps.h"
 #include "core/trace/project_documents.h"
 #include "core/trace/trace_matrix.h"
@@ -134,6 +135,7 @@ BENCHMARK(SkeletonCopy)->Unit(benchmark::kMillisecond);
 // The project with every link confirmed, then the hub requirement retitled: the links of the
 // records linking to it directly are suspect.
 struct SuspectCase {
+    Value confirmed;  // every link confirmed, before the edit
     Value project;
     Value hub;                      // the retitled requirement
     std::vector<Value> downstream;  // the records linking to it
@@ -153,6 +155,7 @@ const SuspectCase& suspectCase() {
                 return retitled;
             }));
         });
+        c.confirmed = confirmed;
         c.hub = retitled;
         c.project = confirmed.set("documents", confirmed["documents"].set("requirements", requirements.set("groups", next)));
         forEachProjectItem(c.project, [&](const Value& item, SlotKey, const Address&) {
@@ -201,6 +204,30 @@ void SuspectMarksAfterAnEdit(benchmark::State& state) {
     state.counters["marked"] = static_cast<double>(marked);
 }
 BENCHMARK(SuspectMarksAfterAnEdit)->Unit(benchmark::kMillisecond);
+
+// The same edit as the editor's views meet it: the project before and after the hub's title edit
+// handed to the fingerprints the marks read, which find the one changed record by comparing the
+// two projects (every other document, group and item the same value), then the marks of the
+// records linking to the hub.
+void EditorMarksAfterAnEdit(benchmark::State& state) {
+    const SuspectCase& c = suspectCase();
+    quild::CurrentFingerprints current;
+    std::size_t marked = 0, worked = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        current.of(c.confirmed);
+        state.ResumeTiming();
+        const quild::UpstreamFingerprints& now = current.of(c.project);
+        worked = current.lastWorked();
+        marked = 0;
+        for (const Value& item : c.downstream) marked += quild::hasSuspectLink(item, now) ? 1 : 0;
+        benchmark::DoNotOptimize(marked);
+    }
+    if (marked != c.downstream.size()) fail("the edit marked " + std::to_string(marked) + " records");
+    if (worked != 1) fail("the edit worked out " + std::to_string(worked) + " fingerprints again");
+    state.counters["marked"] = static_cast<double>(marked);
+}
+BENCHMARK(EditorMarksAfterAnEdit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
