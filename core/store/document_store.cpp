@@ -6,6 +6,7 @@
 #include "core/catalogue/catalogue.h"
 #include "core/numbering/numbering.h"
 #include "core/project/project.h"
+#include "core/trace/link_stamps.h"
 
 namespace quild {
 
@@ -406,8 +407,55 @@ void DocumentStore::setRecordLinks(SlotKey slot, const Address& at, const std::v
             std::vector<Value> links(rids.begin(), rids.end());
             item = item.set("links", Value::array(std::move(links)));
         }
+        // A new link remembers its upstream as it reads now; a link taken away takes its stamp.
+        const Value& project = s.project();
+        item = withNewLinksStamped(*stored, item, [&project](std::string_view rid) {
+            return projectRecordFingerprint(project, rid);
+        });
         DocumentState next = s;
         next.workspace = s.workspace.withSlotDocument(slot, replaceItemAt(document, at, item));
+        commit(std::move(next), gesture);
+    });
+}
+
+void DocumentStore::confirmLink(SlotKey slot, const Address& at, std::string_view upstreamRid, const Gesture& gesture) {
+    confirmRecordLinks(slot, at, upstreamRid, gesture);
+}
+
+void DocumentStore::confirmRecord(SlotKey slot, const Address& at, const Gesture& gesture) {
+    confirmRecordLinks(slot, at, std::nullopt, gesture);
+}
+
+void DocumentStore::confirmRecordLinks(SlotKey slot, const Address& at, std::optional<std::string_view> upstreamRid,
+                                       const Gesture& gesture) {
+    guard([&] {
+        const DocumentState& s = state();
+        const Value& document = s.workspace.slotDocument(slot);
+        const Value* stored = itemAt(document, at);
+        if (!stored) return refuse(gesture);
+        const Value& project = s.project();
+        const Value item = confirmedItem(
+            *stored, [&project](std::string_view rid) { return projectRecordFingerprint(project, rid); }, upstreamRid);
+        if (same(item, *stored)) return refuse(gesture);
+        DocumentState next = s;
+        next.workspace = s.workspace.withSlotDocument(slot, replaceItemAt(document, at, item));
+        commit(std::move(next), gesture);
+    });
+}
+
+void DocumentStore::confirmAllLinks(const Gesture& gesture) {
+    guard([&] {
+        const DocumentState& s = state();
+        if (!s.hasProject()) return refuse(gesture);
+        const Value project =
+            confirmedProject(s.project(), UpstreamFingerprints(s.project()), [](const Value&) { return true; });
+        if (same(project, s.project())) return refuse(gesture);
+        DocumentState next = s;
+        for (SlotKey slot : kSlotOrder) {
+            const Value& document = projectSlotDocument(project, slotKeyName(slot));
+            if (!same(document, s.workspace.slotDocument(slot)))
+                next.workspace = next.workspace.withSlotDocument(slot, document);
+        }
         commit(std::move(next), gesture);
     });
 }

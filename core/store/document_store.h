@@ -175,8 +175,15 @@ public:
     // ---- project
     // Nothing but the gesture's view effect when the slot is already active or empty.
     void selectActiveSlot(SlotKey slot, const Gesture& gesture = {});
+    // Links made here are stamped with their upstream's fingerprint; stamps of links taken away go.
     void setRecordLinks(SlotKey slot, const Address& item, const std::vector<std::string>& rids,
                         const Gesture& gesture = {});
+    // Confirming a downstream record against its upstreams as they read now: its link to
+    // `upstreamRid`, all its links, or every record's links. One undo step each; nothing happens
+    // when no stamp changes (the gesture's view effect aside).
+    void confirmLink(SlotKey slot, const Address& item, std::string_view upstreamRid, const Gesture& gesture = {});
+    void confirmRecord(SlotKey slot, const Address& item, const Gesture& gesture = {});
+    void confirmAllLinks(const Gesture& gesture = {});
     // The selection is installed as passed, even when it names nothing that exists.
     void navigateToRecord(SlotKey slot, const Selection& selection, const Gesture& gesture = {});
     // The document of a filled slot replaced; the active slot stays as it is.
@@ -257,6 +264,8 @@ private:
     bool canEdit() const { return state().hasDocument() && state().templ(); }
     // An action that cannot run: the state stays, the gesture's view effect is installed.
     void refuse(const Gesture& gesture) { commit(state(), gesture); }
+    void confirmRecordLinks(SlotKey slot, const Address& item, std::optional<std::string_view> upstreamRid,
+                            const Gesture& gesture);
     // Runs one action; memory running out ends it, with the document as it was before.
     template <class Action>
     void guard(Action&& action) {

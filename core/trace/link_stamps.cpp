@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <unordered_map>
+#include <utility>
 
 #include "core/catalogue/catalogue.h"
 #include "core/io/content_hash.h"
@@ -25,10 +28,20 @@ bool isNeverContent(std::string_view key) {
 // contents read the same (a text moved from one cell to the next changes the form).
 class Canonical {
 public:
+    // One buffer per thread, kept from record to record: a project's records are worked out one
+    // after another without an allocation each.
+    Canonical() : bytes_(buffer()) { bytes_.clear(); }
+    Canonical(const Canonical&) = delete;
+    Canonical& operator=(const Canonical&) = delete;
+    ~Canonical() {
+        if (bytes_.capacity() > kKeptCapacity) std::string().swap(bytes_);
+    }
+
     void piece(char tag, std::string_view text) {
-        bytes_.push_back(tag);
+        std::array<char, 9> head{tag};
         std::uint64_t n = text.size();
-        for (int i = 0; i < 8; ++i, n >>= 8) bytes_.push_back(static_cast<char>(n & 0xff));
+        for (std::size_t i = 1; i < head.size(); ++i, n >>= 8) head[i] = static_cast<char>(n & 0xff);
+        bytes_.append(head.data(), head.size());
         bytes_.append(text);
     }
     void value(char tag, const Value& value) {
@@ -47,7 +60,12 @@ public:
     std::uint64_t fingerprint() const { return contentHash(bytes_); }
 
 private:
-    std::string bytes_;
+    static constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
+    static std::string& buffer() {
+        thread_local std::string bytes;
+        return bytes;
+    }
+    std::string& bytes_;
 };
 
 void addTables(Canonical& form, const Value& tables) {
@@ -235,94 +253,201 @@ std::optional<std::uint64_t> projectRecordFingerprint(const Value& project, std:
     return std::nullopt;
 }
 
-std::size_t UpstreamFingerprints::Hash::operator()(std::string_view text) const noexcept {
-    return static_cast<std::size_t>(contentHash(text));
-}
+UpstreamFingerprints::UpstreamFingerprints(const Value& project) : UpstreamFingerprints(project, nullptr) {}
 
-UpstreamFingerprints::UpstreamFingerprints(const Value& project) {
+UpstreamFingerprints::UpstreamFingerprints(const Value& project, const ProjectItemVisitor& alsoVisit)
+    : project_(project) {
+    std::size_t records = 0;
+    for (SlotKey slot : kSlotOrder)
+        walkDocumentItems(projectSlotDocument(project, slotKeyName(slot)), [&](const Value&, const Address&) { ++records; });
+    entries_.reserve(records);
+    rehash(std::bit_ceil(2 * records + 2));
     for (SlotKey slot : kSlotOrder) {
         const Value& document = projectSlotDocument(project, slotKeyName(slot));
         if (document.isNull()) continue;
         const Value* templ = slotTemplate(document);
         std::vector<std::string> keys;
         if (templ) keys = contentFieldKeys(*templ);
-        walkDocumentItems(document, [&](const Value& item, const Address&) {
+        walkDocumentItems(document, [&](const Value& item, const Address& at) {
+            if (alsoVisit) alsoVisit(item, slot, at);
             const std::string_view rid = itemRid(item);
-            if (rid.empty() || byRid_.find(rid) != byRid_.end()) return;
-            byRid_.emplace(rid, templ ? recordFingerprint(item, keys) : recordFingerprint(item, nullptr));
+            if (rid.empty()) return;
+            const std::uint64_t hash = contentHash(rid);
+            // The first record with a rid is the one links reach.
+            if (entry(rid, hash)) return;
+            add(rid, hash, templ ? recordFingerprint(item, keys) : recordFingerprint(item, nullptr));
         });
     }
 }
 
+const UpstreamFingerprints::Entry* UpstreamFingerprints::entry(std::string_view rid, std::uint64_t hash) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    const auto high = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot slot = slots_[i];
+        if (slot.entry == 0) return nullptr;
+        if (slot.hash != high) continue;
+        const Entry& e = entries_[slot.entry - 1];
+        if (e.hash == hash && e.rid == rid) return &e;
+    }
+}
+
+UpstreamFingerprints::Entry* UpstreamFingerprints::entry(std::string_view rid, std::uint64_t hash) {
+    return const_cast<Entry*>(std::as_const(*this).entry(rid, hash));
+}
+
+void UpstreamFingerprints::add(std::string_view rid, std::uint64_t hash, std::uint64_t fingerprint) {
+    if (2 * (entries_.size() + 1) > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+    entries_.push_back({rid, hash, fingerprint});
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].entry != 0) i = (i + 1) & mask;
+    slots_[i] = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(entries_.size())};
+}
+
+void UpstreamFingerprints::rehash(std::size_t slots) {
+    slots_.assign(slots, Slot{});
+    const std::size_t mask = slots - 1;
+    for (std::size_t n = 0; n < entries_.size(); ++n) {
+        std::size_t i = entries_[n].hash & mask;
+        while (slots_[i].entry != 0) i = (i + 1) & mask;
+        slots_[i] = {static_cast<std::uint32_t>(entries_[n].hash >> 32), static_cast<std::uint32_t>(n + 1)};
+    }
+}
+
 std::optional<std::uint64_t> UpstreamFingerprints::find(std::string_view rid) const {
-    const auto it = byRid_.find(rid);
-    if (it == byRid_.end()) return std::nullopt;
-    return it->second;
+    const Entry* e = entry(rid, contentHash(rid));
+    if (!e) return std::nullopt;
+    return e->fingerprint;
 }
 
 void UpstreamFingerprints::update(const Value& item, const Value* templ) {
     const std::string_view rid = itemRid(item);
     if (rid.empty()) return;
     const std::uint64_t fingerprint = recordFingerprint(item, templ);
-    const auto it = byRid_.find(rid);
-    if (it == byRid_.end())
-        byRid_.emplace(rid, fingerprint);
-    else
-        it->second = fingerprint;
+    const std::uint64_t hash = contentHash(rid);
+    if (Entry* e = entry(rid, hash)) {
+        e->fingerprint = fingerprint;
+        return;
+    }
+    // A record the project did not have: its rid is kept here, where the entry can point.
+    add(addedRids_.emplace_back(rid), hash, fingerprint);
 }
 
-std::vector<std::string> suspectUpstreamRids(const Value& item, const UpstreamFingerprints& current) {
-    std::vector<std::string> out;
+namespace {
+
+// `f(upstreamRid, stamp)` for each link of the item that carries a fingerprint stamp, in link order,
+// a rid named twice once.
+template <class F>
+void forEachStampedLink(const Value& item, F&& f) {
     const Value& stamps = item[kLinkStampsKey];
-    if (!stamps.isObject() || stamps.size() == 0) return out;
-    for (const Value& link : item["links"].items()) {
-        if (!link.isString()) continue;
-        const std::string_view rid = link.str();
+    if (!stamps.isObject() || stamps.size() == 0) return;
+    const auto links = item["links"].items();
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        if (!links[i].isString()) continue;
+        const std::string_view rid = links[i].str();
         const Value* stamp = stamps.find(rid);
         if (!stamp || !stamp->isString()) continue;
         const auto stamped = parseFingerprint(stamp->str());
-        const auto now = current.find(rid);
-        if (stamped && now && *stamped != *now &&
-            std::find(out.begin(), out.end(), rid) == out.end())
-            out.emplace_back(rid);
+        if (!stamped) continue;
+        const auto earlier = [rid](const Value& link) { return link.isString() && link.str() == rid; };
+        if (std::any_of(links.begin(), links.begin() + static_cast<std::ptrdiff_t>(i), earlier)) continue;
+        f(rid, *stamped);
+    }
+}
+
+bool isSuspect(std::string_view upstreamRid, std::uint64_t stamp, const UpstreamFingerprints& current) {
+    const auto now = current.find(upstreamRid);
+    return now && *now != stamp;
+}
+
+// A stamped link met on the walk, and the record holding it.
+struct StampedLink {
+    std::string_view upstreamRid;
+    std::uint64_t stamp = 0;
+    std::size_t record = 0;  // in the walk's list of records with stamps
+};
+struct PlacedRecord {
+    const Value* item = nullptr;
+    SlotKey slot = SlotKey::Requirements;
+    Address at;
+};
+
+// The suspect links among those met on the walk, their records looked up last: most projects have
+// few suspect links, and the walk for the records they name stops once it met them all.
+std::vector<SuspectLink> suspectsOf(const Value& project, const std::vector<StampedLink>& links,
+                                    const std::vector<PlacedRecord>& records, const UpstreamFingerprints& current) {
+    std::vector<SuspectLink> out;
+    std::unordered_map<std::string_view, RecordRef> upstream;  // keys in the project
+    for (const StampedLink& link : links) {
+        if (!isSuspect(link.upstreamRid, link.stamp, current)) continue;
+        const PlacedRecord& r = records[link.record];
+        RecordRef named;  // filled in below
+        named.rid = std::string(link.upstreamRid);
+        out.push_back({recordRefAt(*r.item, r.slot, r.at), std::move(named)});
+        upstream.emplace(link.upstreamRid, RecordRef{});
+    }
+    std::size_t left = upstream.size();
+    if (left > 0)
+        forEachProjectItem(project, [&](const Value& item, SlotKey slot, const Address& at) {
+            if (left == 0) return;
+            const auto it = upstream.find(itemRid(item));
+            if (it == upstream.end() || !it->second.rid.empty()) return;
+            it->second = recordRefAt(item, slot, at);
+            --left;
+        });
+    for (SuspectLink& link : out) {
+        const auto it = upstream.find(link.upstream.rid);
+        if (it != upstream.end() && !it->second.rid.empty()) link.upstream = it->second;
     }
     return out;
 }
 
-bool hasSuspectLink(const Value& item, const UpstreamFingerprints& current) {
-    return !suspectUpstreamRids(item, current).empty();
+}  // namespace
+
+std::vector<std::string> suspectUpstreamRids(const Value& item, const UpstreamFingerprints& current) {
+    std::vector<std::string> out;
+    forEachStampedLink(item, [&](std::string_view rid, std::uint64_t stamp) {
+        if (isSuspect(rid, stamp, current)) out.emplace_back(rid);
+    });
+    return out;
 }
 
-std::vector<SuspectLink> suspectLinks(const Value& project) { return suspectLinks(project, UpstreamFingerprints(project)); }
+bool hasSuspectLink(const Value& item, const UpstreamFingerprints& current) {
+    bool found = false;
+    forEachStampedLink(item, [&](std::string_view rid, std::uint64_t stamp) {
+        found = found || isSuspect(rid, stamp, current);
+    });
+    return found;
+}
+
+std::vector<SuspectLink> suspectLinks(const Value& project) {
+    // One walk reads each record for its fingerprint and its stamps together: on a large project
+    // reading the records, not the arithmetic, is what takes the time.
+    std::vector<StampedLink> links;
+    std::vector<PlacedRecord> records;
+    const UpstreamFingerprints current(project, [&](const Value& item, SlotKey slot, const Address& at) {
+        const std::size_t before = links.size();
+        forEachStampedLink(item, [&](std::string_view rid, std::uint64_t stamp) {
+            links.push_back({rid, stamp, records.size()});
+        });
+        if (links.size() > before) records.push_back({&item, slot, at});
+    });
+    return suspectsOf(project, links, records, current);
+}
 
 std::vector<SuspectLink> suspectLinks(const Value& project, const UpstreamFingerprints& current) {
-    // The downstream side first: most projects have few suspect links, so the records they name
-    // are looked up afterwards, in one more walk.
-    struct Pending {
-        RecordRef record;
-        std::string upstreamRid;
-    };
-    std::vector<Pending> pending;
+    std::vector<StampedLink> links;
+    std::vector<PlacedRecord> records;
     forEachProjectItem(project, [&](const Value& item, SlotKey slot, const Address& at) {
-        if (!item.has(kLinkStampsKey)) return;
-        for (std::string& rid : suspectUpstreamRids(item, current))
-            pending.push_back({recordRefAt(item, slot, at), std::move(rid)});
+        const std::size_t before = links.size();
+        forEachStampedLink(item, [&](std::string_view rid, std::uint64_t stamp) {
+            links.push_back({rid, stamp, records.size()});
+        });
+        if (links.size() > before) records.push_back({&item, slot, at});
     });
-    std::vector<SuspectLink> out;
-    if (pending.empty()) return out;
-    std::unordered_map<std::string, RecordRef> upstream;
-    for (const Pending& p : pending) upstream.emplace(p.upstreamRid, RecordRef{});
-    std::size_t left = upstream.size();
-    forEachProjectItem(project, [&](const Value& item, SlotKey slot, const Address& at) {
-        if (left == 0) return;
-        const auto it = upstream.find(std::string(itemRid(item)));
-        if (it == upstream.end() || !it->second.rid.empty()) return;
-        it->second = recordRefAt(item, slot, at);
-        --left;
-    });
-    out.reserve(pending.size());
-    for (Pending& p : pending) out.push_back({std::move(p.record), upstream.at(p.upstreamRid)});
-    return out;
+    return suspectsOf(project, links, records, current);
 }
 
 namespace {

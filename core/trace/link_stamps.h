@@ -9,12 +9,12 @@
 // review, status and priority fields and the document's numbering format are not content:
 // renumbering, moving, reviewing or linking a record never makes a link to it suspect.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,6 +76,14 @@ class UpstreamFingerprints {
 public:
     UpstreamFingerprints() = default;
     explicit UpstreamFingerprints(const Value& project);
+    // The same, with `alsoVisit(item, slot, at)` called for every item of the project on the same
+    // walk: a caller that reads the items too reads each of them once.
+    UpstreamFingerprints(const Value& project, const ProjectItemVisitor& alsoVisit);
+    // The keys point into the project and into the rids added since: moved, never copied.
+    UpstreamFingerprints(const UpstreamFingerprints&) = delete;
+    UpstreamFingerprints& operator=(const UpstreamFingerprints&) = delete;
+    UpstreamFingerprints(UpstreamFingerprints&&) = default;
+    UpstreamFingerprints& operator=(UpstreamFingerprints&&) = default;
 
     std::optional<std::uint64_t> find(std::string_view rid) const;
     // After an edit of one record: only its fingerprint is worked out again. `templ` is its
@@ -84,14 +92,29 @@ public:
     FingerprintLookup lookup() const {
         return [this](std::string_view rid) { return find(rid); };
     }
-    std::size_t size() const { return byRid_.size(); }
+    std::size_t size() const { return entries_.size(); }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept;
+    // Open addressing over the records, part of the rid's hash in each slot: a probe reads an entry,
+    // and the rid's text somewhere in the project, only when the hashes agree.
+    struct Entry {
+        std::string_view rid;  // in the project, or in addedRids_
+        std::uint64_t hash = 0;
+        std::uint64_t fingerprint = 0;
     };
-    std::unordered_map<std::string, std::uint64_t, Hash, std::equal_to<>> byRid_;
+    Entry* entry(std::string_view rid, std::uint64_t hash);
+    const Entry* entry(std::string_view rid, std::uint64_t hash) const;
+    void add(std::string_view rid, std::uint64_t hash, std::uint64_t fingerprint);
+    void rehash(std::size_t slots);
+
+    Value project_;                      // holds the texts of the rids
+    std::deque<std::string> addedRids_;  // rids of records added by update(); never moved
+    struct Slot {
+        std::uint32_t hash = 0;   // the rid hash's high half (its low bits pick the slot)
+        std::uint32_t entry = 0;  // the entry's index + 1; 0: empty
+    };
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;  // a power of two in size, at most half full
 };
 
 // The upstream rids of the item's suspect links, in link order: stamped links whose upstream's
