@@ -1,6 +1,5 @@
 #include "trace/impact_rows.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -119,156 +118,123 @@ private:
 };
 
 ImpactRows::ImpactRows(Callbacks callbacks, QWidget* parent)
-    : QAbstractScrollArea(parent), callbacks_(std::move(callbacks)), colors_(appearance::activeColors()) {
+    : views::RowList(parent), callbacks_(std::move(callbacks)), colors_(appearance::activeColors()) {
     setObjectName(QStringLiteral("impactRows"));
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setObjectName(QStringLiteral("impactRowsContent"));
     verticalScrollBar()->setSingleStep(kPitch);
+    // One row beyond each edge has its widgets, so that Tab always finds the next row's buttons.
+    setOverscan(1);
 }
 
 std::size_t ImpactRows::rowCount() const { return result_ ? result_->affected.size() : 0; }
 
 void ImpactRows::setResult(const ImpactResult* result) {
     result_ = result;
-    updateScrollBars();
-    layoutRows(true);
+    rebindAll();
+    updateRuns();
+    placeRows();
 }
 
 void ImpactRows::setColors(const appearance::ColorSet& colors) {
     colors_ = colors;
-    for (RowWidgets& row : pool_) {
+    for (const auto& [frame, row] : buttons_) {
         row.jump->setColors(colors_);
         row.issue->setIcon(shell::views::icon("list-plus", appearance::color(colors_, ColorToken::TextMuted), kIssueIcon));
     }
 }
 
-void ImpactRows::updateScrollBars() {
-    const int height = static_cast<int>(rowCount()) * kPitch;
-    verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
-    verticalScrollBar()->setPageStep(viewport()->height());
+void ImpactRows::updateRuns() {
+    const std::size_t count = rowCount();
+    std::vector<Run> runs;
+    if (count) runs.push_back({.key = {0, 0, 0}, .y = 0, .height = kRowHeight, .count = count, .pitch = kPitch});
+    setRuns(std::move(runs), static_cast<int>(count) * kPitch);
 }
 
 void ImpactRows::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    updateScrollBars();
-    layoutRows(false);
+    views::RowList::resizeEvent(event);
+    updateRuns();
+    placeRows();
 }
 
-void ImpactRows::scrollContentsBy(int, int) { layoutRows(false); }
+std::optional<std::size_t> ImpactRows::positionOf(const QWidget* frame) const {
+    const auto key = shownKey(frame);
+    return key ? std::optional<std::size_t>((*key)[2]) : std::nullopt;
+}
 
-void ImpactRows::bind(RowWidgets& row, std::size_t position) {
-    row.position = position;
+QWidget* ImpactRows::makeRowWidget(int) {
+    auto* frame = new QWidget(viewport());
+    auto* line = new QHBoxLayout(frame);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(size::space2);
+    RowButtons row;
+    row.jump = new ImpactJumpButton(frame);
+    row.jump->setColors(colors_);
+    row.issue = new QPushButton(QStringLiteral(" 課題化"), frame);
+    row.issue->setObjectName(QStringLiteral("impactIssue"));
+    row.issue->setToolTip(QStringLiteral("この波及を課題管理表へ追加（影響あり）"));
+    row.issue->setAutoDefault(false);
+    row.issue->setIconSize(QSize(kIssueIcon, kIssueIcon));
+    row.issue->setIcon(shell::views::icon("list-plus", appearance::color(colors_, ColorToken::TextMuted), kIssueIcon));
+    views::asViewButton(row.issue);
+    row.jump->setFixedHeight(kRowHeight);
+    row.issue->setFixedHeight(kRowHeight);
+    line->addWidget(row.jump, 1);
+    line->addWidget(row.issue);
+    row.jump->installEventFilter(this);
+    row.issue->installEventFilter(this);
+    QObject::connect(row.jump, &QPushButton::clicked, this, [this, frame] {
+        if (auto position = positionOf(frame); position && callbacks_.jump) callbacks_.jump(*position);
+    });
+    QObject::connect(row.issue, &QPushButton::clicked, this, [this, frame] {
+        if (auto position = positionOf(frame); position && callbacks_.makeIssue) callbacks_.makeIssue(*position);
+    });
+    buttons_[frame] = row;
+    return frame;
+}
+
+void ImpactRows::bindRow(QWidget* frame, const views::RowRef& row) {
+    const std::size_t position = row.index;
     const RecordRef& record = result_->affected[position];
     // Only the rows in view are bound, so a long chain costs each of them a bounded path: the
     // row shows the short form, the tooltip up to the limit of the JSON form.
-    row.jump->setRow(qs(impactRef(position)), qs(slotLabel(record.docKey)), qs(record.no),
-                     untitledIfEmpty(record.label), qs(result_->pathText(position)),
-                     qs(result_->pathText(position, ImpactResult::kJsonPathSteps, ImpactResult::kJsonPathKeep)));
+    buttons_.at(frame).jump->setRow(
+        qs(impactRef(position)), qs(slotLabel(record.docKey)), qs(record.no), untitledIfEmpty(record.label),
+        qs(result_->pathText(position)),
+        qs(result_->pathText(position, ImpactResult::kJsonPathSteps, ImpactResult::kJsonPathKeep)));
 }
 
-void ImpactRows::layoutRows(bool rebind) {
-    const std::size_t count = rowCount();
-    const int scroll = verticalScrollBar()->value();
-    const int height = viewport()->height();
-    // Enough widgets for the rows in view and one more at either edge.
-    const std::size_t needed = static_cast<std::size_t>(std::max(0, height) / kPitch) + 4;
-    while (pool_.size() < needed) {
-        RowWidgets row;
-        row.frame = new QWidget(viewport());
-        auto* line = new QHBoxLayout(row.frame);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(size::space2);
-        row.jump = new ImpactJumpButton(row.frame);
-        row.jump->setColors(colors_);
-        row.issue = new QPushButton(QStringLiteral(" 課題化"), row.frame);
-        row.issue->setObjectName(QStringLiteral("impactIssue"));
-        row.issue->setToolTip(QStringLiteral("この波及を課題管理表へ追加（影響あり）"));
-        row.issue->setAutoDefault(false);
-        row.issue->setIconSize(QSize(kIssueIcon, kIssueIcon));
-        row.issue->setIcon(shell::views::icon("list-plus", appearance::color(colors_, ColorToken::TextMuted), kIssueIcon));
-        views::asViewButton(row.issue);
-        row.jump->setFixedHeight(kRowHeight);
-        row.issue->setFixedHeight(kRowHeight);
-        line->addWidget(row.jump, 1);
-        line->addWidget(row.issue);
-        row.jump->installEventFilter(this);
-        row.issue->installEventFilter(this);
-        const std::size_t index = pool_.size();
-        QObject::connect(row.jump, &QPushButton::clicked, this, [this, index] {
-            if (auto position = pool_[index].position; position && callbacks_.jump) callbacks_.jump(*position);
-        });
-        QObject::connect(row.issue, &QPushButton::clicked, this, [this, index] {
-            if (auto position = pool_[index].position; position && callbacks_.makeIssue) callbacks_.makeIssue(*position);
-        });
-        row.frame->hide();
-        pool_.push_back(row);
-    }
-    const std::size_t n = pool_.size();
-    const std::size_t first = static_cast<std::size_t>(std::max(0, scroll / kPitch - 1));
-    const std::size_t last = std::min(count, static_cast<std::size_t>((scroll + height) / kPitch + 2));
-
-    // A row widget that leaves the window gives up the keyboard focus to the list first, so that
-    // Qt does not hand it to some other control.
-    auto release = [this](RowWidgets& row) {
-        if (QWidget* focus = QApplication::focusWidget(); focus && row.frame->isAncestorOf(focus)) setFocus();
-    };
-    std::vector<bool> used(n, false);
-    QWidget* previous = this;
-    for (std::size_t r = first; r < last; ++r) {
-        RowWidgets& row = pool_[r % n];
-        used[r % n] = true;
-        if (row.position != r) {
-            release(row);
-            bind(row, r);
-        } else if (rebind) {
-            bind(row, r);
-        }
-        row.frame->setGeometry(0, static_cast<int>(r) * kPitch - scroll, viewport()->width(), kRowHeight);
-        row.frame->show();
-        QWidget::setTabOrder(previous, row.jump);
-        QWidget::setTabOrder(row.jump, row.issue);
-        previous = row.issue;
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (used[i] || !pool_[i].position) continue;
-        release(pool_[i]);
-        pool_[i].position.reset();
-        pool_[i].frame->hide();
-    }
+QWidget* ImpactRows::focusTarget(QWidget* rowWidget) const {
+    const auto it = buttons_.find(rowWidget);
+    return it == buttons_.end() ? rowWidget : it->second.jump;
 }
 
-const ImpactRows::RowWidgets* ImpactRows::rowAt(std::size_t position) const {
-    for (const RowWidgets& row : pool_)
-        if (row.position == position) return &row;
-    return nullptr;
+const ImpactRows::RowButtons* ImpactRows::rowAt(std::size_t position) const {
+    QWidget* frame = shownWidget({0, 0, position});
+    return frame ? &buttons_.at(frame) : nullptr;
 }
 
 QPushButton* ImpactRows::jumpButton(std::size_t position) const {
-    const RowWidgets* row = rowAt(position);
+    const RowButtons* row = rowAt(position);
     return row ? row->jump : nullptr;
 }
 
 QPushButton* ImpactRows::issueButton(std::size_t position) const {
-    const RowWidgets* row = rowAt(position);
+    const RowButtons* row = rowAt(position);
     return row ? row->issue : nullptr;
 }
 
 void ImpactRows::ensureVisible(std::size_t position) {
-    const int top = static_cast<int>(position) * kPitch;
-    QScrollBar* bar = verticalScrollBar();
-    if (top < bar->value()) bar->setValue(top);
-    else if (top + kRowHeight > bar->value() + viewport()->height()) bar->setValue(top + kRowHeight - viewport()->height());
+    bringIntoView(static_cast<int>(position) * kPitch, kRowHeight);
 }
 
+// A row's button that takes the focus (by a click too) brings its row wholly into view.
 bool ImpactRows::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn)
-        for (const RowWidgets& row : pool_)
-            if ((watched == row.jump || watched == row.issue) && row.position) {
-                ensureVisible(*row.position);
-                break;
-            }
-    return QAbstractScrollArea::eventFilter(watched, event);
+        if (auto* button = qobject_cast<QWidget*>(watched))
+            if (auto position = positionOf(button->parentWidget())) ensureVisible(*position);
+    return views::RowList::eventFilter(watched, event);
 }
 
 }  // namespace quild::trace

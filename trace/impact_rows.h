@@ -1,15 +1,15 @@
 #pragma once
 // The affected records of an impact analysis, one row each: the jump button (IMP ref, slot pill,
-// number, label, path, jump icon) and " 課題化". An analysis may reach thousands of records, so
-// only the rows in view (and one beyond each edge) exist as widgets; they are reused as the list
-// scrolls. Tab walks the rows' buttons in order and scrolls the focused one into view.
-#include <QAbstractScrollArea>
+// number, label, path, jump icon) and " 課題化". An analysis may reach thousands of records, so the
+// rows are one run of the shared row list: only the rows in view (and one beyond each edge) exist
+// as widgets, reused as the list scrolls. Tab walks the rows' buttons in order and scrolls the
+// focused one into view.
 #include <functional>
-#include <optional>
-#include <vector>
+#include <map>
 
 #include "appearance/design_tokens.h"
 #include "core/trace/impact_analysis.h"
+#include "views/row_list.h"
 
 class QPushButton;
 
@@ -17,7 +17,7 @@ namespace quild::trace {
 
 class ImpactJumpButton;
 
-class ImpactRows : public QAbstractScrollArea {
+class ImpactRows : public views::RowList {
 public:
     struct Callbacks {
         std::function<void(std::size_t position)> jump;
@@ -39,31 +39,34 @@ public:
     QPushButton* jumpButton(std::size_t position) const;
     QPushButton* issueButton(std::size_t position) const;
     // How many row widgets exist (in view or next to it): stays small for any number of rows.
-    std::size_t rowWidgets() const { return pool_.size(); }
+    std::size_t rowWidgets() const { return pool(0).size(); }
     void ensureVisible(std::size_t position);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // ---- the row list's side
+    QWidget* makeRowWidget(int kind) override;
+    void bindRow(QWidget* widget, const views::RowRef& row) override;
+    QWidget* focusTarget(QWidget* rowWidget) const override;
+
 private:
-    struct RowWidgets {
-        QWidget* frame = nullptr;
+    // The buttons of a row's frame.
+    struct RowButtons {
         ImpactJumpButton* jump = nullptr;
         QPushButton* issue = nullptr;
-        std::optional<std::size_t> position;
     };
 
-    void updateScrollBars();
-    void layoutRows(bool rebind);
-    void bind(RowWidgets& row, std::size_t position);
-    const RowWidgets* rowAt(std::size_t position) const;
+    void updateRuns();
+    const RowButtons* rowAt(std::size_t position) const;
+    // The record a row's frame shows now.
+    std::optional<std::size_t> positionOf(const QWidget* frame) const;
 
     Callbacks callbacks_;
     const ImpactResult* result_ = nullptr;
     appearance::ColorSet colors_;
-    std::vector<RowWidgets> pool_;
+    std::map<const QWidget*, RowButtons> buttons_;
 };
 
 }  // namespace quild::trace

@@ -44,7 +44,7 @@ views::BarContent rowContent(const IncompleteEntry& entry) {
 }  // namespace
 
 IncompleteListView::IncompleteListView(shell::views::ShellContext& context, QWidget* parent)
-    : QAbstractScrollArea(parent), context_(context) {
+    : views::RowList(parent), context_(context) {
     setObjectName(QStringLiteral("incompleteList"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -123,29 +123,36 @@ QLabel* IncompleteListView::allOkLabel(SlotKey slot) const {
 
 std::vector<views::ItemBar*> IncompleteListView::visibleRows() const {
     std::vector<views::ItemBar*> out;
-    for (const auto& [key, bar] : assigned_) out.push_back(bar);
+    for (QWidget* w : shownWidgets()) out.push_back(static_cast<views::ItemBar*>(w));
     return out;
 }
 
 views::ItemBar* IncompleteListView::revealRow(SlotKey slot, std::size_t index) {
     for (std::size_t i = 0; i < sections_.size(); ++i) {
         if (sections_[i].slot != slot || index >= sections_[i].places.size()) continue;
-        scrollToRow({i, index});
-        auto found = assigned_.find({i, index});
-        return found == assigned_.end() ? nullptr : found->second;
+        const RowKey key{i, 0, index};
+        bringRowIntoView(rowOf(key));
+        placeRows();
+        return static_cast<views::ItemBar*>(shownWidget(key));
     }
     return nullptr;
+}
+
+views::RowRef IncompleteListView::rowOf(const RowKey& key) const {
+    return {sections_[key[0]].rowsRun, key[2]};
 }
 
 void IncompleteListView::showDocuments(const DocumentState& state) {
     const json::Value& project = state.project();
     if (same(project, shownProject_)) return;
     shownProject_ = project;
+    bool changed = false;
     for (Section& s : sections_) {
         const json::Value& document = project.isNull() ? project : state.workspace.slotDocument(s.slot);
         // Only a document that changed is walked again.
         if (s.built && same(document, s.document)) continue;
         s.built = true;
+        changed = true;
         s.document = document;
         // A template missing from the catalogue has no review field: nothing is left to review.
         s.templ = document.isNull() ? nullptr : findTemplate(document["template_id"].str());
@@ -160,24 +167,16 @@ void IncompleteListView::showDocuments(const DocumentState& state) {
             s.count->style()->polish(s.count);
         }
         s.allOk->setVisible(complete);
-        // The rows of this section show other entries now.
-        for (auto it = assigned_.begin(); it != assigned_.end();) {
-            if (&sections_[it->first.section] == &s) {
-                bound_.erase(it->second);
-                it->second->hide();
-                it = assigned_.erase(it);
-            } else {
-                ++it;
-            }
-        }
     }
+    // The rows show other entries now.
+    if (changed) rebindAll();
     relayout();
 }
 
 void IncompleteListView::showLook(const appearance::AppearanceState& look) {
     look_ = views::viewLook(look);
     setStyleSheet(traceStyleSheet(look));
-    for (views::ItemBar* bar : pool_) bar->setColors(&look_.view);
+    for (QWidget* bar : pool(0)) static_cast<views::ItemBar*>(bar)->setColors(&look_.view);
     relayout();
 }
 
@@ -188,107 +187,59 @@ QRect IncompleteListView::contentBox() const {
 }
 
 void IncompleteListView::relayout() {
+    std::vector<Run> runs;
+    runs.reserve(3 * sections_.size());
     int y = kTopPad;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
         Section& s = sections_[i];
         if (i > 0) y += kSectionGap;
         s.top = y;
         s.rowsTop = y + kHeadingHeight;
+        runs.push_back({.y = s.top, .height = kHeadingHeight, .widget = s.heading});
         y = s.rowsTop;
-        if (!s.document.isNull() && s.places.empty())
+        if (!s.document.isNull() && s.places.empty()) {
+            runs.push_back({.y = s.rowsTop, .height = kAllOkHeight, .widget = s.allOk});
             y += kAllOkHeight;
-        else if (!s.places.empty())
+        } else if (!s.places.empty()) {
             y += int(s.places.size()) * kRowStride - kRowGap;
+            s.rowsRun = runs.size();
+            runs.push_back({.key = {i, 0, 0},
+                            .y = s.rowsTop,
+                            .height = views::bar::height,
+                            .count = s.places.size(),
+                            .pitch = kRowStride});
+        }
     }
     contentHeight_ = y + kBottomPad;
-    QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, contentHeight_ - viewport()->height()));
+    setRuns(std::move(runs), contentHeight_);
     top_->setGeometry(0, 0, width(), kTopHeight);
     const QRect box = contentBox();
     top_->layout()->setContentsMargins(box.left(), 0, viewport()->width() - box.right() - 1, size::hairline);
-    placeWidgets();
+    placeRows();
 }
 
-views::ItemBar* IncompleteListView::takeBar() {
-    for (views::ItemBar* bar : pool_)
-        if (!bound_.count(bar)) return bar;
+QWidget* IncompleteListView::makeRowWidget(int) {
     auto* bar = new views::ItemBar(viewport());
     bar->setColors(&look_.view);
     bar->setToolTip(QStringLiteral("この項目へ移動"));
     bar->installEventFilter(this);
     bar->onToggle = [this, bar] {
-        if (auto found = bound_.find(bar); found != bound_.end()) openRow(found->second);
+        if (const auto key = shownKey(bar)) openRow(*key);
     };
-    pool_.push_back(bar);
     return bar;
 }
 
-void IncompleteListView::bindBar(views::ItemBar* bar, const RowKey& key) {
-    const Section& s = sections_[key.section];
-    bar->setContent(rowContent(incompleteEntryAt(s.document, *s.templ, s.places[key.index])));
-    bound_[bar] = key;
-    assigned_[key] = bar;
-}
-
-void IncompleteListView::placeWidgets() {
-    const int scroll = verticalScrollBar()->value();
-    const int height = viewport()->height();
-    const QRect box = contentBox();
-
-    // Which rows are in view: every row has the same height, so each section's range is arithmetic.
-    std::vector<RowKey> wanted;
-    for (std::size_t i = 0; i < sections_.size(); ++i) {
-        const Section& s = sections_[i];
-        s.heading->setGeometry(box.left(), s.top - scroll, box.width(), kHeadingHeight);
-        s.allOk->setGeometry(box.left(), s.rowsTop - scroll, box.width(), kAllOkHeight);
-        if (s.places.empty()) continue;
-        const int from = std::max(0, (scroll - s.rowsTop) / kRowStride);
-        const int to = std::min(int(s.places.size()) - 1, (scroll + height - s.rowsTop) / kRowStride);
-        for (int j = from; j <= to; ++j) wanted.push_back({i, std::size_t(j)});
-    }
-
-    // The focused row leaving the view hands the focus to the list until it comes back.
-    views::ItemBar* focused = nullptr;
-    for (const auto& [bar, key] : bound_)
-        if (bar->hasFocus()) focused = bar;
-    for (auto it = assigned_.begin(); it != assigned_.end();) {
-        if (std::binary_search(wanted.begin(), wanted.end(), it->first)) {
-            ++it;
-            continue;
-        }
-        if (it->second == focused) {
-            focusedRow_ = it->first;
-            setFocus(Qt::OtherFocusReason);
-        }
-        bound_.erase(it->second);
-        it->second->hide();
-        it = assigned_.erase(it);
-    }
-    for (const RowKey& key : wanted) {
-        views::ItemBar* bar = nullptr;
-        if (auto found = assigned_.find(key); found != assigned_.end()) {
-            bar = found->second;
-        } else {
-            bar = takeBar();
-            bindBar(bar, key);
-        }
-        const Section& s = sections_[key.section];
-        bar->setGeometry(box.left(), s.rowsTop + int(key.index) * kRowStride - scroll, box.width(), views::bar::height);
-        bar->show();
-    }
-    if (focusedRow_ && hasFocus())
-        if (auto back = assigned_.find(*focusedRow_); back != assigned_.end()) {
-            back->second->setFocus(Qt::TabFocusReason);
-            focusedRow_.reset();
-        }
+void IncompleteListView::bindRow(QWidget* widget, const views::RowRef& row) {
+    const RowKey key = rowKey(row);
+    const Section& s = sections_[key[0]];
+    static_cast<views::ItemBar*>(widget)->setContent(rowContent(incompleteEntryAt(s.document, *s.templ, s.places[key[2]])));
 }
 
 void IncompleteListView::openRow(const RowKey& key) {
-    const Section& s = sections_[key.section];
+    const Section& s = sections_[key[0]];
     // Copies: the list goes away as the store hears of it.
     const SlotKey slot = s.slot;
-    const Address at = s.places[key.index];
+    const Address at = s.places[key[2]];
     QWidget* shell = window();
     context_.documents.navigateToRecord(slot, at);
     // The keyboard goes with the user to the item opened.
@@ -296,62 +247,47 @@ void IncompleteListView::openRow(const RowKey& key) {
 }
 
 std::optional<IncompleteListView::RowKey> IncompleteListView::neighbour(const RowKey& key, int delta) const {
+    const std::size_t section = key[0], index = key[2];
     if (delta > 0) {
-        if (key.index + 1 < sections_[key.section].places.size()) return RowKey{key.section, key.index + 1};
-        for (std::size_t i = key.section + 1; i < sections_.size(); ++i)
-            if (!sections_[i].places.empty()) return RowKey{i, 0};
+        if (index + 1 < sections_[section].places.size()) return RowKey{section, 0, index + 1};
+        for (std::size_t i = section + 1; i < sections_.size(); ++i)
+            if (!sections_[i].places.empty()) return RowKey{i, 0, 0};
     } else {
-        if (key.index > 0) return RowKey{key.section, key.index - 1};
-        for (std::size_t i = key.section; i-- > 0;)
-            if (!sections_[i].places.empty()) return RowKey{i, sections_[i].places.size() - 1};
+        if (index > 0) return RowKey{section, 0, index - 1};
+        for (std::size_t i = section; i-- > 0;)
+            if (!sections_[i].places.empty()) return RowKey{i, 0, sections_[i].places.size() - 1};
     }
     return std::nullopt;
 }
 
-void IncompleteListView::scrollToRow(const RowKey& key) {
-    const Section& s = sections_[key.section];
-    const int top = s.rowsTop + int(key.index) * kRowStride;
+void IncompleteListView::bringRowIntoView(const views::RowRef& row) {
+    const RowKey key = rowKey(row);
+    const Section& s = sections_[key[0]];
+    const int top = s.rowsTop + int(key[2]) * kRowStride;
     QScrollBar* bar = verticalScrollBar();
-    // The first row of a section brings its heading along.
-    const int wantTop = key.index == 0 ? s.top : top;
+    const int wantTop = key[2] == 0 ? s.top : top;
     if (wantTop < bar->value())
-        bar->setValue(wantTop);
+        scrollTo(wantTop);
     else if (top + views::bar::height > bar->value() + viewport()->height())
-        bar->setValue(top + views::bar::height - viewport()->height() + kRowGap);
-    placeWidgets();
-}
-
-void IncompleteListView::focusRow(const RowKey& key) {
-    scrollToRow(key);
-    if (auto found = assigned_.find(key); found != assigned_.end()) found->second->setFocus(Qt::TabFocusReason);
+        scrollTo(top + views::bar::height - viewport()->height() + kRowGap);
 }
 
 void IncompleteListView::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
+    views::RowList::resizeEvent(event);
     relayout();
 }
 
-void IncompleteListView::scrollContentsBy(int, int) {
-    placeWidgets();
-}
-
-// Up and Down (and Tab, Shift+Tab) walk the rows in list order, scrolling as they go; the pool's
-// widgets stand in no fixed order, so the focus chain cannot do it.
+// Up and Down walk the rows in list order, scrolling as they go and stopping at either end (Tab and
+// Shift+Tab walk them as the row list does).
 bool IncompleteListView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return QAbstractScrollArea::eventFilter(watched, event);
-    auto* bar = static_cast<views::ItemBar*>(watched);
-    auto found = bound_.find(bar);
-    if (found == bound_.end()) return false;
+    if (event->type() != QEvent::KeyPress) return views::RowList::eventFilter(watched, event);
+    const auto shown = shownKey(static_cast<QWidget*>(watched));
+    if (!shown) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    int delta = 0;
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
-    if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Tab) delta = +1;
-    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Backtab) delta = -1;
+    const int delta = key->key() == Qt::Key_Down ? +1 : key->key() == Qt::Key_Up ? -1 : 0;
     if (!delta) return false;
-    const std::optional<RowKey> next = neighbour(found->second, delta);
-    // Tab past the last row leaves the list as usual; the arrows stop there.
-    if (!next) return key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
-    focusRow(*next);
+    if (const std::optional<RowKey> next = neighbour(*shown, delta)) focusRow(rowOf(*next), Qt::TabFocusReason);
     return true;
 }
 

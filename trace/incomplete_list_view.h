@@ -1,12 +1,10 @@
 #pragma once
 // "未完了一覧": for each design document of the project, every item whose review is not OK, under a
-// heading with the count; a row click closes the list and opens the item in its document. Rows are
-// placed by arithmetic (they all have one height) and only the rows in view have widgets, a small
-// pool reused while scrolling, so a project with tens of thousands of entries opens and scrolls as
-// fast as a small one. The list is rebuilt whenever the project changes.
-#include <QAbstractScrollArea>
+// heading with the count; a row click closes the list and opens the item in its document. Each
+// section's rows are one run of the shared row list (they all have one height): only the rows in
+// view have widgets, a small pool reused while scrolling, so a project with tens of thousands of
+// entries opens and scrolls as fast as a small one. The list is rebuilt whenever the project changes.
 #include <array>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "core/trace/incomplete_entries.h"
 #include "core/trace/project_documents.h"
 #include "shell/views/shell_context.h"
+#include "views/row_list.h"
 #include "views/view_support.h"
 
 class QLabel;
@@ -26,7 +25,7 @@ class ItemBar;
 
 namespace quild::trace {
 
-class IncompleteListView : public QAbstractScrollArea {
+class IncompleteListView : public views::RowList {
     Q_OBJECT
 public:
     explicit IncompleteListView(shell::views::ShellContext& context, QWidget* parent = nullptr);
@@ -49,8 +48,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // ---- the row list's side
+    QWidget* makeRowWidget(int kind) override;
+    void bindRow(QWidget* widget, const views::RowRef& row) override;
+    QRect rowBox() const override { return contentBox(); }
+    // The first row of a section brings its heading along.
+    void bringRowIntoView(const views::RowRef& row) override;
 
 private:
     struct Section {
@@ -62,28 +67,22 @@ private:
         std::vector<Address> places;
         int top = 0;         // the heading's y
         int rowsTop = 0;     // the first row's (or the paragraph's) y
+        std::size_t rowsRun = 0;  // the run of the entries' rows
         QWidget* heading = nullptr;
         QLabel* count = nullptr;
         QLabel* allOk = nullptr;
     };
-    struct RowKey {
-        std::size_t section;
-        std::size_t index;
-        auto operator<=>(const RowKey&) const = default;
-    };
+    // A row's key: {section, 0, entry}.
+    using RowKey = views::RowKey;
 
     void showDocuments(const DocumentState& state);
     void showLook(const appearance::AppearanceState& look);
     const Section* section(SlotKey slot) const;
     void relayout();
-    void placeWidgets();
-    views::ItemBar* takeBar();
-    void bindBar(views::ItemBar* bar, const RowKey& key);
     void openRow(const RowKey& key);
     // The row `delta` rows before or after `key`, across the sections.
     std::optional<RowKey> neighbour(const RowKey& key, int delta) const;
-    void focusRow(const RowKey& key);
-    void scrollToRow(const RowKey& key);
+    views::RowRef rowOf(const RowKey& key) const;
     QRect contentBox() const;
 
     shell::views::ShellContext& context_;
@@ -92,12 +91,6 @@ private:
     int contentHeight_ = 0;
     views::ViewLook look_;
     QWidget* top_ = nullptr;
-    std::vector<views::ItemBar*> pool_;
-    std::map<RowKey, views::ItemBar*> assigned_;
-    std::map<views::ItemBar*, RowKey> bound_;
-    // The row that held the keyboard focus when it scrolled out of view: it takes it back when it
-    // comes into view again while the list still holds the focus.
-    std::optional<RowKey> focusedRow_;
     Subscription documents_, appearance_;
 };
 

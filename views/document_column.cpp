@@ -35,31 +35,8 @@ constexpr int kSidePad = size::space8;
 constexpr int kCardGap = 6;
 constexpr double kBottomMarginShare = 0.3;
 
-// The window's focus widget, which stays set while another window is active: a click that brings
-// the editor forward opens a page before the window has the focus, and the bar must keep it.
-bool holdsFocus(const QWidget* w) {
-    return w->window()->focusWidget() == w;
-}
-
-// A control Tab stops at: it takes the focus by Tab and can have it now.
-bool tabStop(const QWidget* w) {
-    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled() && !w->focusProxy();
-}
-
-// `w` and the controls inside it that Tab stops at, in their focus-chain order.
-void appendTabStops(QWidget* w, std::vector<QWidget*>& out) {
-    if (tabStop(w)) out.push_back(w);
-    for (QWidget* x = w->nextInFocusChain(); x && x != w; x = x->nextInFocusChain())
-        if (w->isAncestorOf(x) && tabStop(x)) out.push_back(x);
-}
-
-// The first control outside `area` that Tab (or Shift+Tab) reaches from it.
-QWidget* outsideNeighbour(QWidget* area, bool next) {
-    for (QWidget* x = next ? area->nextInFocusChain() : area->previousInFocusChain(); x && x != area;
-         x = next ? x->nextInFocusChain() : x->previousInFocusChain())
-        if (!area->isAncestorOf(x) && tabStop(x)) return x;
-    return nullptr;
-}
+// The pooled rows' one kind: item bars.
+constexpr int kBarKind = 0;
 
 QPushButton* addButton(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -71,7 +48,7 @@ QPushButton* addButton(const QString& text, QWidget* parent) {
 }  // namespace
 
 DocumentColumn::DocumentColumn(PageServices services, QWidget* parent)
-    : QAbstractScrollArea(parent), services_(services) {
+    : RowList(parent), services_(services) {
     setObjectName(QStringLiteral("documentColumn"));
     setFrameShape(QFrame::NoFrame);
     // A click on an empty part gives the column the keyboard (for walking the items); Tab passes
@@ -135,6 +112,7 @@ DocumentColumn::DocumentColumn(PageServices services, QWidget* parent)
         if (s && s->ii) documents.select(s->container().withItem(*s->ii + 1));
     };
     breadcrumb_->raise();
+    setPinned(breadcrumb_, kOpenCardClearance);
 
     scroll_ = new QVariantAnimation(this);
     scroll_->setDuration(appearance::motion::durationMs);
@@ -153,9 +131,15 @@ ItemCard* DocumentColumn::openCard() const {
     return card_->isVisibleTo(this) ? card_ : nullptr;
 }
 
+std::vector<ItemBar*> DocumentColumn::barWidgets() const {
+    std::vector<ItemBar*> out;
+    for (QWidget* w : pool(kBarKind)) out.push_back(static_cast<ItemBar*>(w));
+    return out;
+}
+
 std::vector<ItemBar*> DocumentColumn::visibleBars() const {
     std::vector<ItemBar*> out;
-    for (const auto& [key, bar] : assigned_) out.push_back(bar);
+    for (QWidget* w : shownWidgets()) out.push_back(static_cast<ItemBar*>(w));
     return out;
 }
 
@@ -185,7 +169,7 @@ void DocumentColumn::setLook(const appearance::AppearanceState& look) {
     for (SubHeading* s : subHeadings_) s->setIconColor(icon);
     for (ListHeader* h : listHeaders_) h->setColors(&colors_.view);
     for (QPushButton* b : addButtons_) b->setIcon(shell::views::icon("plus", icon, 14));
-    for (ItemBar* b : pool_) b->setColors(&colors_.view);
+    for (QWidget* b : pool(kBarKind)) static_cast<ItemBar*>(b)->setColors(&colors_.view);
     card_->setColors(&colors_.view);
     card_->setPaper(colors_.paper);
     if (state_.hasDocument()) {
@@ -206,13 +190,12 @@ void DocumentColumn::showPlaceholder(bool on) {
         for (QWidget* w : subHeadings_) w->hide();
         for (QWidget* w : listHeaders_) w->hide();
         for (QWidget* w : addButtons_) w->hide();
-        for (ItemBar* b : pool_) b->hide();
-        assigned_.clear();
-        bound_.clear();
         rows_.clear();
+        setRuns({}, 0);
+        placeRows();
+        bound_.clear();
         shownGroup_.reset();
         contentHeight_ = 0;
-        verticalScrollBar()->setRange(0, 0);
         placeholder_->setGeometry(viewport()->rect());
     }
 }
@@ -230,12 +213,14 @@ void DocumentColumn::showState(const DocumentState& state) {
     // would pass the focus on down the chain (to the next add button), and the bar of the item
     // just closed must keep it.
     const auto groupOf = [](const Selection& s) { return s ? std::optional<std::size_t>(s->gi) : std::nullopt; };
-    keepFocus_ = groupOf(before) == groupOf(state.selection) ? focusedBar() : std::nullopt;
-    keepKeyboardFocus_ = keepFocus_ && barHasKeyboardFocus();
+    if (groupOf(before) == groupOf(state.selection))
+        holdFocusedRow();
+    else
+        forgetHeldFocus();
     struct Forget {
-        std::optional<BarKey>& key;
-        ~Forget() { key.reset(); }
-    } forget{keepFocus_};
+        DocumentColumn& column;
+        ~Forget() { column.forgetHeldFocus(); }
+    } forget{*this};
     // Another file: the places remembered were in documents no longer open.
     if (state.filePath != state_.filePath || !state.hasProject()) shownPlaces_.clear();
     const bool otherDocument = state.activeSlot() != state_.activeSlot();
@@ -244,7 +229,7 @@ void DocumentColumn::showState(const DocumentState& state) {
     // another document shows): the keyboard then stays in the column, never falls to the header.
     // A focused bar is followed to its item by placeWidgets instead.
     QWidget* focusBefore = window()->focusWidget();
-    const bool focusInPage = !keepFocus_ && focusBefore && card_->isAncestorOf(focusBefore);
+    const bool focusInPage = !focusHeld() && focusBefore && card_->isAncestorOf(focusBefore);
     const QPointer<QWidget> pageFocus = focusInPage ? focusBefore : nullptr;
     state_ = state;
     const auto groups = documentGroups(state.document());
@@ -259,6 +244,7 @@ void DocumentColumn::showState(const DocumentState& state) {
     segments_ = itemSegments(state.document(), *state.templ(), sel->gi);
     syncHeadings(group);
     shownGroup_ = group;
+    rebindAll();
     buildRows();
     syncOpenCard(group);
     relayout();
@@ -376,7 +362,12 @@ void DocumentColumn::buildRows() {
         if (columns && !segment.items.empty()) rows_.push_back({RowKind::ListHeader, seg, 0, listHeaders_[s]});
         for (std::size_t ii = 0; ii < segment.items.size(); ++ii) {
             const bool open = isOpenItem(state_.selection, Address::item(state_.selection->gi, segment.ci, ii));
-            rows_.push_back({open ? RowKind::OpenCard : RowKind::Bar, seg, ii, open ? card_ : nullptr});
+            if (open)
+                rows_.push_back({RowKind::OpenCard, seg, ii, card_});
+            else if (rows_.back().kind == RowKind::Bar)
+                ++rows_.back().count;
+            else
+                rows_.push_back({RowKind::Bar, seg, ii, nullptr});
         }
         rows_.push_back({RowKind::AddButton, seg, 0, addButtons_[s]});
     }
@@ -422,13 +413,16 @@ void DocumentColumn::relayout() {
     const QRect box = contentBox();
     int y = kBreadcrumbHeight + size::space6;
     const Row* previous = nullptr;
+    std::vector<Run> runs;
+    runs.reserve(rows_.size());
     for (Row& row : rows_) {
         if (previous) y += gapBefore(previous->kind, row.kind);
         previous = &row;
         row.y = y;
         switch (row.kind) {
             case RowKind::Bar:
-                row.h = bar::height;
+                // Bars follow one another at the card gap.
+                row.h = int(row.count) * (bar::height + kCardGap) - kCardGap;
                 break;
             case RowKind::ListHeader:
                 row.h = ListHeader::kHeight;
@@ -441,12 +435,20 @@ void DocumentColumn::relayout() {
             }
         }
         y += row.h;
+        const bool bars = row.kind == RowKind::Bar;
+        const bool open = row.kind == RowKind::OpenCard;
+        runs.push_back({.key = bars || open ? rowKeyOf(segments_[std::size_t(row.segment)].ci, row.ii) : kNoRowKey,
+                        .y = row.y,
+                        .height = bars ? bar::height : row.h,
+                        .widget = row.widget,
+                        .kind = kBarKind,
+                        .count = row.count,
+                        .pitch = bar::height + kCardGap});
     }
     contentHeight_ = y;
     const int margin = int((window() ? window()->height() : height()) * kBottomMarginShare);
+    setRuns(std::move(runs), contentHeight_ + margin);
     QScrollBar* bar = verticalScrollBar();
-    bar->setPageStep(viewport()->height());
-    bar->setRange(0, std::max(0, contentHeight_ + margin - viewport()->height()));
     breadcrumb_->setGeometry(0, 0, viewport()->width(), kOpenCardClearance);
     breadcrumb_->setInset(box.left(), viewport()->width() - box.right() - 1);
     // Heights settle after the card was scrolled to (the column's first size, a page's images):
@@ -463,106 +465,52 @@ void DocumentColumn::relayout() {
     placeWidgets();
 }
 
-std::optional<DocumentColumn::BarKey> DocumentColumn::focusedBar() const {
-    if (holdsFocus(card_->bar()) && state_.selection && state_.selection->isItem()) return *state_.selection;
-    for (const auto& [bar, binding] : bound_)
-        if (holdsFocus(bar)) return binding.key;
-    return std::nullopt;
+bool DocumentColumn::keyboardFocused() const {
+    if (card_->bar()->hasKeyboardFocus()) return true;
+    const std::vector<QWidget*>& bars = pool(kBarKind);
+    return std::any_of(bars.begin(), bars.end(), [](QWidget* b) { return static_cast<ItemBar*>(b)->hasKeyboardFocus(); });
 }
 
-bool DocumentColumn::barHasKeyboardFocus() const {
-    return card_->bar()->hasKeyboardFocus() ||
-           std::any_of(pool_.begin(), pool_.end(), [](ItemBar* b) { return b->hasKeyboardFocus(); });
+QWidget* DocumentColumn::focusTarget(QWidget* rowWidget) const {
+    return rowWidget == card_ ? card_->bar() : rowWidget;
 }
 
 void DocumentColumn::placeWidgets() {
     if (rows_.empty()) return;
-    const QRect box = contentBox();
-    const int top = verticalScrollBar()->value();
-    const int bottom = top + viewport()->height();
-    std::optional<BarKey> focused = focusedBar();
-    bool keyboard = focused && barHasKeyboardFocus();
-    if (keepFocus_) {
-        focused = std::exchange(keepFocus_, std::nullopt);
-        keyboard = keepKeyboardFocus_;
-    }
-    const Qt::FocusReason reason = keyboard ? Qt::TabFocusReason : Qt::MouseFocusReason;
-    for (const Row& row : rows_) {
-        if (!row.widget) continue;
-        row.widget->setGeometry(box.left(), row.y - top, box.width(), row.h);
-        row.widget->show();
-    }
-    // Bars: only the rows in view, each kept on the widget that showed it before when it can be.
-    auto first = std::partition_point(rows_.begin(), rows_.end(), [top](const Row& r) { return r.y + r.h <= top; });
-    std::map<BarKey, ItemBar*> previous = std::move(assigned_);
-    assigned_.clear();
-    std::vector<const Row*> waiting;
-    for (auto it = first; it != rows_.end() && it->y < bottom; ++it) {
-        if (it->kind != RowKind::Bar) continue;
-        const BarKey key = barKey(*it);
-        if (auto found = previous.find(key); found != previous.end()) {
-            assigned_[key] = found->second;
-            previous.erase(found);
-        }
-        waiting.push_back(&*it);
-    }
-    std::vector<ItemBar*> free;
-    for (auto& [key, bar] : previous) free.push_back(bar);
-    for (ItemBar* bar : pool_)
-        if (!bar->isVisibleTo(viewport())) free.push_back(bar);
-    for (const Row* row : waiting) {
-        const BarKey key = barKey(*row);
-        ItemBar*& bar = assigned_[key];
-        if (!bar) {
-            if (free.empty()) {
-                bar = takeBar();
-            } else {
-                bar = free.back();
-                free.pop_back();
-            }
-        }
-        bindBar(bar, key);
-        bar->setGeometry(box.left(), row->y - top, box.width(), bar::height);
-        bar->show();
-    }
-    for (ItemBar* bar : free) {
-        bar->hide();
-        bound_.erase(bar);
-    }
-    // Keyboard focus follows its item between the pooled bars and the open card's bar.
-    if (focused) {
-        if (card_->isVisible() && state_.selection == *focused)
-            card_->bar()->setFocus(reason);
-        else if (auto it = assigned_.find(*focused); it != assigned_.end() && !holdsFocus(it->second))
-            it->second->setFocus(reason);
-    }
+    placeRows();
     breadcrumb_->raise();
-    viewport()->update();
 }
 
-DocumentColumn::BarKey DocumentColumn::barKey(const Row& row) const {
-    return Address::item(state_.selection->gi, segments_[std::size_t(row.segment)].ci, row.ii);
+RowKey DocumentColumn::rowKeyOf(std::optional<std::size_t> ci, std::size_t ii) const {
+    return {state_.selection->gi, ci ? *ci + 1 : 0, ii};
 }
 
-ItemBar* DocumentColumn::takeBar() {
+DocumentColumn::BarKey DocumentColumn::barKey(const RowKey& key) const {
+    return Address::item(key[0], key[1] ? std::optional<std::size_t>(key[1] - 1) : std::nullopt, key[2]);
+}
+
+QWidget* DocumentColumn::makeRowWidget(int) {
     auto* bar = new ItemBar(viewport());
     bar->setColors(&colors_.view);
     bar->installEventFilter(this);
     DocumentStore& documents = services_.documents;
     bar->onToggle = [this, bar, &documents] {
-        auto it = bound_.find(bar);
-        if (it == bound_.end()) return;
-        toggleItem(documents, it->second.key);
+        if (const auto key = shownKey(bar)) toggleItem(documents, barKey(*key));
     };
     bar->onContextMenu = [this, bar, &documents](QPoint at) {
-        auto it = bound_.find(bar);
-        if (it == bound_.end()) return;
+        const auto shown = shownKey(bar);
+        if (!shown) return;
         // The right-click opens the item and the menu on it, in one step.
-        const BarKey key = it->second.key;
+        const BarKey key = barKey(*shown);
         documents.select(key, {.ui = {.openContextMenu = ContextMenuRequest{at.x(), at.y(), key}}});
     };
-    pool_.push_back(bar);
+    // The pinned breadcrumb stays above the bars scrolled under it.
+    breadcrumb_->raise();
     return bar;
+}
+
+void DocumentColumn::bindRow(QWidget* widget, const RowRef& row) {
+    bindBar(static_cast<ItemBar*>(widget), barKey(rowKey(row)));
 }
 
 void DocumentColumn::bindBar(ItemBar* bar, const BarKey& key) {
@@ -614,17 +562,18 @@ std::optional<int> DocumentColumn::openCardTop() const {
 }
 
 void DocumentColumn::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
+    RowList::resizeEvent(event);
     relayout();
 }
 
-void DocumentColumn::scrollContentsBy(int, int) {
-    placeWidgets();
+void DocumentColumn::scrollTo(int value) {
+    stopFollowing();
+    RowList::scrollTo(value);
 }
 
 void DocumentColumn::wheelEvent(QWheelEvent* event) {
     stopFollowing();
-    QAbstractScrollArea::wheelEvent(event);
+    RowList::wheelEvent(event);
 }
 
 void DocumentColumn::stopFollowing() {
@@ -641,7 +590,7 @@ bool DocumentColumn::viewportEvent(QEvent* event) {
         relayout();
         return true;
     }
-    return QAbstractScrollArea::viewportEvent(event);
+    return RowList::viewportEvent(event);
 }
 
 bool DocumentColumn::eventFilter(QObject* watched, QEvent* event) {
@@ -655,90 +604,13 @@ bool DocumentColumn::eventFilter(QObject* watched, QEvent* event) {
             if (relayoutPending_) relayout();
         });
     }
-    return QAbstractScrollArea::eventFilter(watched, event);
-}
-
-std::vector<DocumentColumn::TabStop> DocumentColumn::tabStops() const {
-    std::vector<TabStop> stops;
-    std::vector<QWidget*> controls;
-    auto addControls = [&](QWidget* w) {
-        controls.clear();
-        appendTabStops(w, controls);
-        for (QWidget* c : controls) stops.push_back({c, 0});
-    };
-    addControls(breadcrumb_);
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
-        const Row& row = rows_[r];
-        if (row.kind == RowKind::Bar) {
-            const auto it = assigned_.find(barKey(row));
-            stops.push_back({it == assigned_.end() ? nullptr : it->second, r});
-        } else if (row.widget) {
-            addControls(row.widget);
-        }
-    }
-    return stops;
-}
-
-void DocumentColumn::bringIntoView(int top, int height) {
-    QScrollBar* bar = verticalScrollBar();
-    const int value = bar->value();
-    const int visibleTop = value + kOpenCardClearance;
-    const int visibleBottom = value + viewport()->height();
-    int next = value;
-    if (top < visibleTop || height > visibleBottom - visibleTop)
-        next = top - kOpenCardClearance;
-    else if (top + height > visibleBottom)
-        next = top + height - viewport()->height();
-    if (next == value) return;
-    stopFollowing();
-    bar->setValue(std::clamp(next, bar->minimum(), bar->maximum()));
-}
-
-void DocumentColumn::reveal(const QWidget* within, const QRect& area) {
-    if (!viewport()->isAncestorOf(within)) return;
-    const QPoint at = within->mapTo(viewport(), area.topLeft());
-    bringIntoView(at.y() + verticalScrollBar()->value(), area.height());
-}
-
-void DocumentColumn::focusStop(const TabStop& stop, Qt::FocusReason reason) {
-    if (stop.widget) {
-        // The pinned breadcrumb is always in view.
-        if (!breadcrumb_->isAncestorOf(stop.widget)) reveal(stop.widget, stop.widget->rect());
-        stop.widget->setFocus(reason);
-        return;
-    }
-    // A bar out of view gets its widget once its row is scrolled in.
-    const Row& row = rows_[stop.barRow];
-    const BarKey key = barKey(row);
-    bringIntoView(row.y, row.h);
-    placeWidgets();
-    if (const auto it = assigned_.find(key); it != assigned_.end()) it->second->setFocus(reason);
-}
-
-bool DocumentColumn::focusNextPrevChild(bool next) {
-    QWidget* focus = window()->focusWidget();
-    if (rows_.empty() || !focus || !viewport()->isAncestorOf(focus))
-        return QAbstractScrollArea::focusNextPrevChild(next);
-    const std::vector<TabStop> stops = tabStops();
-    const auto at = std::find_if(stops.begin(), stops.end(), [focus](const TabStop& s) { return s.widget == focus; });
-    if (at == stops.end()) return QAbstractScrollArea::focusNextPrevChild(next);
-    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
-    const std::ptrdiff_t index = (at - stops.begin()) + (next ? 1 : -1);
-    if (index < 0 || index >= std::ptrdiff_t(stops.size())) {
-        if (QWidget* outside = outsideNeighbour(this, next)) {
-            outside->setFocus(reason);
-            return true;
-        }
-        return QAbstractScrollArea::focusNextPrevChild(next);
-    }
-    focusStop(stops[std::size_t(index)], reason);
-    return true;
+    return RowList::eventFilter(watched, event);
 }
 
 void DocumentColumn::paintViewport() {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), appearance::color(colors_.view, ColorToken::Bg));
-    for (const auto& [key, bar] : assigned_)
+    for (QWidget* bar : shownWidgets())
         if (bar->underMouse())
             shell::views::paintSoftShadow(p, QRectF(bar->geometry()), size::radius, colors_.view.shadow2);
     if (card_->isVisible())

@@ -3,8 +3,7 @@
 // headers, item cards and add buttons, under a breadcrumb bar pinned at the top. Rows are laid
 // out by summed heights and only the bars in view have widgets (a small pool, reused while
 // scrolling), so a group of thousands of items opens and scrolls as fast as a short one. The
-// headings, buttons and the open card are real widgets.
-#include <QAbstractScrollArea>
+// headings, buttons and the open card are real widgets. The rows stand on the shared row list.
 #include <QPointer>
 #include <map>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "core/store/document_store.h"
 #include "views/column_headings.h"
 #include "views/item_page.h"
+#include "views/row_list.h"
 #include "views/view_support.h"
 
 class QLabel;
@@ -29,7 +29,7 @@ class GroupHeading;
 class SubHeading;
 class ListHeader;
 
-class DocumentColumn : public QAbstractScrollArea {
+class DocumentColumn : public RowList {
     Q_OBJECT
 
 public:
@@ -45,7 +45,7 @@ public:
     Breadcrumb* breadcrumbBar() const { return breadcrumb_; }
     GroupHeading* groupHeading() const { return heading_; }
     // Every bar widget the column owns (the pool), and those showing a row now.
-    std::vector<ItemBar*> barWidgets() const { return pool_; }
+    std::vector<ItemBar*> barWidgets() const;
     std::vector<ItemBar*> visibleBars() const;
     std::vector<SubHeading*> subHeadings() const;
     std::vector<ListHeader*> listHeaders() const;
@@ -56,9 +56,6 @@ public:
     // The viewport y of the open card's top once scrolling has settled; none without one.
     std::optional<int> openCardTop() const;
     int scrollTarget() const { return scrollTarget_; }
-    // Scrolls the least that brings a part of a widget in the column into view (a table cell
-    // reached by the keyboard inside the open card).
-    void reveal(const QWidget* within, const QRect& area);
     // Takes the keyboard: the open item's bar, else the column itself.
     void takeFocus();
 
@@ -68,22 +65,27 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // Tab and Shift+Tab walk the column's controls in the order they stand, top to bottom, also
-    // onto bars scrolled out of view (which have no widget until they come into view), and
-    // bring the control that takes the focus into view.
-    bool focusNextPrevChild(bool next) override;
+
+    // ---- the row list's side
+    QWidget* makeRowWidget(int kind) override;
+    void bindRow(QWidget* widget, const RowRef& row) override;
+    QRect rowBox() const override { return contentBox(); }
+    QWidget* focusTarget(QWidget* rowWidget) const override;
+    bool keyboardFocused() const override;
+    void scrollTo(int value) override;
 
 private:
     enum class RowKind { GroupHeading, NewItem, SubHeading, ListHeader, Bar, OpenCard, AddButton };
+    // A row of the column; the bars of a segment between its other rows stand as one row of `count`.
     struct Row {
         RowKind kind;
         int segment = -1;
-        std::size_t ii = 0;
+        std::size_t ii = 0;  // the (first) item
         QWidget* widget = nullptr;
+        std::size_t count = 1;
         int y = 0;
         int h = 0;
     };
@@ -103,9 +105,9 @@ private:
     void relayout();
     void placeWidgets();
     void bindBar(ItemBar* bar, const BarKey& key);
-    // The item a bar row shows.
-    BarKey barKey(const Row& row) const;
-    ItemBar* takeBar();
+    // The row key of an item in the shown group, and back.
+    RowKey rowKeyOf(std::optional<std::size_t> ci, std::size_t ii) const;
+    BarKey barKey(const RowKey& key) const;
     void paintViewport();
     void scrollToOpenCard();
     void stopFollowing();
@@ -115,17 +117,6 @@ private:
     std::optional<int> openCardScrollTarget() const;
     const Row* openRow() const;
     const json::Value* childOf(const json::Value& group, std::optional<std::size_t> ci) const;
-    std::optional<BarKey> focusedBar() const;
-    // Where Tab stops in the column, in visual order: a control, or a bar row without a widget.
-    struct TabStop {
-        QWidget* widget = nullptr;
-        std::size_t barRow = 0;
-    };
-    std::vector<TabStop> tabStops() const;
-    // Scrolls the least that shows the content span [top, top + height) below the pinned bar.
-    void bringIntoView(int top, int height);
-    void focusStop(const TabStop& stop, Qt::FocusReason reason);
-    bool barHasKeyboardFocus() const;
 
     PageServices services_;
     DocumentState state_;
@@ -145,8 +136,7 @@ private:
     std::vector<QPushButton*> addButtons_;
     std::vector<QMetaObject::Connection> addConnections_;
     ItemCard* card_ = nullptr;
-    std::vector<ItemBar*> pool_;
-    std::map<BarKey, ItemBar*> assigned_;
+    // What each pooled bar was last given to show.
     std::map<ItemBar*, Binding> bound_;
     QVariantAnimation* scroll_ = nullptr;
     int scrollTarget_ = 0;
@@ -159,9 +149,6 @@ private:
         int scroll = 0;
     };
     std::map<SlotKey, ShownPlace> shownPlaces_;
-    // The bar that held the focus when the state changed, until the widgets are placed again.
-    std::optional<BarKey> keepFocus_;
-    bool keepKeyboardFocus_ = false;
 };
 
 // After a click on a document tab or a jump to a record: the keyboard goes into the document

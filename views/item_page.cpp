@@ -21,11 +21,12 @@
 #include "core/table/table_edits.h"
 #include "appearance/mark_styles.h"
 #include "appearance/qt_theme.h"
+#include "shell/views/flow_layout.h"
 #include "shell/views/icons.h"
 #include "views/caption_editor.h"
-#include "views/document_column.h"
 #include "views/figure_image.h"
 #include "views/figure_import.h"
+#include "views/row_list.h"
 #include "views/table_grid.h"
 #include "views/tsv_paste_box.h"
 #include "views/view_support.h"
@@ -107,94 +108,6 @@ std::vector<std::string> droppedFiles(const QMimeData* mime) {
         if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
     return paths;
 }
-
-// The action bar's buttons on one line when they fit; otherwise they wrap onto more lines, the
-// left group first, with the right group at the right end of the last line.
-class WrapRow : public QLayout {
-public:
-    WrapRow(QWidget* parent, QMargins margins, int spacing) : QLayout(parent) {
-        setContentsMargins(margins);
-        setSpacing(spacing);
-    }
-    ~WrapRow() override {
-        while (QLayoutItem* item = takeAt(0)) delete item;
-    }
-    // Widgets added from now on stand at the right.
-    void startRightGroup() { rightStart_ = int(items_.size()); }
-
-    void addItem(QLayoutItem* item) override { items_.push_back(item); }
-    int count() const override { return int(items_.size()); }
-    QLayoutItem* itemAt(int index) const override {
-        return index >= 0 && index < count() ? items_[std::size_t(index)] : nullptr;
-    }
-    QLayoutItem* takeAt(int index) override {
-        if (index < 0 || index >= count()) return nullptr;
-        QLayoutItem* item = items_[std::size_t(index)];
-        items_.erase(items_.begin() + index);
-        if (rightStart_ > index) --rightStart_;
-        return item;
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override {
-        int width = 0, height = 0;
-        for (QLayoutItem* item : items_) {
-            width += item->sizeHint().width() + spacing();
-            height = std::max(height, item->sizeHint().height());
-        }
-        const QMargins m = contentsMargins();
-        return {width + m.left() + m.right(), height + m.top() + m.bottom()};
-    }
-    QSize minimumSize() const override {
-        int width = 0;
-        for (QLayoutItem* item : items_) width = std::max(width, item->sizeHint().width());
-        const QMargins m = contentsMargins();
-        return {width + m.left() + m.right(), heightForWidth(width + m.left() + m.right())};
-    }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        place(rect, true);
-    }
-
-private:
-    // Lays the items out in `rect` (or only measures); answers the height used.
-    int place(const QRect& rect, bool apply) const {
-        const QRect area = rect.marginsRemoved(contentsMargins());
-        int x = area.left(), y = area.top(), lineHeight = 0;
-        const int right = int(items_.size()) > rightStart_ ? rightStart_ : int(items_.size());
-        auto put = [&](QLayoutItem* item, int at) {
-            const QSize size = item->sizeHint();
-            if (apply) item->setGeometry(QRect(QPoint(at, y), size));
-            lineHeight = std::max(lineHeight, size.height());
-        };
-        auto wrap = [&] {
-            y += lineHeight + spacing();
-            x = area.left();
-            lineHeight = 0;
-        };
-        for (int i = 0; i < right; ++i) {
-            const int w = items_[std::size_t(i)]->sizeHint().width();
-            if (x > area.left() && x + w > area.right() + 1) wrap();
-            put(items_[std::size_t(i)], x);
-            x += w + spacing();
-        }
-        int tail = 0;
-        for (std::size_t i = std::size_t(right); i < items_.size(); ++i) tail += items_[i]->sizeHint().width() + spacing();
-        if (tail > 0) {
-            tail -= spacing();
-            if (x > area.left() && x + tail > area.right() + 1) wrap();
-            int at = std::max(x, area.right() + 1 - tail);
-            for (std::size_t i = std::size_t(right); i < items_.size(); ++i) {
-                put(items_[i], at);
-                at += items_[i]->sizeHint().width() + spacing();
-            }
-        }
-        return y + lineHeight - area.top() + contentsMargins().top() + contentsMargins().bottom();
-    }
-
-    std::vector<QLayoutItem*> items_;
-    int rightStart_ = 1 << 30;
-};
 
 QString captionNumber(const char* prefix, std::string_view number) {
     return QString::fromUtf8(prefix) + (number.empty() ? QStringLiteral("?") : qs(number));
@@ -520,7 +433,9 @@ QWidget* ItemPage::buildActions() {
     const PagePlace place = shown_->place;
     auto* bar = new QFrame(content_);
     bar->setObjectName(QStringLiteral("pageActions"));
-    auto* row = new WrapRow(bar, QMargins(kPagePadX, size::space3, kPagePadX, size::space4), size::space2);
+    // The buttons on one line when they fit, else wrapped, with 前項目 / 次項目 at the right end.
+    auto* row = new shell::views::FlowLayout(bar, size::space2, shell::views::FlowLayout::Lines::Leading);
+    row->setContentsMargins(kPagePadX, size::space3, kPagePadX, size::space4);
 
     auto* edit = new QPushButton(QStringLiteral(" 本文を編集"), bar);
     edit->setProperty("variant", "accent");
@@ -557,7 +472,7 @@ QWidget* ItemPage::buildActions() {
         action(QStringLiteral(" 図を貼付"), "image", QStringLiteral("クリップボードの画像を貼り付け"));
     QObject::connect(pasteFigure, &QPushButton::clicked, this,
                      [&documents, &native, at = place.at] { addFigureFromClipboard(documents, native, at); });
-    row->startRightGroup();
+    row->startTrailingGroup();
 
     previous_ = new QPushButton(QStringLiteral("前項目"), bar);
     previous_->setToolTip(QStringLiteral("前の項目"));
@@ -620,12 +535,7 @@ void ItemPage::pasteButtonPressed() {
 
 void ItemPage::revealPasteBox() {
     if (!pasteOpen_ || !pasteBox_) return;
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* column = qobject_cast<DocumentColumn*>(w)) {
-            column->reveal(pasteBox_, pasteBox_->rect());
-            return;
-        }
-    }
+    requestReveal(pasteBox_, pasteBox_->rect());
 }
 
 void ItemPage::resizeEvent(QResizeEvent* event) {

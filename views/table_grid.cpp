@@ -29,8 +29,8 @@
 #include "shell/views/icons.h"
 #include "shell/views/pending_edit.h"
 #include "views/exact_text_edit.h"
+#include "views/row_list.h"
 #include "views/view_support.h"
-#include "views/document_column.h"
 
 namespace quild::views {
 
@@ -243,19 +243,9 @@ protected:
 
 private:
     // The grid never scrolls itself: a cell reached by Tab or the arrow keys is brought into view
-    // by the frame (sideways) and by the document column the page sits in (down).
+    // by the frame (sideways) and by the list the page sits in (down).
     void bringIntoView(const QRect& cell) {
-        const QRect around = cell.adjusted(-size::space2, -size::space2, size::space2, size::space2);
-        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-            if (auto* column = qobject_cast<DocumentColumn*>(w)) {
-                column->reveal(viewport(), around);
-                return;
-            }
-            auto* area = qobject_cast<QScrollArea*>(w);
-            if (!area || !area->widget() || !area->widget()->isAncestorOf(this)) continue;
-            const QPoint centre = viewport()->mapTo(area->widget(), cell.center());
-            area->ensureVisible(centre.x(), centre.y(), around.width() / 2, around.height() / 2);
-        }
+        requestReveal(viewport(), cell.adjusted(-size::space2, -size::space2, size::space2, size::space2));
     }
 
     void setHovered(int row) {

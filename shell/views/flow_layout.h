@@ -1,14 +1,22 @@
 #pragma once
-// A row of widgets that wraps onto further rows when it runs out of width; each row is centred.
+// A row of widgets that wraps onto further lines when it runs out of width. Lines are either each
+// centred (the welcome screen's buttons), or start at the left with a trailing group, the widgets
+// added after startTrailingGroup(), kept together at the right end of the last line (an item
+// page's action bar). Hidden widgets take no room.
 #include <QLayout>
 #include <QList>
 
 namespace quild::shell::views {
 
-class CentredFlowLayout : public QLayout {
+class FlowLayout : public QLayout {
 public:
-    CentredFlowLayout(QWidget* parent, int gap);
-    ~CentredFlowLayout() override;
+    enum class Lines { Centred, Leading };
+
+    FlowLayout(QWidget* parent, int gap, Lines lines = Lines::Centred);
+    ~FlowLayout() override;
+
+    // Widgets added from now on stand together at the right end of the last line.
+    void startTrailingGroup() { trailingStart_ = int(items_.size()); }
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(items_.size()); }
@@ -22,9 +30,12 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
+    // Lays the items out in `rect` (or only measures); answers the height used, margins included.
     int arrange(const QRect& rect, bool apply) const;
     QList<QLayoutItem*> items_;
     int gap_;
+    Lines lines_;
+    int trailingStart_ = 1 << 30;
 };
 
 }  // namespace quild::shell::views

@@ -290,7 +290,7 @@ WelcomeScreen::WelcomeScreen(std::span<const json::Value> catalogue, WelcomeActi
     column->addSpacing(size::space5);
 
     auto* buttons = new QWidget(content);
-    auto* flow = new CentredFlowLayout(buttons, size::space2);
+    auto* flow = new FlowLayout(buttons, size::space2);
     auto button = [&](const QString& text, const char* variant) {
         auto* b = new QPushButton(text, buttons);
         if (variant) b->setProperty("variant", QString::fromLatin1(variant));

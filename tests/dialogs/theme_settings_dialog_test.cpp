@@ -4,13 +4,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "appearance/fake_preference_storage.h"
+#include "dialog_fixture.h"
 #include "dialogs/segmented_control.h"
 
 using namespace quild::appearance;
@@ -20,15 +20,10 @@ using Row = ThemeSettingsDialog::Row;
 
 namespace {
 
-class ThemeSettingsTest : public ::testing::Test {
+class ThemeSettingsTest : public quild::dialogs::testing::DialogFixture {
 protected:
-    void SetUp() override {
-        window = std::make_unique<QWidget>();
-        window->resize(1100, 720);
-        auto* layout = new QVBoxLayout(window.get());
-        layout->addWidget(new QWidget(window.get()));
-        window->show();
-    }
+    // The dialog goes with the window, before the store it watches.
+    void TearDown() override { window.reset(); }
 
     ThemeSettingsDialog* open(std::map<std::string, std::string> stored = {}) {
         storage = std::make_unique<FakePreferenceStorage>(std::move(stored));
@@ -48,7 +43,6 @@ protected:
         return count == 1 ? found : -1;
     }
 
-    std::unique_ptr<QWidget> window;
     std::unique_ptr<FakePreferenceStorage> storage;
     std::unique_ptr<AppearanceStore> store;
     ThemeSettingsDialog* dialog = nullptr;
