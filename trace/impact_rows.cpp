@@ -11,6 +11,9 @@
 
 #include "appearance/qt_text.h"
 #include "appearance/qt_theme.h"
+#include "core/operations/operations.h"
+#include "core/project/project.h"
+#include "core/trace/current_fingerprints.h"
 #include "core/trace/impact_issues.h"
 #include "shell/views/icons.h"
 #include "trace/trace_view_parts.h"
@@ -41,13 +44,15 @@ public:
 
     // `wholePath`: the path as the tooltip gives it, since the row cuts it to its width.
     void setRow(const QString& ref, const QString& slot, const QString& no, const QString& label, const QString& path,
-                const QString& wholePath) {
+                const QString& wholePath, bool suspect) {
+        suspect_ = suspect;
         ref_ = ref;
         slot_ = slot;
         no_ = no;
         label_ = label;
         path_ = path;
-        setAccessibleName(ref + QLatin1Char(' ') + slot + QLatin1Char(' ') + no + QLatin1Char(' ') + label);
+        setAccessibleName(ref + QLatin1Char(' ') + slot + QLatin1Char(' ') + no + QLatin1Char(' ') + label +
+                          (suspect ? QLatin1Char(' ') + kSuspectMark : QString()));
         setAccessibleDescription(wholePath);
         // Rich text, so that a long path wraps in the tooltip instead of running off the screen.
         setToolTip(QStringLiteral("<qt>") + kJumpHint.toHtmlEscaped() + QStringLiteral("<br>経路: ") +
@@ -56,6 +61,7 @@ public:
     }
 
     static inline const QString kJumpHint = QStringLiteral("クリックでこのレコードへ移動");
+    static inline const QString kSuspectMark = QStringLiteral("要確認");
     void setColors(const appearance::ColorSet& colors) {
         colors_ = colors;
         jumpIcon_ = shell::views::iconPixmap("arrow-up-right", appearance::color(colors, ColorToken::TextMuted),
@@ -104,6 +110,7 @@ protected:
         }
         piece(no_, appearance::monospaceFont(size::fsSm), ColorToken::TextMuted, 120);
         piece(label_, font(), ColorToken::Text, kLabelMax);
+        if (suspect_) piece(kSuspectMark, appearance::japaneseFont(size::fsXs, QFont::Bold), ColorToken::Warn, 120);
         QFont small = font();
         small.setPixelSize(static_cast<int>(size::fsSm));
         piece(path_, small, ColorToken::TextMuted, 100000);
@@ -113,6 +120,7 @@ protected:
 
 private:
     QString ref_, slot_, no_, label_, path_;
+    bool suspect_ = false;
     appearance::ColorSet colors_ = appearance::activeColors();
     QPixmap jumpIcon_;
 };
@@ -130,8 +138,27 @@ ImpactRows::ImpactRows(Callbacks callbacks, QWidget* parent)
 
 std::size_t ImpactRows::rowCount() const { return result_ ? result_->affected.size() : 0; }
 
-void ImpactRows::setResult(const ImpactResult* result) {
+std::vector<bool> reachedOverSuspectLinks(const json::Value& project, const ImpactResult& result) {
+    std::vector<bool> out(result.affected.size(), false);
+    if (!result.origin) return out;
+    const UpstreamFingerprints& current = openProjectFingerprints(project);
+    for (std::size_t position = 0; position < result.affected.size(); ++position) {
+        const RecordRef& record = result.affected[position];
+        const json::Value* item = itemAt(projectSlotDocument(project, slotKeyName(record.docKey)), record.at);
+        if (!item || !item->has(kLinkStampsKey)) continue;
+        const std::size_t from = result.reachedFrom[position];
+        const std::string& upstreamRid =
+            from == ImpactResult::kFromOrigin ? result.origin->rid : result.affected[from].rid;
+        const std::optional<std::uint64_t> stamp = linkStamp(*item, upstreamRid);
+        const std::optional<std::uint64_t> now = stamp ? current.find(upstreamRid) : std::nullopt;
+        out[position] = now && *now != *stamp;
+    }
+    return out;
+}
+
+void ImpactRows::setResult(const ImpactResult* result, std::vector<bool> suspect) {
     result_ = result;
+    suspect_ = std::move(suspect);
     rebindAll();
     updateRuns();
     placeRows();
@@ -202,7 +229,8 @@ void ImpactRows::bindRow(QWidget* frame, const views::RowRef& row) {
     buttons_.at(frame).jump->setRow(
         qs(impactRef(position)), qs(slotLabel(record.docKey)), qs(record.no), untitledIfEmpty(record.label),
         qs(result_->pathText(position)),
-        qs(result_->pathText(position, ImpactResult::kJsonPathSteps, ImpactResult::kJsonPathKeep)));
+        qs(result_->pathText(position, ImpactResult::kJsonPathSteps, ImpactResult::kJsonPathKeep)),
+        reachedOverSuspect(position));
 }
 
 QWidget* ImpactRows::focusTarget(QWidget* rowWidget) const {

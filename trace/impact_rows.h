@@ -1,11 +1,13 @@
 #pragma once
 // The affected records of an impact analysis, one row each: the jump button (IMP ref, slot pill,
-// number, label, path, jump icon) and " 課題化". An analysis may reach thousands of records, so the
+// number, label, path, jump icon) and " 課題化"; a record reached over a suspect link (its upstream
+// on the path changed since the link was confirmed) is marked "要確認". An analysis may reach thousands of records, so the
 // rows are one run of the shared row list: only the rows in view (and one beyond each edge) exist
 // as widgets, reused as the list scrolls. Tab walks the rows' buttons in order and scrolls the
 // focused one into view.
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "appearance/design_tokens.h"
 #include "core/trace/impact_analysis.h"
@@ -16,6 +18,10 @@ class QPushButton;
 namespace quild::trace {
 
 class ImpactJumpButton;
+
+// Per affected record of the result: whether the link it was reached over (its own link to the
+// record before it on its path) is suspect.
+std::vector<bool> reachedOverSuspectLinks(const json::Value& project, const ImpactResult& result);
 
 class ImpactRows : public views::RowList {
 public:
@@ -31,7 +37,11 @@ public:
     ImpactRows(Callbacks callbacks, QWidget* parent = nullptr);
 
     // The rows of this result; the scroll position is kept when only the texts may have changed.
-    void setResult(const ImpactResult* result);
+    // `suspect`: one flag per affected record, as reachedOverSuspectLinks gives them (none: no mark).
+    void setResult(const ImpactResult* result, std::vector<bool> suspect = {});
+    bool reachedOverSuspect(std::size_t position) const {
+        return position < suspect_.size() && suspect_[position];
+    }
     void setColors(const appearance::ColorSet& colors);
     std::size_t rowCount() const;
 
@@ -65,6 +75,7 @@ private:
 
     Callbacks callbacks_;
     const ImpactResult* result_ = nullptr;
+    std::vector<bool> suspect_;
     appearance::ColorSet colors_;
     std::map<const QWidget*, RowButtons> buttons_;
 };

@@ -300,7 +300,7 @@ void ImpactView::showProject(const DocumentState& state, bool force) {
     }
     nothing_->setVisible(result_.affected.empty());
     rows_->setVisible(!result_.affected.empty());
-    rows_->setResult(&result_);
+    rows_->setResult(&result_, reachedOverSuspectLinks(project, result_));
 }
 
 void ImpactView::jumpTo(std::size_t position) {

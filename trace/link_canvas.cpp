@@ -61,7 +61,7 @@ LinkCanvas::LinkCanvas(Callbacks callbacks, QWidget* parent)
     updateScrollBars();
 }
 
-void LinkCanvas::setColumns(LinkColumns columns) {
+void LinkCanvas::setColumns(LinkColumns columns, std::vector<bool> suspect) {
     // A drag under way follows its record: an undo while the button is held can add or take away
     // rows above it, and the drop must link the record the drag started from or nothing.
     std::optional<std::string> dragRid;
@@ -70,6 +70,7 @@ void LinkCanvas::setColumns(LinkColumns columns) {
         if (drag_->row < side.size()) dragRid = side[drag_->row].rid;
     }
     columns_ = std::move(columns);
+    suspect_ = std::move(suspect);
     hovered_.reset();
     pressedLink_.reset();
     if (drag_) {
@@ -133,6 +134,15 @@ QString LinkCanvas::rowText(Side side, std::size_t row) const {
     return qs(linkRowText(records(side)[row]));
 }
 
+QString LinkCanvas::linkToolTip(std::size_t link) const {
+    if (!isSuspect(link) || link >= columns_.links.size()) return {};
+    const RecordRef& upstream = columns_.upstream[columns_.links[link].upstream];
+    std::string name = upstream.no;
+    if (!name.empty() && !upstream.label.empty()) name += ' ';
+    name += upstream.label;
+    return QStringLiteral("要確認: 上流「") + qs(name) + QStringLiteral("」が変更されています");
+}
+
 void LinkCanvas::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), appearance::color(colors_, ColorToken::Bg));
@@ -141,6 +151,7 @@ void LinkCanvas::paintEvent(QPaintEvent*) {
     p.translate(-topLeft.x, -topLeft.y);
 
     const QColor accent = appearance::color(colors_, ColorToken::Accent);
+    const QColor warn = appearance::color(colors_, ColorToken::Warn);
     const QColor rowFill = appearance::color(colors_, ColorToken::BgElevated);
     const QPen hairline(appearance::color(colors_, ColorToken::Border), 1);
     const QColor text = appearance::color(colors_, ColorToken::Text);
@@ -173,12 +184,17 @@ void LinkCanvas::paintEvent(QPaintEvent*) {
     const double band = geo::kHoverStrokeWidth;
     std::vector<QLineF> straight;
     std::vector<geo::Cubic> curved;
+    std::vector<geo::Cubic> suspect;  // drawn whole, over the others
     double length = 0;
     for (std::size_t k = 0; k < columns_.links.size(); ++k) {
         if (hovered_ == k) continue;
         const geo::Cubic curve = geo::linkCurve(columns_.links[k].upstream, columns_.links[k].downstream);
         const auto span = geo::spanWithin(curve, top - band, bottom + band);
         if (!span) continue;
+        if (isSuspect(k)) {
+            suspect.push_back(curve);
+            continue;
+        }
         const geo::Cubic piece = curve.piece(span->t0, span->t1);
         length += std::hypot(piece.p1.x - piece.p0.x, piece.p1.y - piece.p0.y);
         if (geo::nearlyStraight(piece, kStraightTolerance))
@@ -186,7 +202,7 @@ void LinkCanvas::paintEvent(QPaintEvent*) {
         else
             curved.push_back(piece);
     }
-    paintedLinks_ = straight.size() + curved.size();
+    paintedLinks_ = straight.size() + curved.size() + suspect.size();
     const bool dense = length > kFullStrokeLength;
     p.setRenderHint(QPainter::Antialiasing, !dense);
     p.setBrush(Qt::NoBrush);
@@ -205,9 +221,14 @@ void LinkCanvas::paintEvent(QPaintEvent*) {
         p.drawPolyline(points, kDenseSegments + 1);
     }
     p.setRenderHint(QPainter::Antialiasing);
+    // Suspect links are few: each whole, dashed from its upstream end, so the dashes stay put while
+    // the view scrolls.
+    p.setPen(QPen(warn, geo::kStrokeWidth, Qt::DashLine, Qt::FlatCap));
+    for (const geo::Cubic& curve : suspect) p.drawPath(curvePath(curve));
     if (hovered_ && *hovered_ < columns_.links.size()) {
         const RowLink& link = columns_.links[*hovered_];
-        p.setPen(QPen(accent, geo::kHoverStrokeWidth, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(isSuspect(*hovered_) ? QPen(warn, geo::kHoverStrokeWidth, Qt::DashLine, Qt::FlatCap)
+                                      : QPen(accent, geo::kHoverStrokeWidth, Qt::SolidLine, Qt::RoundCap));
         p.drawPath(curvePath(geo::linkCurve(link.upstream, link.downstream)));
         ++paintedLinks_;
     }
@@ -334,8 +355,11 @@ void LinkCanvas::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     const auto pressed = std::exchange(pressedLink_, std::nullopt);
-    if (pressed && linkAt(event->position()) == pressed && *pressed < columns_.links.size() && callbacks_.unlink) {
-        const RowLink link = columns_.links[*pressed];
+    if (!pressed || linkAt(event->position()) != pressed || *pressed >= columns_.links.size()) return;
+    const RowLink link = columns_.links[*pressed];
+    if (isSuspect(*pressed)) {
+        if (callbacks_.suspectClicked) callbacks_.suspectClicked(link, event->position().toPoint());
+    } else if (callbacks_.unlink) {
         callbacks_.unlink(link);
     }
 }
@@ -349,6 +373,10 @@ bool LinkCanvas::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const Point at = toColumns(help->pos());
+        if (const auto link = linkAt(help->pos()); link && isSuspect(*link)) {
+            QToolTip::showText(help->globalPos(), linkToolTip(*link), viewport());
+            return true;
+        }
         for (Side side : {Side::Upstream, Side::Downstream}) {
             const double x = side == Side::Upstream ? 0 : geo::kDownstreamPortX;
             const std::size_t count = records(side).size();

@@ -4,12 +4,15 @@
 // thousands of records with tens of thousands of links scrolls as smoothly as a short one.
 //
 // A press on a port starts a drag; releasing over a port of the other side asks for that link; a
-// click on a curve asks for its removal. The canvas changes nothing itself: it reports through
-// the callbacks and is handed the new columns when the project changes.
+// click on a curve asks for its removal. A suspect link (its upstream changed since the link was
+// stamped) is drawn dashed in the warning colour and names the changed upstream when hovered; a
+// click on it asks what to do instead of removing it. The canvas changes nothing itself: it
+// reports through the callbacks and is handed the new columns when the project changes.
 #include <QAbstractScrollArea>
 #include <QTimer>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "appearance/design_tokens.h"
 #include "core/trace/link_geometry.h"
@@ -24,13 +27,19 @@ public:
         std::function<void(std::size_t upstream, std::size_t downstream)> link;
         // Remove the link (an entry of columns().links).
         std::function<void(const RowLink& link)> unlink;
+        // A click on a suspect link, at that viewport point.
+        std::function<void(const RowLink& link, QPoint viewportPoint)> suspectClicked;
     };
 
     LinkCanvas(Callbacks callbacks, QWidget* parent = nullptr);
 
     // The columns shown; the scroll position stays where it was (within the new height).
-    void setColumns(LinkColumns columns);
+    // `suspect` holds one flag per entry of columns.links (none: no link is suspect).
+    void setColumns(LinkColumns columns, std::vector<bool> suspect = {});
     const LinkColumns& columns() const { return columns_; }
+    bool isSuspect(std::size_t link) const { return link < suspect_.size() && suspect_[link]; }
+    // What hovering a link tells: for a suspect link, which upstream changed; empty otherwise.
+    QString linkToolTip(std::size_t link) const;
     void setColors(const appearance::ColorSet& colors);
 
     // Space around the columns inside the viewport.
@@ -70,6 +79,7 @@ private:
 
     Callbacks callbacks_;
     LinkColumns columns_;
+    std::vector<bool> suspect_;
     appearance::ColorSet colors_;
     std::optional<std::size_t> hovered_;
     std::optional<std::size_t> pressedLink_;

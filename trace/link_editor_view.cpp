@@ -1,17 +1,23 @@
 #include "trace/link_editor_view.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "appearance/qt_text.h"
 #include "appearance/qt_theme.h"
+#include "core/operations/operations.h"
 #include "core/project/project.h"
+#include "core/trace/current_fingerprints.h"
 #include "trace/link_canvas.h"
 #include "trace/trace_actions.h"
 #include "trace/trace_view_parts.h"
+#include "shell/views/overlay.h"
 #include "shell/views/window_shortcut.h"
+#include "views/context_menu.h"
+#include "views/views_style.h"
 
 namespace quild::trace {
 
@@ -23,6 +29,22 @@ QStringList pairCaptions() {
     QStringList captions;
     for (const LinkPair& pair : kLinkPairs) captions << qs(linkPairCaption(pair));
     return captions;
+}
+
+// Per link of the columns: whether its upstream changed since the downstream record stamped it.
+std::vector<bool> suspectFlags(const LinkColumns& columns, const Value& project, const Value& downstreamDocument) {
+    std::vector<bool> flags(columns.links.size(), false);
+    const UpstreamFingerprints& current = openProjectFingerprints(project);
+    for (std::size_t k = 0; k < columns.links.size(); ++k) {
+        const RowLink& link = columns.links[k];
+        const Value* item = itemAt(downstreamDocument, columns.downstream[link.downstream].at);
+        if (!item || !item->has(kLinkStampsKey)) continue;
+        const std::string& upstreamRid = columns.upstream[link.upstream].rid;
+        const std::optional<std::uint64_t> stamp = linkStamp(*item, upstreamRid);
+        const std::optional<std::uint64_t> now = stamp ? current.find(upstreamRid) : std::nullopt;
+        flags[k] = now && *now != *stamp;
+    }
+    return flags;
 }
 
 }  // namespace
@@ -57,6 +79,7 @@ LinkEditorView::LinkEditorView(shell::views::ShellContext& context, QWidget* par
         const LinkColumns& shown = canvas_->columns();
         unlinkRecords(context_.documents, shown.downstream[link.downstream], shown.upstream[link.upstream].rid);
     };
+    callbacks.suspectClicked = [this](const RowLink& link, QPoint at) { offerSuspectChoices(link, at); };
     canvas_ = new LinkCanvas(std::move(callbacks), body_);
     body_->addWidget(canvas_);
     column->addWidget(body_, 1);
@@ -73,6 +96,7 @@ LinkEditorView::LinkEditorView(shell::views::ShellContext& context, QWidget* par
 }
 
 LinkEditorView::~LinkEditorView() {
+    delete menu_.data();
     documents_.reset();
     appearance_.reset();
 }
@@ -88,6 +112,41 @@ void LinkEditorView::selectPair(std::size_t index) {
 
 bool LinkEditorView::showsColumns() const { return body_->currentWidget() == canvas_; }
 
+QMenu* LinkEditorView::suspectMenu() const { return menu_ && menu_->isVisible() ? menu_.data() : nullptr; }
+
+void LinkEditorView::offerSuspectChoices(const RowLink& link, QPoint viewportPoint) {
+    delete menu_.data();
+    const LinkColumns& shown = canvas_->columns();
+    const RecordRef downstream = shown.downstream[link.downstream];
+    const std::string upstreamRid = shown.upstream[link.upstream].rid;
+    const SlotKey slot = kLinkPairs[pair_].downstream;
+    const appearance::AppearanceState& look = context_.appearance.state();
+    const appearance::ColorSet colors = appearance::viewColors(look);
+
+    auto* menu = new views::StyledMenu(this);
+    menu->setObjectName(QStringLiteral("suspectLinkMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setStyleSheet(views::menuStyleSheet(look));
+    menu->setMinimumWidth(views::ContextMenu::kMinWidth);
+    menu->setDangerColor(appearance::color(colors, appearance::ColorToken::DangerInk));
+    menu->setPalette(QPalette(appearance::color(colors, appearance::ColorToken::Text),
+                              appearance::color(colors, appearance::ColorToken::BgElevated)));
+    // The store has changed by the time an entry runs only if the menu outlived a change of the
+    // project; the columns are rebuilt then and the menu is gone with them (see showProject).
+    QAction* confirm = menu->addAction(QStringLiteral("確認済みにする"));
+    QObject::connect(confirm, &QAction::triggered, this, [this, slot, downstream, upstreamRid] {
+        context_.documents.confirmLink(slot, downstream.at, upstreamRid);
+    });
+    QAction* remove = menu->addAction(QStringLiteral("リンクを削除"));
+    remove->setProperty("danger", true);
+    QObject::connect(remove, &QAction::triggered, this, [this, downstream, upstreamRid] {
+        unlinkRecords(context_.documents, downstream, upstreamRid);
+    });
+    menu_ = menu;
+    shell::views::OverlayStack::of(this).track(menu);
+    menu->popup(canvas_->viewport()->mapToGlobal(viewportPoint));
+}
+
 void LinkEditorView::showProject(const DocumentState& state, bool force) {
     const Value& project = state.project();
     const LinkPair& pair = kLinkPairs[pair_];
@@ -97,6 +156,8 @@ void LinkEditorView::showProject(const DocumentState& state, bool force) {
     shown_ = true;
     shownUpstream_ = upstream;
     shownDownstream_ = downstream;
+    // A menu for a link of the columns shown names rows that may be gone now.
+    if (menu_) menu_->close();
 
     LinkColumns columns = linkColumns(project, pair);
     if (!columns.complete) {
@@ -106,7 +167,8 @@ void LinkEditorView::showProject(const DocumentState& state, bool force) {
         canvas_->setColumns({});
         return;
     }
-    canvas_->setColumns(std::move(columns));
+    std::vector<bool> suspect = suspectFlags(columns, project, downstream);
+    canvas_->setColumns(std::move(columns), std::move(suspect));
     body_->setCurrentWidget(canvas_);
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/model/document_model.h"
 #include "core/review/review_rules.h"
+#include "core/trace/current_fingerprints.h"
 #include "appearance/qt_theme.h"
 #include "shell/views/icons.h"
 #include "shell/views/soft_shadow.h"
@@ -391,7 +392,9 @@ void DocumentColumn::syncOpenCard(const json::Value& group) {
     if (!open) return;
     const ItemSegment& segment = segments_[std::size_t(open->segment)];
     const std::size_t ii = open->ii;
-    card_->bar()->setContent(barContent(*state_.templ(), group, childOf(group, sel->ci), segment.items[ii], true));
+    const json::Value& item = segment.items[ii];
+    const bool suspect = state_.hasProject() && itemHasSuspectLink(item, state_.project());
+    card_->bar()->setContent(barContent(*state_.templ(), group, childOf(group, sel->ci), item, true, suspect));
     card_->page()->show(state_, PagePlace{*sel, ii > 0, ii + 1 < segment.items.size()}, look_);
 }
 
@@ -518,12 +521,14 @@ void DocumentColumn::bindBar(ItemBar* bar, const BarKey& key) {
     const json::Value* child = childOf(group, key.ci);
     const json::Value& item = groupItems(child ? *child : group)[*key.ii];
     auto it = bound_.find(bar);
+    // A link of the item turns suspect when its upstream, elsewhere in the project, changes.
+    const bool suspect = state_.hasProject() && itemHasSuspectLink(item, state_.project());
     // The same item in the same group under the same template shows the same bar.
     if (it != bound_.end() && it->second.key == key && same(it->second.item, item) && same(it->second.group, group) &&
-        it->second.templ == state_.templ())
+        it->second.templ == state_.templ() && showsSuspectBadge(bar->content()) == suspect)
         return;
     bound_[bar] = {key, item, group, state_.templ()};
-    bar->setContent(barContent(*state_.templ(), group, child, item, false));
+    bar->setContent(barContent(*state_.templ(), group, child, item, false, suspect));
 }
 
 const DocumentColumn::Row* DocumentColumn::openRow() const {

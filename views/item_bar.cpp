@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "core/outline/document_outline.h"
 #include "appearance/mark_styles.h"
@@ -28,7 +29,7 @@ QFont fontAt(double px, int weight = QFont::Normal) {
 }  // namespace
 
 BarContent barContent(const json::Value& templ, const json::Value& group, const json::Value* child,
-                      const json::Value& item, bool open) {
+                      const json::Value& item, bool open, bool suspect) {
     BarContent c;
     c.mark = itemBarMark(item, templ);
     c.number = qs(itemNoDisplay(group, child, item));
@@ -48,7 +49,13 @@ BarContent barContent(const json::Value& templ, const json::Value& group, const 
     if (const std::size_t figures = figureCount(item))
         c.badges.push_back({QStringLiteral("図 %1").arg(figures), MarkClass::None});
     if (const std::string review = reviewBadgeText(item); !review.empty()) c.badges.push_back({qs(review), c.mark});
+    if (suspect) c.badges.push_back({kSuspectBadge, MarkClass::Hold});
     return c;
+}
+
+bool showsSuspectBadge(const BarContent& content) {
+    return std::any_of(content.badges.begin(), content.badges.end(),
+                       [](const BarBadge& badge) { return badge.text == kSuspectBadge; });
 }
 
 int bar::titleLeft() {

@@ -38,9 +38,12 @@ struct BarContent {
     bool operator==(const BarContent&) const = default;
 };
 
-// What the bar of `item` shows; `child` is null for the group's own items.
+// What the bar of `item` shows; `child` is null for the group's own items. `suspect`: the item
+// holds a link whose upstream changed since it was confirmed, shown as a "要確認" badge.
 BarContent barContent(const json::Value& templ, const json::Value& group, const json::Value* child,
-                      const json::Value& item, bool open);
+                      const json::Value& item, bool open, bool suspect = false);
+inline const QString kSuspectBadge = QStringLiteral("要確認");
+bool showsSuspectBadge(const BarContent& content);
 
 // The bar's geometry, shared with the list header above the bars so that heads and cells line up.
 namespace bar {

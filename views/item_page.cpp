@@ -15,10 +15,14 @@
 #include <QVBoxLayout>
 #include <initializer_list>
 
+#include "core/catalogue/catalogue.h"
 #include "core/model/document_model.h"
 #include "core/outline/document_outline.h"
+#include "core/project/project.h"
 #include "core/review/review_rules.h"
 #include "core/table/table_edits.h"
+#include "core/trace/current_fingerprints.h"
+#include "core/trace/record_index.h"
 #include "appearance/mark_styles.h"
 #include "appearance/qt_theme.h"
 #include "shell/views/flow_layout.h"
@@ -148,6 +152,51 @@ std::optional<std::string> removeQuestion(const json::Value& document, const Add
     return std::string(keys.prefix) + "「" + std::string(name) + "」を削除しますか？";
 }
 
+// The upstreams of the item's suspect links with their current fingerprints: the page's suspect
+// block is built again when either changes.
+std::vector<std::pair<std::string, std::uint64_t>> suspectUpstreams(const DocumentState& state,
+                                                                    const json::Value& item) {
+    std::vector<std::pair<std::string, std::uint64_t>> out;
+    if (!state.hasProject() || !item.has(kLinkStampsKey)) return out;
+    const UpstreamFingerprints& current = openProjectFingerprints(state.project());
+    for (std::string& rid : suspectUpstreamRids(item, current)) {
+        const std::uint64_t fingerprint = current.find(rid).value_or(0);
+        out.emplace_back(std::move(rid), fingerprint);
+    }
+    return out;
+}
+
+struct FoundRecord {
+    RecordRef ref;
+    const json::Value* item = nullptr;
+    const json::Value* templ = nullptr;
+};
+
+// The first record of the project with that rid: the one a link reaches.
+std::optional<FoundRecord> findRecord(const json::Value& project, std::string_view rid) {
+    for (SlotKey slot : kSlotOrder) {
+        const json::Value& document = projectSlotDocument(project, slotKeyName(slot));
+        std::optional<FoundRecord> found;
+        walkDocumentItems(document, [&](const json::Value& item, const Address& at) {
+            if (!found && itemRid(item) == rid)
+                found = FoundRecord{recordRefAt(item, slot, at), &item, findTemplate(document["template_id"].str())};
+        });
+        if (found) return found;
+    }
+    return std::nullopt;
+}
+
+// What a reader sees of a record beside its number and label: its other content fields, a line each.
+QString recordText(const json::Value& item, const json::Value* templ) {
+    if (!templ) return {};
+    QStringList lines;
+    for (const std::string& key : contentFieldKeys(*templ)) {
+        if (key == "title" || key == "item_name") continue;
+        if (const std::string value = fieldText(item, key); !value.empty()) lines << qs(value);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 ItemPage::ItemPage(PageServices services, QWidget* parent) : QFrame(parent), services_(services) {
@@ -185,15 +234,16 @@ bool ItemPage::show(const DocumentState& state, const PagePlace& place, const ap
         pasteBox_->reset();
     }
     // The number depends on the containers' numbering formats, so the group is compared too.
+    std::vector<std::pair<std::string, std::uint64_t>> suspect = suspectUpstreams(state, item);
     const bool sameFrame = shown_ && shown_->place == place && same(shown_->overrides, overrides) &&
-                           shown_->templ == state.templ() && shown_->look == look;
+                           shown_->templ == state.templ() && shown_->look == look && shown_->suspect == suspect;
     if (sameFrame && same(shown_->item, item) && same(shown_->group, group)) return false;
     const bool inPlace = sameFrame && updatesInPlace(item, group);
     if (!shown_ || !(shown_->look == look)) {
         colors_ = viewLook(look);
         setStyleSheet(pageStyleSheet(look));
     }
-    shown_ = Shown{place, item, group, overrides, state.templ(), look};
+    shown_ = Shown{place, item, group, overrides, state.templ(), look, std::move(suspect)};
     if (inPlace)
         updateInPlace(item);
     else
@@ -253,6 +303,60 @@ void ItemPage::rebuild(const DocumentState& state, const json::Value& item) {
     layout()->addWidget(content_);
 }
 
+QWidget* ItemPage::suspectBlock(const DocumentState& state, QWidget* parent) {
+    const appearance::ColorSet& c = colors_.page;
+    auto* block = new QFrame(parent);
+    block->setObjectName(QStringLiteral("suspectUpstreams"));
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(size::space4, size::space3, size::space4, size::space3);
+    column->setSpacing(size::space3);
+    const std::optional<SlotKey> slot = state.activeSlot();
+    const Address at = shown_->place.at;
+    auto* heading = new QHBoxLayout();
+    heading->addWidget(plainLabel(QStringLiteral("要確認: 上流が変更されています"), "suspectHeading", block), 1);
+    // One button for every upstream at once, when there is more than one.
+    if (slot && shown_->suspect.size() > 1) {
+        auto* all = new QPushButton(QStringLiteral("すべて確認済みにする"), block);
+        all->setObjectName(QStringLiteral("confirmAllSuspect"));
+        connect(all, &QPushButton::clicked, this,
+                [this, slot = *slot, at] { services_.documents.confirmRecord(slot, at); });
+        heading->addWidget(all, 0, Qt::AlignTop);
+    }
+    column->addLayout(heading);
+    const QFont nameFont = appearance::japaneseFont(size::fsBody, QFont::Bold);
+    const QFont bodyFont = appearance::japaneseFont(size::fsSm);
+    for (const auto& upstreamEntry : shown_->suspect) {
+        const std::string& rid = upstreamEntry.first;
+        const std::optional<FoundRecord> found = findRecord(state.project(), rid);
+        if (!found) continue;
+        auto* row = new QHBoxLayout();
+        auto* lines = new QVBoxLayout();
+        lines->setSpacing(size::space1);
+        std::string name = found->ref.no;
+        if (!name.empty() && !found->ref.label.empty()) name += ' ';
+        name += found->ref.label;
+        WrappedText* upstream = text(qs(name), appearance::color(c, ColorToken::Text), block, nameFont);
+        upstream->setObjectName(QStringLiteral("suspectUpstream"));
+        lines->addWidget(upstream);
+        if (const QString body = recordText(*found->item, found->templ); !body.isEmpty()) {
+            WrappedText* now = text(body, appearance::color(c, ColorToken::TextMuted), block, bodyFont);
+            now->setObjectName(QStringLiteral("suspectUpstreamText"));
+            lines->addWidget(now);
+        }
+        row->addLayout(lines, 1);
+        if (slot) {
+            auto* confirm = new QPushButton(QStringLiteral("確認済みにする"), block);
+            confirm->setObjectName(QStringLiteral("confirmSuspect"));
+            connect(confirm, &QPushButton::clicked, this, [this, slot = *slot, at, rid = rid] {
+                services_.documents.confirmLink(slot, at, rid);
+            });
+            row->addWidget(confirm, 0, Qt::AlignTop);
+        }
+        column->addLayout(row);
+    }
+    return block;
+}
+
 QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item) {
     const json::Value& templ = *state.templ();
     const appearance::ColorSet& c = colors_.page;
@@ -288,7 +392,13 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
     markColumn->addStretch(1);
     subject->addLayout(markColumn);
     subject->addLayout(lines, 1);
+    if (!shown_->suspect.empty()) {
+        QLabel* badge = plainLabel(QStringLiteral("要確認"), "suspectBadge", head);
+        badge->setToolTip(QStringLiteral("リンク先の上流が変更されています"));
+        subject->addWidget(badge, 0, Qt::AlignTop);
+    }
     column->addLayout(subject);
+    if (!shown_->suspect.empty()) column->addWidget(suspectBlock(state, head));
 
     // Meta grid: label, value, label, value.
     const auto split = splitItemFields(templ);

@@ -5,14 +5,19 @@
 // item's own fields are edited in the item dialog that " 本文を編集" opens. Image files dropped on
 // the page are added as figures.
 //
+// A record holding suspect links (their upstream changed since they were confirmed) shows a "要確認"
+// badge and, under its subject, each such upstream as it reads now with a "確認済みにする" button.
+//
 // A change that touches only the tables' content or the captions is shown in place, so a grid
 // being typed into keeps its editor, caret and scroll position; anything else builds the content
 // again.
 #include <QFrame>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/store/document_store.h"
@@ -77,6 +82,8 @@ private:
         json::Value item, group, overrides;
         const json::Value* templ = nullptr;
         appearance::AppearanceState look;
+        // The upstreams of the item's suspect links and their current fingerprints.
+        std::vector<std::pair<std::string, std::uint64_t>> suspect;
     };
     void rebuild(const DocumentState& state, const json::Value& item);
     // " TSV貼付": opens the box; brings an open box that is out of view into view; closes one in view.
@@ -87,6 +94,8 @@ private:
     bool updatesInPlace(const json::Value& item, const json::Value& group) const;
     void updateInPlace(const json::Value& item);
     QWidget* buildHead(const DocumentState& state, const json::Value& item);
+    // The suspect upstreams listed under the subject, each with its confirm button.
+    QWidget* suspectBlock(const DocumentState& state, QWidget* parent);
     QWidget* buildBody(const DocumentState& state, const json::Value& item);
     QWidget* buildActions();
     QWidget* tableBlock(const json::Value& table, std::size_t ti);

@@ -74,6 +74,12 @@ QLabel[metaLabel="true"] { color: var(--text-muted); font-size: var(--fs-sm); }
 QLabel[faint="true"] { color: var(--text-faint); }
 #fieldLabel { color: var(--text-muted); font-size: var(--fs-sm); font-weight: 700; }
 #attachmentNumber { color: var(--accent-ink); font-size: var(--fs-sm); font-weight: 700; }
+#suspectBadge {
+    color: var(--warn); font-size: var(--fs-xs); font-weight: 700;
+    border: var(--hairline) solid var(--warn); border-radius: var(--radius-xs); padding: 1px 6px;
+}
+#suspectUpstreams { border: var(--hairline) solid var(--warn); border-radius: var(--radius-xs); }
+#suspectHeading { color: var(--warn); font-size: var(--fs-sm); font-weight: 700; }
 QLineEdit#captionEditor {
     background-color: transparent; color: var(--text); font-weight: 600;
     border: var(--hairline) solid transparent; border-radius: var(--radius-xs); padding: 2px 6px;
