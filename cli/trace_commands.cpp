@@ -1,6 +1,7 @@
 #include "cli/trace_commands.h"
 
 #include "cli/output.h"
+#include "cli/project_input.h"
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -65,30 +66,6 @@ std::optional<Arguments> parseArguments(const std::vector<std::string>& args, bo
     return parsed;
 }
 
-// The project as `quild load` reads it, slot warnings on the error stream; none after a failure
-// was reported.
-std::optional<ReadProject> readProjectFile(const std::string& path, Streams io) {
-    auto parsed = json::readJsonFile(path);
-    if (!parsed) {
-        line(io.err, "ファイルを開けませんでした: " + parsed.error().message);
-        return std::nullopt;
-    }
-    if (!isProjectValue(parsed.value())) {
-        line(io.err, "ファイルを開けませんでした: プロジェクトファイルではありません（schema が \"" +
-                         std::string(kProjectSchema) + "\" ではありません）。");
-        return std::nullopt;
-    }
-    // Without its table of documents nothing of the project can be checked: passing it as a
-    // project without documents would let a broken file through a build.
-    if (!hasDocumentTable(parsed.value())) {
-        line(io.err, "ファイルを開けませんでした: プロジェクトファイルではありません（documents がオブジェクトではありません）。");
-        return std::nullopt;
-    }
-    ReadProject read = readProject(parsed.value());
-    for (const std::string& warning : read.warnings) line(io.err, warning);
-    return read;
-}
-
 // One line of the text form: line breaks and tabs inside a value become spaces.
 std::string oneLine(std::string_view text) {
     std::string out(text);
@@ -150,7 +127,7 @@ int impactCommand(const std::vector<std::string>& args, Streams io) {
     const auto parsed =
         parseArguments(args, false, 2, "impact にはプロジェクトファイルと起点レコードの rid を指定してください。", io);
     if (!parsed) return kUsage;
-    const auto read = readProjectFile(parsed->positional[0], io);
+    const auto read = readProjectInput(parsed->positional[0], io);
     if (!read) return kUnreadable;
     const ImpactResult result = analyzeImpact(read->project, parsed->positional[1]);
 
@@ -196,7 +173,7 @@ int impactCommand(const std::vector<std::string>& args, Streams io) {
 int checkCommand(const std::vector<std::string>& args, Streams io) {
     const auto parsed = parseArguments(args, true, 1, "check にはプロジェクトファイルを 1 つ指定してください。", io);
     if (!parsed) return kUsage;
-    const auto read = readProjectFile(parsed->positional[0], io);
+    const auto read = readProjectInput(parsed->positional[0], io);
     if (!read) return kUnreadable;
 
     const TraceLinks links(read->project);
@@ -290,7 +267,7 @@ int suspectCommand(const std::vector<std::string>& args, Streams io) {
     if (confirmRid && confirmAll) return usage(io, "--confirm と --confirm-all は同時に指定できません。");
     if ((confirmRid || confirmAll) && parsed->json) return usage(io, "--json は確認済みにするときには使えません。");
     const std::string& path = parsed->positional[0];
-    const auto read = readProjectFile(path, io);
+    const auto read = readProjectInput(path, io);
     if (!read) return kUnreadable;
     const UpstreamFingerprints current(read->project);
 

@@ -10,6 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "core/json/parse.h"
+#include "core/json/value.h"
+
 struct CliRun {
     int status = -1;
     std::string out;
@@ -63,3 +68,10 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A command's JSON output as a value; a text that is not JSON fails the test and gives null.
+inline quild::json::Value parsed(const std::string& text) {
+    auto value = quild::json::parse(text);
+    if (!value) ADD_FAILURE() << value.error().message << "\n" << text;
+    return value ? value.value() : quild::json::Value();
+}

@@ -15,12 +15,6 @@ namespace {
 
 using quild::json::Value;
 
-Value parsed(const std::string& text) {
-    auto value = quild::json::parse(text);
-    if (!value) ADD_FAILURE() << value.error().message << "\n" << text;
-    return value ? value.value() : Value();
-}
-
 const std::string kCoverage =
     "要件定義: 基本設計あり 1 / 2（50%）\n基本設計: 要件あり 2 / 2（100%）\n"
     "基本設計: 詳細設計あり 2 / 2（100%）\n詳細設計: 基本設計あり 2 / 2（100%）\n";

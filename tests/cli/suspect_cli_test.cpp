@@ -15,12 +15,6 @@ using json::Value;
 
 namespace {
 
-Value parsed(const std::string& text) {
-    auto value = json::parse(text);
-    if (!value) ADD_FAILURE() << value.error().message << "\n" << text;
-    return value ? value.value() : Value();
-}
-
 // The fixture: req-login was rewritten after bas-auth was stamped against it; bas-session links to it
 // without a stamp (made before stamps existed); det-password's stamp is current; the other stamps
 // are broken (a number, a text where an object belongs) or name a rid the record does not link to.

@@ -8,16 +8,6 @@
 using namespace quild;
 using json::Value;
 
-namespace {
-
-Value parsed(const std::string& text) {
-    auto value = json::parse(text);
-    if (!value) ADD_FAILURE() << value.error().message << "\n" << text;
-    return value ? value.value() : Value();
-}
-
-}  // namespace
-
 TEST(CliImpact, ListsEveryRecordReachedWithItsPath) {
     CliRun run = runCli({"impact", fixture("trace.mlproj"), "req-login"});
     ASSERT_EQ(run.status, 0) << run.err;
