@@ -120,17 +120,10 @@ void LinkEditorView::offerSuspectChoices(const RowLink& link, QPoint viewportPoi
     const RecordRef downstream = shown.downstream[link.downstream];
     const std::string upstreamRid = shown.upstream[link.upstream].rid;
     const SlotKey slot = kLinkPairs[pair_].downstream;
-    const appearance::AppearanceState& look = context_.appearance.state();
-    const appearance::ColorSet colors = appearance::viewColors(look);
 
-    auto* menu = new views::StyledMenu(this);
+    auto* menu = views::StyledMenu::make(this, context_.appearance.state());
     menu->setObjectName(QStringLiteral("suspectLinkMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(views::menuStyleSheet(look));
-    menu->setMinimumWidth(views::ContextMenu::kMinWidth);
-    menu->setDangerColor(appearance::color(colors, appearance::ColorToken::DangerInk));
-    menu->setPalette(QPalette(appearance::color(colors, appearance::ColorToken::Text),
-                              appearance::color(colors, appearance::ColorToken::BgElevated)));
     // The store has changed by the time an entry runs only if the menu outlived a change of the
     // project; the columns are rebuilt then and the menu is gone with them (see showProject).
     QAction* confirm = menu->addAction(QStringLiteral("確認済みにする"));

@@ -41,6 +41,16 @@ void StyledMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* ac
         option->palette.setColor(role, danger_);
 }
 
+StyledMenu* StyledMenu::make(QWidget* parent, const appearance::AppearanceState& look) {
+    const appearance::ColorSet colors = appearance::viewColors(look);
+    auto* menu = new StyledMenu(parent);
+    menu->setStyleSheet(menuStyleSheet(look));
+    menu->setMinimumWidth(ContextMenu::kMinWidth);
+    menu->setDangerColor(appearance::color(colors, ColorToken::DangerInk));
+    menu->setPalette(QPalette(appearance::color(colors, ColorToken::Text), appearance::color(colors, ColorToken::BgElevated)));
+    return menu;
+}
+
 ContextMenu::ContextMenu(DocumentStore& documents, UiStore& ui, QWidget* anchor)
     : QObject(anchor), documents_(documents), ui_(ui), anchor_(anchor) {
     uiSubscription_ = ui_.subscribe([this](const UiState& before, const UiState& after) {
@@ -97,12 +107,8 @@ void ContextMenu::showRequest(const std::optional<ContextMenuRequest>& request) 
     }
 
     const appearance::ColorSet colors = appearance::viewColors(look_);
-    auto* menu = new StyledMenu(anchor_);
+    auto* menu = StyledMenu::make(anchor_, look_);
     menu->setObjectName(QStringLiteral("contextMenu"));
-    menu->setStyleSheet(menuStyleSheet(look_));
-    menu->setMinimumWidth(kMinWidth);
-    menu->setDangerColor(appearance::color(colors, ColorToken::DangerInk));
-    menu->setPalette(QPalette(appearance::color(colors, ColorToken::Text), appearance::color(colors, ColorToken::BgElevated)));
     const ContextMenuRequest shown = *request;
     for (const MenuEntry& entry : entries) {
         if (entry.separatorBefore) menu->addSeparator();

@@ -20,6 +20,8 @@ class StyledMenu : public QMenu {
     Q_OBJECT
 public:
     using QMenu::QMenu;
+    // A menu in the app's look: its style sheet, width, colours and the danger entries' ink.
+    static StyledMenu* make(QWidget* parent, const appearance::AppearanceState& look);
     void setDangerColor(const QColor& color) { danger_ = color; }
 
 protected:

@@ -408,10 +408,7 @@ void DocumentStore::setRecordLinks(SlotKey slot, const Address& at, const std::v
             item = item.set("links", Value::array(std::move(links)));
         }
         // A new link remembers its upstream as it reads now; a link taken away takes its stamp.
-        const Value& project = s.project();
-        item = withNewLinksStamped(*stored, item, [&project](std::string_view rid) {
-            return projectRecordFingerprint(project, rid);
-        });
+        item = withNewLinksStamped(*stored, item, projectFingerprintLookup(s.project()));
         DocumentState next = s;
         next.workspace = s.workspace.withSlotDocument(slot, replaceItemAt(document, at, item));
         commit(std::move(next), gesture);
@@ -433,9 +430,7 @@ void DocumentStore::confirmRecordLinks(SlotKey slot, const Address& at, std::opt
         const Value& document = s.workspace.slotDocument(slot);
         const Value* stored = itemAt(document, at);
         if (!stored) return refuse(gesture);
-        const Value& project = s.project();
-        const Value item = confirmedItem(
-            *stored, [&project](std::string_view rid) { return projectRecordFingerprint(project, rid); }, upstreamRid);
+        const Value item = confirmedItem(*stored, projectFingerprintLookup(s.project()), upstreamRid);
         if (same(item, *stored)) return refuse(gesture);
         DocumentState next = s;
         next.workspace = s.workspace.withSlotDocument(slot, replaceItemAt(document, at, item));

@@ -253,6 +253,10 @@ std::optional<std::uint64_t> projectRecordFingerprint(const Value& project, std:
     return std::nullopt;
 }
 
+FingerprintLookup projectFingerprintLookup(const Value& project) {
+    return [&project](std::string_view rid) { return projectRecordFingerprint(project, rid); };
+}
+
 UpstreamFingerprints::UpstreamFingerprints(const Value& project) : UpstreamFingerprints(project, nullptr) {}
 
 UpstreamFingerprints::UpstreamFingerprints(const Value& project, const ProjectItemVisitor& alsoVisit)

@@ -69,6 +69,8 @@ Value withNewLinksStamped(const Value& before, const Value& after, const Fingerp
 // The fingerprint of the first record of the project with that rid, with its slot's template.
 // Walks the project: for single gestures (a new link, one confirmation).
 std::optional<std::uint64_t> projectRecordFingerprint(const Value& project, std::string_view rid);
+// projectRecordFingerprint as a lookup; `project` must outlive it.
+FingerprintLookup projectFingerprintLookup(const Value& project);
 
 // The current fingerprint of every record of a project (the first record with each rid), for the
 // marks of the editor: built once, then kept current one record at a time.
