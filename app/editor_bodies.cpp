@@ -4,6 +4,7 @@
 #include "trace/impact_view.h"
 #include "trace/incomplete_list_view.h"
 #include "trace/link_editor_view.h"
+#include "trace/trace_matrix_view.h"
 #include "views/document_layout.h"
 
 namespace quild::app {
@@ -25,6 +26,7 @@ shell::views::BodyTable editorBodies() {
         {BodyKind::Document, make<views::DocumentLayout>()},
         {BodyKind::LinkEditor, make<trace::LinkEditorView>()},
         {BodyKind::ImpactView, make<trace::ImpactView>()},
+        {BodyKind::TraceMatrix, make<trace::TraceMatrixView>()},
         {BodyKind::IncompleteList, make<trace::IncompleteListView>()},
     };
 }

@@ -327,7 +327,7 @@ void DocumentStore::enterProject(const Value& project, std::optional<std::string
     next.workspace = Workspace::ofProject(project, keptSlots);
     next.filePath = std::move(path);
     next.selection = firstGroupOf(next.document());
-    commit(std::move(next), {.ui = {.closeLinkEditor = true, .closeImpactView = true}}, Kind::Fresh);
+    commit(std::move(next), {.ui = {.closeLinkEditor = true, .closeImpactView = true, .closeMatrixView = true}}, Kind::Fresh);
 }
 
 void DocumentStore::newProject() {
@@ -463,7 +463,7 @@ void DocumentStore::navigateToRecord(SlotKey slot, const Selection& selection, c
         next.workspace = s.workspace.withActiveSlot(slot);
         next.selection = selection;
         Gesture jump = gesture;
-        jump.ui.closeLinkEditor = jump.ui.closeImpactView = jump.ui.closeIncompleteView = true;
+        jump.ui.closeLinkEditor = jump.ui.closeImpactView = jump.ui.closeIncompleteView = jump.ui.closeMatrixView = true;
         commit(std::move(next), jump);
     });
 }

@@ -48,6 +48,7 @@ UiState UiEffect::appliedTo(UiState state) const {
     if (closeLinkEditor) state.linkEditorOpen = false;
     if (closeImpactView) state.impactViewOpen = false;
     if (closeIncompleteView) state.incompleteViewOpen = false;
+    if (closeMatrixView) state.matrixViewOpen = false;
     if (openContextMenu) state.contextMenu = openContextMenu;
     return state;
 }
@@ -97,6 +98,12 @@ void UiStore::setImpactViewOpen(bool open) {
 void UiStore::setIncompleteViewOpen(bool open) {
     UiState next = state();
     next.incompleteViewOpen = open;
+    apply(std::move(next));
+}
+
+void UiStore::setMatrixViewOpen(bool open) {
+    UiState next = state();
+    next.matrixViewOpen = open;
     apply(std::move(next));
 }
 

@@ -59,6 +59,7 @@ struct UiState {
     bool linkEditorOpen = false;
     bool impactViewOpen = false;
     bool incompleteViewOpen = false;
+    bool matrixViewOpen = false;
     bool operator==(const UiState&) const = default;
 };
 
@@ -71,6 +72,7 @@ struct UiEffect {
     bool closeLinkEditor = false;
     bool closeImpactView = false;
     bool closeIncompleteView = false;
+    bool closeMatrixView = false;
     std::optional<ContextMenuRequest> openContextMenu = std::nullopt;
 
     UiState appliedTo(UiState state) const;
@@ -86,6 +88,7 @@ public:
     void setLinkEditorOpen(bool open);
     void setImpactViewOpen(bool open);
     void setIncompleteViewOpen(bool open);
+    void setMatrixViewOpen(bool open);
 
     // All fields at once, one notification, nothing when nothing changes.
     void apply(UiState next);

@@ -189,6 +189,7 @@ HeaderBar::HeaderBar(std::function<void(HeaderAction)> onAction, QWidget* parent
     projectSeparator_ = separator(toolbar_, bar);
     add(HeaderAction::LinkEditor, "リンク編集", "リンク編集（要件↔基本↔詳細）", "link");
     add(HeaderAction::ImpactView, "影響一覧", "影響一覧（依存チェック）", "arrow-left-right");
+    add(HeaderAction::TraceMatrix, "トレース表", "トレース表（要件→基本設計→詳細設計）", "table");
     separator(toolbar_, bar);
     add(HeaderAction::ExportWord, "Word出力", "Word 出力", "file-down", true);
     add(HeaderAction::ExportExcel, "Excel出力", "Excel 出力（.xlsx）", "file-spreadsheet");
@@ -274,6 +275,7 @@ void HeaderBar::showState(const DocumentState& documents) {
     if (shownProject_ != hasProject) {
         button(HeaderAction::LinkEditor)->setVisible(hasProject);
         button(HeaderAction::ImpactView)->setVisible(hasProject);
+        button(HeaderAction::TraceMatrix)->setVisible(hasProject);
         projectSeparator_->setVisible(hasProject);
         shownProject_ = hasProject;
         refit = true;
@@ -348,6 +350,7 @@ const std::vector<Step>& shedding() {
         {Shed::Label, {HeaderAction::ExportExcel}},
         {Shed::Label, {HeaderAction::Labels}},
         {Shed::Label, {HeaderAction::DocInfo}},
+        {Shed::Label, {HeaderAction::TraceMatrix}},
         {Shed::Label, {HeaderAction::ImpactView}},
         {Shed::Label, {HeaderAction::LinkEditor}},
         {Shed::Label, {HeaderAction::New}},

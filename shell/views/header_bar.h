@@ -20,7 +20,7 @@ class TextRuns;
 
 // The file toolbar's labelled buttons come first, up to ExportExcel.
 enum class HeaderAction {
-    New, Open, Save, SaveAs, DocInfo, Labels, LinkEditor, ImpactView, ExportWord, ExportExcel,
+    New, Open, Save, SaveAs, DocInfo, Labels, LinkEditor, ImpactView, TraceMatrix, ExportWord, ExportExcel,
     ThemeSettings, ToggleTheme, Help, Undo, Redo,
 };
 // Redo stays last: the count follows it.

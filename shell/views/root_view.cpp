@@ -89,7 +89,7 @@ RootView::RootView(ShellContext context, FileLifecycle& lifecycle, RootWiring wi
     uiSubscription_ = context_.ui.subscribe([this](const UiState& before, const UiState& after) {
         if (before.dialog != after.dialog) dialogHost_->showRequest(after.dialog);
         if (before.linkEditorOpen != after.linkEditorOpen || before.impactViewOpen != after.impactViewOpen ||
-            before.incompleteViewOpen != after.incompleteViewOpen)
+            before.incompleteViewOpen != after.incompleteViewOpen || before.matrixViewOpen != after.matrixViewOpen)
             showBody();
     });
     // An action that ran out of memory changed nothing; the user hears why.
@@ -147,15 +147,22 @@ void RootView::onAction(int code) {
     case HeaderAction::Labels: openDialog(DialogKind::Labels); break;
     case HeaderAction::LinkEditor: {
         UiState next = ui.state();
-        next.impactViewOpen = false;
+        next.impactViewOpen = next.matrixViewOpen = false;
         next.linkEditorOpen = true;
         ui.apply(next);
         break;
     }
     case HeaderAction::ImpactView: {
         UiState next = ui.state();
-        next.linkEditorOpen = false;
+        next.linkEditorOpen = next.matrixViewOpen = false;
         next.impactViewOpen = true;
+        ui.apply(next);
+        break;
+    }
+    case HeaderAction::TraceMatrix: {
+        UiState next = ui.state();
+        next.linkEditorOpen = next.impactViewOpen = false;
+        next.matrixViewOpen = true;
         ui.apply(next);
         break;
     }

@@ -49,6 +49,7 @@ BodyKind chooseBody(const DocumentState& documents, const UiState& ui) {
     if (documents.hasProject()) {
         if (ui.linkEditorOpen) return BodyKind::LinkEditor;
         if (ui.impactViewOpen) return BodyKind::ImpactView;
+        if (ui.matrixViewOpen) return BodyKind::TraceMatrix;
         if (ui.incompleteViewOpen) return BodyKind::IncompleteList;
     }
     return BodyKind::Document;

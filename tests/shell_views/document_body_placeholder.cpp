@@ -20,6 +20,7 @@ QString projectViewTitle(BodyKind kind) {
     switch (kind) {
     case BodyKind::LinkEditor: return QStringLiteral("リンク編集");
     case BodyKind::ImpactView: return QStringLiteral("影響一覧");
+    case BodyKind::TraceMatrix: return QStringLiteral("トレース表");
     default: return QStringLiteral("未完了一覧");
     }
 }
@@ -98,6 +99,7 @@ void ProjectViewPlaceholder::closeView() {
     switch (kind_) {
     case BodyKind::LinkEditor: context_.ui.setLinkEditorOpen(false); break;
     case BodyKind::ImpactView: context_.ui.setImpactViewOpen(false); break;
+    case BodyKind::TraceMatrix: context_.ui.setMatrixViewOpen(false); break;
     case BodyKind::IncompleteList: context_.ui.setIncompleteViewOpen(false); break;
     default: break;
     }

@@ -10,6 +10,7 @@
 #include "trace/impact_view.h"
 #include "trace/incomplete_list_view.h"
 #include "trace/link_editor_view.h"
+#include "trace/trace_matrix_view.h"
 #include "views/document_layout.h"
 
 using namespace quild;
@@ -40,6 +41,7 @@ TEST(EditorWiring, EveryBodyKindOpensItsView) {
         {BodyKind::Document, nullptr, typeid(views::DocumentLayout)},
         {BodyKind::LinkEditor, &UiStore::setLinkEditorOpen, typeid(trace::LinkEditorView)},
         {BodyKind::ImpactView, &UiStore::setImpactViewOpen, typeid(trace::ImpactView)},
+        {BodyKind::TraceMatrix, &UiStore::setMatrixViewOpen, typeid(trace::TraceMatrixView)},
         {BodyKind::IncompleteList, &UiStore::setIncompleteViewOpen, typeid(trace::IncompleteListView)},
     };
     for (const Case& c : cases) {

@@ -85,6 +85,7 @@ TEST(ShellBodyChoice, TheFirstRuleThatHoldsWins) {
         const DocumentState& documents;
         bool link, impact, incomplete;
         BodyKind body;
+        bool matrix = false;
     };
     const Case cases[] = {
         {"no document", empty.state(), true, true, true, BodyKind::Welcome},
@@ -92,6 +93,8 @@ TEST(ShellBodyChoice, TheFirstRuleThatHoldsWins) {
         {"project without flags", project.state(), false, false, false, BodyKind::Document},
         {"link editor wins", project.state(), true, true, true, BodyKind::LinkEditor},
         {"impact view over incomplete list", project.state(), false, true, true, BodyKind::ImpactView},
+        {"impact view over trace matrix", project.state(), false, true, true, BodyKind::ImpactView, true},
+        {"trace matrix over incomplete list", project.state(), false, false, true, BodyKind::TraceMatrix, true},
         {"incomplete list", project.state(), false, false, true, BodyKind::IncompleteList},
     };
     for (const Case& c : cases) {
@@ -100,6 +103,7 @@ TEST(ShellBodyChoice, TheFirstRuleThatHoldsWins) {
         flags.linkEditorOpen = c.link;
         flags.impactViewOpen = c.impact;
         flags.incompleteViewOpen = c.incomplete;
+        flags.matrixViewOpen = c.matrix;
         EXPECT_EQ(chooseBody(c.documents, flags), c.body);
     }
 }
