@@ -512,6 +512,20 @@ void DocumentStore::setNumberingSeparator(std::string_view separator, const Gest
     });
 }
 
+std::size_t DocumentStore::replaceMatches(const TextMatcher& matcher, std::string_view replacement,
+                                          const std::optional<SearchHit>& only, const Gesture& gesture) {
+    std::size_t count = 0;
+    guard([&] {
+        const DocumentState& s = state();
+        if (!canEdit() || (only && only->slot != s.activeSlot())) return refuse(gesture);
+        const Replaced replaced = only ? replaceHit(s.document(), *only, matcher, replacement)
+                                       : replaceAllHits(s.document(), *s.templ(), matcher, replacement);
+        commitDocument(replaced.document, Rule::OnChange, s.selection, gesture);
+        count = replaced.count;
+    });
+    return count;
+}
+
 // ---- selection ---------------------------------------------------------------------------------
 
 void DocumentStore::select(const Selection& selection, const Gesture& gesture) {

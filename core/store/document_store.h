@@ -24,6 +24,7 @@
 #include "core/model/document_model.h"
 #include "core/operations/operations.h"
 #include "core/result.h"
+#include "core/search/document_search.h"
 #include "core/store/observable.h"
 #include "core/store/ui_store.h"
 
@@ -197,6 +198,11 @@ public:
     void patchDocument(const DocumentPatch& patch, std::optional<std::string_view> separator = std::nullopt,
                        const Gesture& gesture = {});
     void setNumberingSeparator(std::string_view separator, const Gesture& gesture = {});
+    // Find and replace in the current document: every match of `matcher` replaced, or with `only`
+    // that one hit (of the current document, found before), as one undo step with the selection
+    // kept. Numbers and rids are never replaced. Answers how many matches were replaced.
+    std::size_t replaceMatches(const TextMatcher& matcher, std::string_view replacement,
+                               const std::optional<SearchHit>& only = std::nullopt, const Gesture& gesture = {});
 
     // ---- selection
     // The selection as given: nothing, a group, a child group or an item.
