@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/catalogue/catalogue.h"
+#include "core/document_info/document_issue.h"
 #include "core/json/write.h"
 #include "core/model/document_model.h"
 #include "core/numbering/numbering.h"
@@ -252,7 +253,7 @@ Value assignMissingRecordIds(const Value& document) {
     return same(nextGroups, groups) ? document : document.set("groups", nextGroups);
 }
 
-Result<LoadedDocument> loadDocument(const Value& input) {
+Result<LoadedDocument> loadDocument(const Value& input, LoadOptions options) {
     Value value = input.isObject() ? input : Value::emptyObject();
     std::string id = resolveTemplateId(value);
     const Value* templ = findTemplate(id);
@@ -262,7 +263,7 @@ Result<LoadedDocument> loadDocument(const Value& input) {
     }
     std::size_t dropped = 0;
     RecordIdBatch ids;
-    auto normalized = normalizeWithCount(value, *templ, dropped, &ids);
+    auto normalized = normalizeWithCount(value, *templ, dropped, options.assignRecordIds ? &ids : nullptr);
     if (!normalized) return normalized.error();
     Value doc = normalized.value();
 
@@ -272,6 +273,8 @@ Result<LoadedDocument> loadDocument(const Value& input) {
         loaded.warnings.push_back("大項目・中項目・項目として読めない要素 " + std::to_string(dropped) +
                                   " 件を読み飛ばしました。");
     }
+    // The history stays as stored; what cannot be read is only left out where it is shown.
+    if (auto warning = revisionHistoryWarning(doc)) loaded.warnings.push_back(*warning);
     doc = migrateLegacyDevices(doc);
     std::string_view separator = effectiveSeparator(doc, templ);
     doc = applyCategoryNumbering(doc, *templ, separator);

@@ -19,10 +19,16 @@ struct LoadedDocument {
     std::vector<std::string> warnings;
 };
 
+struct LoadOptions {
+    // Off: items without a rid stay without one, so that comparing two versions of a file never
+    // saved by this program can tell its records by their places.
+    bool assignRecordIds = true;
+};
+
 // Fails with ErrorKind::MissingTemplate ("このファイルには追加モジュールが必要です（template_id: …）。",
 // templateId set) for a template the catalogue does not hold, or ErrorKind::Invalid for a structure
 // that cannot be walked.
-Result<LoadedDocument> loadDocument(const Value& value);
+Result<LoadedDocument> loadDocument(const Value& value, LoadOptions options = {});
 
 // The steps, each pure.
 std::string resolveTemplateId(const Value& value);

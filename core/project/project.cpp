@@ -122,7 +122,7 @@ bool isProjectValue(const Value& value) {
 
 bool hasDocumentTable(const Value& value) { return value["documents"].isObject(); }
 
-ReadProject readProject(const Value& value) {
+ReadProject readProject(const Value& value, LoadOptions options) {
     const Value base = value.isObject() ? value : Value::emptyObject();
     const Value& table = base["documents"];  // null (no entries) unless an object
 
@@ -149,7 +149,7 @@ ReadProject readProject(const Value& value) {
             unreadable("文書形式が不正なためスキップしました（" + std::string(kindName(entry)) + "）");
             continue;
         }
-        auto loaded = loadDocument(entry);
+        auto loaded = loadDocument(entry, options);
         if (!loaded) {
             unreadable(loaded.error().message);
             continue;

@@ -7,6 +7,7 @@
 
 #include "core/json/value.h"
 #include "core/json/write.h"
+#include "core/load/load_document.h"
 
 namespace quild {
 
@@ -46,7 +47,7 @@ bool isProjectValue(const Value& value);
 bool hasDocumentTable(const Value& value);
 // Reads every slot it can; never fails. A value straight from the parser gives its kept entries
 // their text from the file; any other value, their file form.
-ReadProject readProject(const Value& value);
+ReadProject readProject(const Value& value, LoadOptions options = {});
 Value blankProject();
 // The file text: the two-space form with a final line feed. The kept entries of slots that could
 // not be read are written back in their slots as their text stands, in slot order with the
