@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/find_command.h"
 #include "cli/import_command.h"
 #include "cli/matrix_command.h"
 #include "cli/trace_commands.h"
@@ -133,6 +134,15 @@ const char* const kHelp =
     "                    取り込まなかった列などの警告は標準エラー出力に書きます。入力は変更しません。\n"
     "                    終了コード: 0 成功、2 入力を読めない・見出しがないなど、64 使い方の誤り、\n"
     "                    74 OUT を書き込めない (入力と同じファイルを含む)。\n"
+    "  find FILE TEXT [--json] [--case]\n"
+    "                    文書またはプロジェクトの全文書から TEXT を探し、見つかった箇所を 1 行ずつ\n"
+    "                    書きます (文書、番号、名前、フィールドのキー (表、図、グループ、文書情報は\n"
+    "                    table、figure、group、info)、見つかった行をタブ区切りで)。エディターの検索と\n"
+    "                    同じく、大文字と小文字、全角と半角の英数字を区別しません。--case なら大文字と\n"
+    "                    小文字を区別します。--json なら hits (各箇所の docKey、rid、no、label、\n"
+    "                    field、text) を持つオブジェクトを書きます。ファイルは変更しません。\n"
+    "                    終了コード: 0 見つかった、1 見つからない、2 読み込みの失敗、\n"
+    "                    64 使い方の誤り、74 出力を書き込めない。\n"
     "  --help            この説明を表示します。\n"
     "\n"
     "終了コードの決まり (全コマンド共通):\n"
@@ -358,6 +368,7 @@ int dispatch(const std::vector<std::string>& args, Streams io) {
     if (command == "matrix") return matrixCommand(rest, io);
     if (command == "suspect") return suspectCommand(rest, io);
     if (command == "import") return importCommand(rest, io);
+    if (command == "find") return findCommand(rest, io);
     return usage(io, "不明なコマンドです: " + command);
 }
 

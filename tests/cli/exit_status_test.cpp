@@ -31,6 +31,8 @@ TEST(CliExitStatus, AnOutputThatCannotBeWrittenIs74) {
         {"impact", fixture("trace.mlproj"), "req-login", "--json"},
         {"check", fixture("trace.mlproj")},
         {"check", fixture("trace.mlproj"), "--json"},
+        {"find", fixture("trace.mlproj"), "認証"},
+        {"find", fixture("trace.mlproj"), "認証", "--json"},
         {"--help"},
     };
     for (const auto& args : commands) {
