@@ -8,7 +8,8 @@ set -euo pipefail
 # libxxhash-dev: the fingerprint of a file's bytes that tells whether another program changed it.
 # libxlsxwriter-dev: the Excel export (.xlsx).
 # libexpat1-dev: the XML parts of workbooks read by the Excel import (the package through libzip).
-packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libxxhash-dev libzip-dev libexpat1-dev libxlsxwriter-dev qt6-base-dev qt6-svg-dev
+# libpng-dev, libjpeg-dev: the Word export decodes every figure before it places it.
+packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libxxhash-dev libzip-dev libexpat1-dev libxlsxwriter-dev libpng-dev libjpeg-dev qt6-base-dev qt6-svg-dev
   qt6-translations-l10n qt6-image-formats-plugins fonts-noto-cjk)
 for need in "$@"; do
   case "$need" in

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "export/docx/image_decode.h"
+
 namespace quild::docx {
 
 namespace {
@@ -119,8 +121,13 @@ std::string_view figureImageText(const json::Value& figure) {
 std::optional<DecodedImage> decodeImage(std::string_view base64) {
     std::optional<std::string> bytes = decodeBase64(base64);
     if (!bytes) return std::nullopt;
-    const std::optional<ImageInfo> info = probeImage(*bytes);
+    std::optional<ImageInfo> info = probeImage(*bytes);
     if (!info) return std::nullopt;
+    // A header alone is no picture: the whole image must decode, or Word shows a broken one.
+    const std::optional<DecodedSize> decoded = info->format == ImageFormat::Png ? decodePng(*bytes) : decodeJpeg(*bytes);
+    if (!decoded) return std::nullopt;
+    info->width = decoded->width;
+    info->height = decoded->height;
     return DecodedImage{std::move(*bytes), *info};
 }
 

@@ -36,7 +36,8 @@ struct DecodedImage {
     std::string bytes;
     ImageInfo info;
 };
-// The bytes and header of Base64 text holding a PNG or JPEG; none for anything else.
+// The bytes and pixel size of Base64 text holding a PNG or JPEG that decodes whole; none for
+// anything else (a file cut short, zeros behind a signature).
 std::optional<DecodedImage> decodeImage(std::string_view base64);
 
 // Whether the export can place the figure's image (the export shows a notice instead when not).

@@ -30,6 +30,12 @@ CT = "{http://schemas.openxmlformats.org/package/2006/content-types}"
 
 JAPANESE = re.compile("[\u3040-\u30ff\u4e00-\u9fff]")
 FIXTURE_NAMES = ("design", "issues", "procedure", "prose", "tracker")
+# A grey baseline JPEG of 12 x 8 pixels.
+JPEG_12X8 = (
+    "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDABALDA4MChAODQ4SERATGCgaGBYWGDEjJR0oOjM9PDkzODdASFxOQERXRTc4UG1RV19iZ2hnPk1xeXBkeFxl"
+    "Z2P/wAALCAAIAAwBAREA/8QAHwAAAQUBAQEBAQEAAAAAAAAAAAECAwQFBgcICQoL/8QAtRAAAgEDAwIEAwUFBAQAAAF9AQIDAAQRBRIhMUEGE1FhByJx"
+    "FDKBkaEII0KxwRVS0fAkM2JyggkKFhcYGRolJicoKSo0NTY3ODk6Q0RFRkdISUpTVFVWV1hZWmNkZWZnaGlqc3R1dnd4eXqDhIWGh4iJipKTlJWWl5iZ"
+    "mqKjpKWmp6ipqrKztLW2t7i5usLDxMXGx8jJytLT1NXW19jZ2uHi4+Tl5ufo6erx8vP09fb3+Pn6/9oACAEBAAA/AMKz0vp8tbEWl/IPlr//2Q==")
 
 _workdir = None
 _exported = {}
@@ -382,13 +388,11 @@ class LayoutTest(unittest.TestCase):
     def test_figures_are_sized_from_pixels_and_fitted_to_the_text_area(self):
         design = json.loads((FIXTURES / "design.json").read_text(encoding="utf-8"))
         png = design["data"]["groups"][0]["items"][1]["figures"][0]["data"]
-        # A JPEG header is all the exporter reads: start of image, a frame of 80 x 120 pixels.
-        jpeg = base64.b64encode(bytes.fromhex("ffd8ffe000104a46494600010100000100010000"
-                                              "ffc0000b080050007801011100ffd9")).decode()
+        jpeg = JPEG_12X8
         text_w, text_h = 15138 * 635, (11906 - 2 * 1134 - 1134) * 635  # landscape A4, minus caption room
         cases = [
             ("stored size", "image/png", png, (40, 30), (40 * 9525, 30 * 9525), ".png"),
-            ("size from the header", "image/jpeg", jpeg, None, (120 * 9525, 80 * 9525), ".jpeg"),
+            ("size from the image", "image/jpeg", jpeg, None, (12 * 9525, 8 * 9525), ".jpeg"),
             ("wider than the page", "image/png", png, (4000, 1000), (text_w, int(1000 * text_w / 4000 + 0.5)), ".png"),
             ("taller than the page", "image/png", png, (100, 5000), (int(100 * text_h / 5000 + 0.5), text_h), ".png"),
         ]
@@ -512,16 +516,24 @@ class FailureTest(unittest.TestCase):
             {"figure_no": "1-2", "caption": "種類違い", "mime": "image/gif", "data": "R0lGODlh"},
             {"figure_no": "1-3", "caption": "", "mime": "image/png", "data": base64.b64encode(b"text").decode()},
             {"figure_no": "1-4", "caption": "読める画像", "mime": "image/png", "data": png},
+            # A valid signature and header are not a picture: cut short, or zeros behind the marker.
+            {"figure_no": "1-5", "caption": "途中で切れた画像", "mime": "image/png",
+             "data": base64.b64encode(base64.b64decode(png)[:-30]).decode()},
+            {"figure_no": "1-6", "caption": "ゼロの画像", "mime": "image/jpeg",
+             "data": base64.b64encode(b"\xff\xd8\xff\xe0" + bytes(400)).decode()},
+            {"figure_no": "1-7", "caption": "読める写真", "mime": "image/jpeg", "data": JPEG_12X8},
         ]
         path, done = export_request("unreadable-figures", design)
         self.assertEqual(done.stderr.decode("utf-8").splitlines(), [
             "警告: 図 1-1「壊れた画像」の画像データを読み取れないため、Word ファイルに含めませんでした。",
             "警告: 図 1-2「種類違い」の画像データを読み取れないため、Word ファイルに含めませんでした。",
             "警告: 図 1-3の画像データを読み取れないため、Word ファイルに含めませんでした。",
+            "警告: 図 1-5「途中で切れた画像」の画像データを読み取れないため、Word ファイルに含めませんでした。",
+            "警告: 図 1-6「ゼロの画像」の画像データを読み取れないため、Word ファイルに含めませんでした。",
         ])
         document = part(path, "word/document.xml")
-        self.assertEqual(texts(document).count("［図を表示できません"), 3)
-        self.assertEqual(len(list(document.iter(WP + "inline"))), 1)
+        self.assertEqual(texts(document).count("［図を表示できません"), 5)
+        self.assertEqual(len(list(document.iter(WP + "inline"))), 2)
         _, clean = export_request("readable-figures", fixture("design"))
         self.assertEqual(clean.stderr, b"")
 

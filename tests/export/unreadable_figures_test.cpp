@@ -19,6 +19,8 @@ TEST(UnreadableFigures, CountsWhatTheExportCannotInclude) {
         {"not Base64", R"([{"mime": "image/png", "data": "@@not base64@@"}])", 1},
         {"another type", R"([{"mime": "image/gif", "data": "R0lGODlh"}])", 1},
         {"Base64 of text", R"([{"mime": "image/jpeg", "data": "dGV4dA=="}])", 1},
+        {"PNG cut short", R"([{"mime": "image/png", "data": "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8"}])", 1},
+        {"JPEG of zeros", R"([{"mime": "image/jpeg", "data": "/9j/4AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=="}])", 1},
         {"no data", R"([{"mime": "image/png"}])", 1},
         {"entries that are not figures are passed over", R"([null, 3, "x"])", 0},
         {"several", R"([{"mime": "image/png", "data": ""}, {"mime": "image/png", "data": ")" + png +
