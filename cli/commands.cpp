@@ -10,6 +10,7 @@
 #include "cli/find_command.h"
 #include "cli/import_command.h"
 #include "cli/matrix_command.h"
+#include "cli/merge_command.h"
 #include "cli/trace_commands.h"
 #include "cli/workbook_export.h"
 #include "core/catalogue/catalogue.h"
@@ -134,6 +135,15 @@ const char* const kHelp =
     "                    取り込まなかった列などの警告は標準エラー出力に書きます。入力は変更しません。\n"
     "                    終了コード: 0 成功、2 入力を読めない・見出しがないなど、64 使い方の誤り、\n"
     "                    74 OUT を書き込めない (入力と同じファイルを含む)。\n"
+    "  merge3 BASE OURS THEIRS [-o OUT] [--conflicts OUT.json]\n"
+    "                    元の版 BASE からこちら (OURS) とあちら (THEIRS) が編集した文書または\n"
+    "                    プロジェクトを、レコードごとに 3-way マージして OUT (なければ OURS) に\n"
+    "                    書きます (git のマージドライバー: quild merge3 %O %A %B)。片方だけの変更は\n"
+    "                    取り込み、両方が同じ箇所を違う値にした・削除と変更・別々の場所への移動は\n"
+    "                    競合として、こちらの値を残し標準エラー出力に 1 件 1 行で書きます。\n"
+    "                    --conflicts OUT.json なら競合を JSON でも書きます。詳しくは merge3 --help。\n"
+    "                    終了コード: 0 競合なし、1 競合あり、2 入力を読み込めない (何も書きません)、\n"
+    "                    64 使い方の誤り、74 出力を書き込めない。\n"
     "  find FILE TEXT [--json] [--case]\n"
     "                    文書またはプロジェクトの全文書から TEXT を探し、見つかった箇所を 1 行ずつ\n"
     "                    書きます (文書、番号、名前、フィールドのキー (表、図、グループ、文書情報は\n"
@@ -368,6 +378,7 @@ int dispatch(const std::vector<std::string>& args, Streams io) {
     if (command == "matrix") return matrixCommand(rest, io);
     if (command == "suspect") return suspectCommand(rest, io);
     if (command == "import") return importCommand(rest, io);
+    if (command == "merge3") return merge3Command(rest, io);
     if (command == "find") return findCommand(rest, io);
     return usage(io, "不明なコマンドです: " + command);
 }

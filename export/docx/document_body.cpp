@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <tuple>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -13,8 +14,12 @@
 #include "core/json/write.h"
 #include "core/model/document_model.h"
 #include "core/outline/document_outline.h"
+#include "export/docx/caption_fields.h"
 #include "export/docx/column_widths.h"
+#include "export/docx/cover_page.h"
+#include "export/docx/formal_look.h"
 #include "export/docx/image_data.h"
+#include "export/docx/page_header.h"
 #include "export/docx/xml_text.h"
 
 namespace quild::docx {
@@ -81,9 +86,11 @@ public:
 
     DocumentBody write() {
         collectHeadings();
+        if (s_.issue.figureList) collectCaptions();
         writeBody();
         DocumentBody body;
         chunks_.push_back(std::move(out_));
+        if (s_.issue.formal) useFormalFonts(chunks_);
         body.pieces = std::move(chunks_);
         body.media = std::move(media_);
         body.warnings = std::move(warnings_);
@@ -182,28 +189,123 @@ private:
             "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
             "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
             "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>";
-        writeTitleBlock();
-        if (s_.toc) writeTableOfContents();
+        writeFrontMatter();
         writeGroups();
         appendSpacer(out_);
         writeSectionProperties();
         out_ += "</w:body></w:document>";
     }
 
+    // Cover (its own section), revision history, the title block, the table of contents and the
+    // list of figures. With a cover the title stands there and in the page header, so the page
+    // after it opens with the revision history.
+    void writeFrontMatter() {
+        if (s_.issue.cover) {
+            appendCoverPage(out_, s_);
+            writeRevisionHistory();
+            writeTitleBlock();
+        } else {
+            writeTitleBlock();
+            writeRevisionHistory();
+        }
+        if (s_.toc) writeTableOfContents();
+        if (s_.issue.figureList) appendFigureLists(out_, captions_);
+    }
+
+    // 改訂履歴: one row per entry, as the document keeps them; nothing without entries.
+    void writeRevisionHistory() {
+        const std::vector<RevisionEntry>& entries = s_.issue.revisions;
+        if (entries.empty()) return;
+        paragraph("ContentsTitle", "改訂履歴", true);
+        Grid grid;
+        for (const auto& [caption, width, align] : {std::tuple{"版数", 2.0, Align::Center},
+                                                    std::tuple{"日付", 3.0, Align::Center},
+                                                    std::tuple{"改訂内容", 16.0, Align::Left},
+                                                    std::tuple{"作成者", 4.0, Align::Left}}) {
+            GridColumn column{caption, width, 0, align};
+            column.minimum = lineMinimum(widestLineEm(caption, true), s_.sizes.table);
+            grid.columns.push_back(std::move(column));
+        }
+        grid.columns[1].minimum = std::max(grid.columns[1].minimum, columnWidthFor(textWidthEm(kSampleDate), s_.sizes.table));
+        writeGrid(grid, entries.size(), [&](std::size_t r, std::size_t c, std::string& scratch) -> std::string_view {
+            const RevisionEntry& e = entries[r];
+            const std::string& text = c == 0 ? e.version : c == 1 ? e.date : c == 2 ? e.description : e.author;
+            return shown(text, scratch);
+        });
+        appendSpacer(out_);
+    }
+
+    // A value as the look writes it: in the formal look a date "2026-12-01" reads "2026/12/01".
+    std::string_view shown(std::string_view text, std::string& scratch) const {
+        if (!s_.issue.formal || text.size() != 10) return text;
+        scratch = slashedDate(text);
+        return scratch;
+    }
+
+    // The captions in the order they are written, each with the bookmark the list of figures
+    // links to.
+    void collectCaptions() {
+        std::string scratch;
+        auto visit = [&](const Value& container) {
+            for (const Value* item : records(groupItems(container))) {
+                for (const Value* table : records((*item)["tables"].items()))
+                    addCaption("表", (*table)["table_no"], (*table)["table_name"]);
+                for (const Value* figure : records((*item)["figures"].items()))
+                    addCaption("図", (*figure)["figure_no"], (*figure)["caption"]);
+            }
+        };
+        for (const Value* group : records(documentGroups(doc_))) {
+            visit(*group);
+            for (const Value* child : records(groupChildren(*group))) visit(*child);
+        }
+    }
+
+    void addCaption(std::string_view label, const Value& number, const Value& name) {
+        char bookmark[24];
+        std::snprintf(bookmark, sizeof bookmark, "_TocC%07zu", captions_.size() + 1);
+        captions_.push_back({std::string(label), captionText(label, textCopy(number), textCopy(name)), bookmark});
+    }
+
+    // The next caption paragraph, bookmarked for the list of figures when there is one.
+    void captionParagraph(std::string_view label, const Value& number, const Value& name, bool keepNext) {
+        std::string_view bookmark;
+        long id = 0;
+        if (s_.issue.figureList && nextCaption_ < captions_.size()) {
+            bookmark = captions_[nextCaption_].bookmark;
+            id = kCaptionBookmarkBase + static_cast<long>(nextCaption_);
+            ++nextCaption_;
+        }
+        appendCaption(out_, label, textCopy(number), textCopy(name), keepNext, bookmark, id);
+        flushIfLarge();
+    }
+
     void writeTitleBlock() {
-        paragraph("Title", s_.title);
+        if (s_.issue.cover) paragraph("BlockTitle", "文書情報", true);
+        else paragraph("Title", s_.title);
         std::vector<std::pair<std::string, std::string>> rows;
         std::string scratch;
         for (const Value& f : templ_["doc_meta_fields"].items()) {
             const std::string_view key = f["key"].str();
             std::string label = textCopy(f["label"]);
             if (label.empty()) label = std::string(key);
-            rows.emplace_back(std::move(label),
-                              key.empty() ? std::string() : std::string(textOf(doc_["doc_meta"][key], scratch)));
+            std::string value = key.empty() ? std::string() : std::string(textOf(doc_["doc_meta"][key], scratch));
+            rows.emplace_back(std::move(label), std::string(shown(value, scratch)));
         }
+        // The issue fields the document gives, after the template's own.
+        for (const auto& [label, value] : {std::pair<std::string_view, const std::string&>{"文書番号", s_.issue.number},
+                                           {"版数", s_.issue.edition},
+                                           {"作成者", s_.issue.author},
+                                           {"組織名", s_.issue.organisation}})
+            if (!isBlank(value) && !templateDeclares(label)) rows.emplace_back(std::string(label), value);
         if (!rows.empty()) labelValueTable(rows);
         writeDevices();
         writeWorkInformation();
+    }
+
+    bool templateDeclares(std::string_view key) const {
+        for (const Value& f : templ_["doc_meta_fields"].items())
+            if (f["key"].str() == key) return true;
+        return false;
     }
 
     // The devices a work procedure is about (対象機器, 対向機器), one row each, with whatever
@@ -399,7 +501,10 @@ private:
                            : (s_.outline ? "Heading2" : "SubgroupHeading");
         out_ += "\"/>";
         if (newPage) out_ += "<w:pageBreakBefore/>";
-        if (level == 1) {
+        if (s_.issue.formal) {
+            // No colour: a plain rule under a group heading, nothing under a child group's.
+            if (level == 1) out_ += "<w:pBdr><w:bottom w:val=\"single\" w:sz=\"6\" w:space=\"2\" w:color=\"404040\"/></w:pBdr>";
+        } else if (level == 1) {
             // A bar in the accent tone at the left, the palette colour behind the words.
             out_ += "<w:pBdr><w:left w:val=\"single\" w:sz=\"36\" w:space=\"6\" w:color=\"";
             out_ += colour.accent;
@@ -473,7 +578,8 @@ private:
             for (const Value* item : items) writeProseItem(group, child, *item);
             return;
         }
-        itemGrid_.headerFill = colour.fill;
+        // The formal look shades every header row in one light grey.
+        itemGrid_.headerFill = s_.issue.formal ? kLabelFill : std::string_view(colour.fill);
         std::size_t start = 0;
         auto rows = [&](std::size_t end) {
             if (itemGrid_.columns.empty() || end == start) return;
@@ -481,7 +587,7 @@ private:
             writeGrid(itemGrid_, run.size(), [&](std::size_t r, std::size_t c, std::string& scratch) -> std::string_view {
                 const Column& column = s_.columns[c];
                 if (isNumberColumn(column)) return scratch = itemNoDisplay(group, child, *run[r]);
-                return textOf(cellValue(*run[r], column), scratch);
+                return shown(textOf(cellValue(*run[r], column), scratch), scratch);
             });
         };
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -558,23 +664,13 @@ private:
         for (const Value* figure : records(item["figures"].items())) writeFigure(*figure);
     }
 
-    static std::string captionText(std::string_view kind, const Value& number, const Value& name) {
-        std::string scratch;
-        std::string text(kind);
-        const std::string_view no = trimEnd(textOf(number, scratch));
-        if (!isBlank(no)) text += " " + std::string(no);
-        const std::string nm(trimEnd(textOf(name, scratch)));
-        if (!isBlank(nm)) text += " " + nm;
-        return text;
-    }
-
     // Captions above tables and below figures, centred, as Japanese reports set them.
     void writeItemTable(const Value& table) {
         const auto columns = table["columns"].items();
         const auto rows = table["rows"].items();
         std::size_t count = columns.size();
         for (const Value& row : rows) count = std::max(count, row.size());
-        paragraph("Caption", captionText("表", table["table_no"], table["table_name"]), true);
+        captionParagraph("表", table["table_no"], table["table_name"], true);
         if (count == 0) {
             paragraph("Notice", "（表の内容がありません）");
             return;
@@ -594,17 +690,16 @@ private:
         }
         writeGrid(grid, rows.size(), [&](std::size_t r, std::size_t c, std::string& cellScratch) -> std::string_view {
             const auto cells = rows[r].items();
-            return c < cells.size() ? textOf(cells[c], cellScratch) : std::string_view();
+            return c < cells.size() ? shown(textOf(cells[c], cellScratch), cellScratch) : std::string_view();
         });
         appendSpacer(out_);
     }
 
     void writeFigure(const Value& figure) {
-        const std::string caption = captionText("図", figure["figure_no"], figure["caption"]);
         const std::optional<Placed> placed = placeImage(figure);
         if (!placed) {
             paragraph("Notice", "［図を表示できません（画像データが読み取れません）］", true);
-            paragraph("Caption", caption);
+            captionParagraph("図", figure["figure_no"], figure["caption"], false);
             warnings_.push_back(unreadableFigureWarning(figure));
             return;
         }
@@ -641,7 +736,7 @@ private:
         appendNumber(out_, placed->cy);
         out_ += "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr>"
                 "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
-        paragraph("Caption", caption);
+        captionParagraph("図", figure["figure_no"], figure["caption"], false);
     }
 
     static std::string unreadableFigureWarning(const Value& figure) {
@@ -691,28 +786,14 @@ private:
 
     // The header and footer parts are fixed: rId4 to rId7 (see the package parts).
     void writeSectionProperties() {
-        const PageSetup& page = s_.page;
         out_ += "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId4\"/>"
                 "<w:headerReference w:type=\"first\" r:id=\"rId5\"/>"
                 "<w:footerReference w:type=\"default\" r:id=\"rId6\"/>"
-                "<w:footerReference w:type=\"first\" r:id=\"rId7\"/><w:pgSz w:w=\"";
-        appendNumber(out_, page.width);
-        out_ += "\" w:h=\"";
-        appendNumber(out_, page.height);
-        out_ += page.landscape ? "\" w:orient=\"landscape\"/>" : "\"/>";
-        out_ += "<w:pgMar w:top=\"";
-        appendNumber(out_, page.top);
-        out_ += "\" w:right=\"";
-        appendNumber(out_, page.right);
-        out_ += "\" w:bottom=\"";
-        appendNumber(out_, page.bottom);
-        out_ += "\" w:left=\"";
-        appendNumber(out_, page.left);
-        out_ += "\" w:header=\"";
-        appendNumber(out_, page.header);
-        out_ += "\" w:footer=\"";
-        appendNumber(out_, page.footer);
-        out_ += "\" w:gutter=\"0\"/><w:cols w:space=\"425\"/><w:titlePg/></w:sectPr>";
+                "<w:footerReference w:type=\"first\" r:id=\"rId7\"/>";
+        appendPageGeometry(out_, s_.page);
+        // The first page keeps its header empty where it opens with the title; after a cover the
+        // body's first page is the document's second and carries the header.
+        out_ += s_.issue.cover ? "</w:sectPr>" : "<w:titlePg/></w:sectPr>";
     }
 
     const ExportSettings& s_;
@@ -723,6 +804,10 @@ private:
     std::vector<std::string> chunks_;  // finished pieces of document.xml
     std::vector<Heading> headings_;
     std::size_t nextHeading_ = 0;
+    // Bookmark ids of captions follow those of the headings, far enough apart never to meet.
+    static constexpr long kCaptionBookmarkBase = 1L << 30;
+    std::vector<CaptionEntry> captions_;  // with a list of figures only
+    std::size_t nextCaption_ = 0;
     std::vector<Media> media_;
     std::vector<std::string> warnings_;
     Grid itemGrid_;  // the item columns; the header colour changes per group

@@ -8,6 +8,7 @@
 #include "core/model/document_model.h"
 #include "core/numbering/numbering.h"
 #include "export/docx/column_widths.h"
+#include "export/docx/formal_look.h"
 
 namespace quild::docx {
 
@@ -286,6 +287,8 @@ ExportSettings readExportSettings(const Value& document, const Value& templ) {
     s.nameKey = std::string(groupLabelField(templ));
     const Value& format = we["section_header_format"];
     s.headingFormat = format.isString() ? std::string(format.str()) : "■  {cat_prefix}{name}";
+    s.issue = readDocumentIssue(document, templ);
+    if (s.issue.formal) s.headingFormat = formalHeadingFormat(s.headingFormat);
     s.numberedHeadings = s.headingFormat.find("{cat_prefix}") != std::string::npos;
     s.metaLabelWidth = static_cast<long>(
         std::lround(std::clamp(positiveNumber(we["meta_label_width_cm"], 3.5), 1.0, 20.0) * kTwipsPerCm));

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/document_info/document_issue.h"
 #include "core/json/value.h"
 #include "export/docx/wordml.h"
 
@@ -92,6 +93,8 @@ struct ExportSettings {
     std::string headingFormat;  // with "{cat_prefix}" and "{name}"
     std::string title;
     long metaLabelWidth = 0;  // twips, the label column of label | value tables
+    // Number, edition, cover, revision history, list of figures and the look the document asks for.
+    DocumentIssue issue;
 };
 
 // `document` and `templ` must outlive the settings.

@@ -1,9 +1,12 @@
 #include "export/docx/package_parts.h"
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <string_view>
 
+#include "export/docx/formal_look.h"
+#include "export/docx/page_header.h"
 #include "export/docx/wordml.h"
 #include "export/docx/xml_text.h"
 
@@ -147,30 +150,11 @@ std::string settingsPart(const ExportSettings& settings) {
     s += "\"><w:zoom w:percent=\"100\"/><w:defaultTabStop w:val=\"840\"/>"
          "<w:characterSpacingControl w:val=\"compressPunctuation\"/>";
     // Word then offers to refresh the table of contents, which fills in its page numbers.
-    if (settings.toc) s += "<w:updateFields w:val=\"true\"/>";
+    if (settings.toc || settings.issue.figureList) s += "<w:updateFields w:val=\"true\"/>";
     s += "<w:compat><w:compatSetting w:name=\"compatibilityMode\" "
          "w:uri=\"http://schemas.microsoft.com/office/word\" w:val=\"15\"/></w:compat>"
          "<w:themeFontLang w:val=\"en-US\" w:eastAsia=\"ja-JP\"/>"
          "<w:decimalSymbol w:val=\".\"/><w:listSeparator w:val=\",\"/></w:settings>";
-    return s;
-}
-
-std::string header(const ExportSettings& settings, bool withTitle) {
-    std::string s(kXmlDecl);
-    s += "<w:hdr xmlns:w=\"";
-    s += kNsW;
-    s += "\" xmlns:r=\"";
-    s += kNsR;
-    // The first page opens with the title itself; its header stays empty, without the rule.
-    s += withTitle ? "\"><w:p><w:pPr><w:pStyle w:val=\"Header\"/></w:pPr>" : "\"><w:p>";
-    if (withTitle) {
-        s += "<w:r><w:rPr>";
-        s += kRunFonts;
-        s += "</w:rPr>";
-        appendRunContent(s, settings.title);
-        s += "</w:r>";
-    }
-    s += "</w:p></w:hdr>";
     return s;
 }
 
@@ -287,12 +271,24 @@ std::string styles(const ExportSettings& settings) {
                     "w:color=\"BFBFBF\"/></w:pBdr><w:jc w:val=\"right\"/>",
                     grey + sz(sizes.small), false});
     defs.push_back({"Footer", "footer", "Normal", "", "<w:jc w:val=\"center\"/>", grey + sz(sizes.small), false});
+    // The cover, the approval boxes' lines and the list of figures.
+    defs.push_back({"CoverProject", "Cover Project", "Normal", "Normal", spacing(0, 240) + "<w:jc w:val=\"center\"/>",
+                    dark + sz(std::max(sizes.title1, 28)), false});
+    defs.push_back({"CoverTitle", "Cover Title", "Normal", "Normal", spacing(240, 720) + "<w:jc w:val=\"center\"/>",
+                    bold + dark + sz(std::max(sizes.title * 2, 52)), false});
+    defs.push_back({"CoverOrganisation", "Cover Organisation", "Normal", "Normal",
+                    spacing(720, 0) + "<w:jc w:val=\"center\"/>", dark + sz(std::max(sizes.title1, 28)), false});
+    defs.push_back({"ApprovalLine", "Approval Line", "TableText", "", "", grey + sz(sizes.small), false});
+    defs.push_back({"TableofFigures", "table of figures", "Normal", "Normal", tocTab + spacing(0, 20),
+                    sz(sizes.body), false});
 
     std::string s(kXmlDecl);
     s += "<w:styles xmlns:w=\"";
     s += kNsW;
-    s += "\"><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Arial\" "
-         "w:eastAsia=\"Yu Gothic\" w:hAnsi=\"Arial\" w:cs=\"Arial\"/><w:kern w:val=\"2\"/>";
+    s += settings.issue.formal ? "\"><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Yu Gothic\" "
+                                 "w:eastAsia=\"Yu Gothic\" w:hAnsi=\"Yu Gothic\" w:cs=\"Yu Gothic\"/><w:kern w:val=\"2\"/>"
+                               : "\"><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Arial\" "
+                                 "w:eastAsia=\"Yu Gothic\" w:hAnsi=\"Arial\" w:cs=\"Arial\"/><w:kern w:val=\"2\"/>";
     s += sz(sizes.body);
     s += "<w:lang w:val=\"en-US\" w:eastAsia=\"ja-JP\" w:bidi=\"ar-SA\"/></w:rPr></w:rPrDefault>"
          "<w:pPrDefault><w:pPr><w:spacing w:after=\"0\" w:line=\"264\" w:lineRule=\"auto\"/>"
@@ -357,12 +353,15 @@ std::vector<PackagePart> packageParts(const ExportSettings& settings, DocumentBo
     parts.push_back({"word/document.xml", std::move(body.pieces), true});
     add("word/_rels/document.xml.rels", documentRels(body.media));
     add("word/styles.xml", styles(settings));
+    if (settings.issue.formal) useFormalFonts(parts.back().pieces);
     add("word/settings.xml", settingsPart(settings));
     add("word/fontTable.xml", fontTable());
-    add("word/header1.xml", header(settings, true));
-    add("word/header2.xml", header(settings, false));
-    add("word/footer1.xml", footer());
-    add("word/footer2.xml", footer());
+    add("word/header1.xml", headerPart(settings, true));
+    add("word/header2.xml", headerPart(settings, false));
+    for (std::string_view name : {"word/footer1.xml", "word/footer2.xml"}) {
+        add(std::string(name), footer());
+        if (settings.issue.formal) useFormalFonts(parts.back().pieces);
+    }
     // Images are compressed already.
     for (Media& m : body.media) {
         add(std::move(m.part), std::move(m.bytes));
