@@ -2,7 +2,8 @@
 //
 // Usage: olvenpress_v3 REQUEST.json OUTPUT.docx
 //
-// The request is {"data": <document>, "template": <template>}, as the editor writes it. The request
+// The request is {"data": <document>, "template": <template>}, as the editor writes it, with
+// "work_info_order" when the work information's keys have an order of their own. The request
 // is the next-to-last argument and the output the last, so that a launcher may put options of its
 // own in front. Exit code 0 on success, with a line "警告: …" on standard error for each figure
 // whose image could not be included; otherwise 1 (2 for a wrong command line) with one message
@@ -24,6 +25,7 @@
 #include "core/json/parse.h"
 #include "core/json/text.h"
 #include "export/docx/docx_writer.h"
+#include "export/docx/work_info_order.h"
 #include "export/docx/zip_package.h"
 
 namespace {
@@ -89,7 +91,8 @@ int run(const std::string& requestPath, const std::string& outputPath) {
     std::error_code ec;
     if (std::filesystem::is_directory(quild::pathFromUtf8(outputPath), ec))
         return fail("Word ファイルを書き込めません: " + outputPath + " はフォルダーです。");
-    const quild::docx::DocxContent content = quild::docx::buildDocx(*document, *templ);
+    const Value ordered = quild::docx::withWorkInfoOrder(*document, request["work_info_order"]);
+    const quild::docx::DocxContent content = quild::docx::buildDocx(ordered, *templ);
     auto written = quild::docx::writePackage(content.parts, outputPath);
     if (!written)
         return fail("Word ファイルを書き込めません: " + outputPath + "（" + written.error().message +

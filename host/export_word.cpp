@@ -241,6 +241,17 @@ std::string exportRequestFileName(long long processId, long long nanoseconds) {
            std::to_string(nanoseconds < 0 ? 0 : nanoseconds) + ".json";
 }
 
+json::Value exportRequest(const json::Value& document, const json::Value& templ) {
+    std::vector<json::Member> members = {{json::Value("data"), document}, {json::Value("template"), templ}};
+    const json::Value& workInfo = document["work_info"];
+    if (workInfo.isObject() && workInfo.size() > 1) {
+        std::vector<json::Value> keys;
+        for (const json::Member& m : workInfo.members()) keys.push_back(m.key);
+        members.push_back({json::Value("work_info_order"), json::Value::array(std::move(keys))});
+    }
+    return json::Value::object(std::move(members));
+}
+
 Result<std::string> exportWord(const json::Value& document, const json::Value& templ,
                                const std::string& outputPath, const ExporterSearch& search) {
     if (!isAbsolutePath(outputPath)) return Error{"出力先パスが絶対パスではありません。"};
@@ -248,8 +259,7 @@ Result<std::string> exportWord(const json::Value& document, const json::Value& t
     if (!exporter) {
         return Error{"Word 出力エンジンが見つかりません（配布版: 同梱 olvenpress_v3 / 開発版: python/.venv）。"};
     }
-    json::Value request = json::Value::object({{json::Value("data"), document},
-                                               {json::Value("template"), templ}});
+    const json::Value request = exportRequest(document, templ);
     std::error_code ec;
     fs::path folder = fs::temp_directory_path(ec);
     if (ec) return Error{"一時 JSON 書込失敗: " + systemMessage(ec.value())};

@@ -49,6 +49,13 @@ int startFailureCode(const std::filesystem::path& program);
 // "procedure_export_{pid}_{nanoseconds}.json"
 std::string exportRequestFileName(long long processId, long long nanosecondsSinceEpoch);
 
+// The request the exporter reads: {"data": document, "template": template}, and, when the
+// document carries work information of several entries, "work_info_order", its keys in the
+// author's order. The request is written with its keys sorted, which would otherwise put those
+// entries in character-code order in the Word file; an exporter that does not know the member
+// passes over it.
+json::Value exportRequest(const json::Value& document, const json::Value& templ);
+
 // Runs one export; the result is the output path as given, the error the user's message.
 Result<std::string> exportWord(const json::Value& document, const json::Value& templ,
                                const std::string& outputPath, const ExporterSearch& search);

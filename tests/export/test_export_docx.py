@@ -327,6 +327,25 @@ class LayoutTest(unittest.TestCase):
             ["作業番号", "CHG-2026-0412"], ["作業時間帯", "22:00〜翌 02:00"], ["連絡先", "運用センター\n内線 4411"]])
         self.assertEqual(texts(children[first + 5]), "■  1　事前確認")
 
+    def test_work_information_keeps_the_authors_order(self):
+        # The editor writes the request with sorted keys and the author's order beside it.
+        procedure = fixture("procedure")
+        order = list(procedure["data"]["work_info"])
+        self.assertNotEqual(order, sorted(order))
+        cases = [
+            ("order beside the request", dict(procedure, work_info_order=order), order),
+            ("without it, as the file has them", procedure, sorted(order)),
+        ]
+        for label, request, rows in cases:
+            with self.subTest(label):
+                path = Path(_workdir.name) / "work-info.json"
+                path.write_text(json.dumps(request, ensure_ascii=False, sort_keys=True), encoding="utf-8")
+                out = Path(_workdir.name) / "work-info.docx"
+                done = run_exporter(path, out)
+                self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
+                table = table_after(body_children(out), "作業情報")
+                self.assertEqual([r[0] for r in table_rows(table)], rows)
+
     def test_tables_wider_than_word_allows_are_stacked_repeating_the_first_column(self):
         wide_table = fixture("design")
         labels = [f"列{n}" for n in range(1, 101)]

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "core/json/parse.h"
+#include "core/json/write.h"
 #include "host/export_word.h"
 #include "host/host_commands.h"
 #include "host/paths.h"
@@ -207,6 +208,25 @@ TEST(ExporterRun, RequestFileAndOutcomes) {
         }
     }
     EXPECT_EQ(requestFilesLeft(), 0u);  // removed in every case
+}
+
+// The request is written with its keys sorted: the work information's order travels beside it.
+TEST(ExporterRun, RequestCarriesTheOrderOfTheWorkInformation) {
+    json::Value templ = json::parse(R"({"template_id": "t"})").value();
+    struct Case {
+        const char* document;
+        const char* request;
+    } cases[] = {
+        {R"({"work_info": {"作業番号": "1", "作業時間帯": "夜", "連絡先": "内線"}})",
+         R"({"data":{"work_info":{"作業時間帯":"夜","作業番号":"1","連絡先":"内線"}},"template":{"template_id":"t"},)"
+         R"("work_info_order":["作業番号","作業時間帯","連絡先"]})"},
+        // One entry or none has no order to keep: the request is the two members alone.
+        {R"({"work_info": {"作業番号": "1"}})", R"({"data":{"work_info":{"作業番号":"1"}},"template":{"template_id":"t"}})"},
+        {R"({"work_info": ["作業"]})", R"({"data":{"work_info":["作業"]},"template":{"template_id":"t"}})"},
+        {R"({})", R"({"data":{},"template":{"template_id":"t"}})"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(json::compactSortedText(exportRequest(json::parse(c.document).value(), templ)), c.request) << c.document;
 }
 
 TEST(ExporterRun, FailuresBeforeTheExporterRuns) {
