@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
@@ -26,6 +27,8 @@ namespace size = appearance::size;
 constexpr int kHeight = 44;
 constexpr int kToolIcon = 16;
 constexpr int kDot = 7;
+// The トレース menu's own icon: the views it holds follow the links.
+constexpr const char* kTraceIcon = "link";
 
 std::size_t slot(HeaderAction a) { return static_cast<std::size_t>(a); }
 
@@ -187,9 +190,7 @@ HeaderBar::HeaderBar(std::function<void(HeaderAction)> onAction, QWidget* parent
     add(HeaderAction::Labels, "ラベル", "ラベル設定", "tag");
     // The project group brings its own separator: without a project both are gone.
     projectSeparator_ = separator(toolbar_, bar);
-    add(HeaderAction::LinkEditor, "リンク編集", "リンク編集（要件↔基本↔詳細）", "link");
-    add(HeaderAction::ImpactView, "影響一覧", "影響一覧（依存チェック）", "arrow-left-right");
-    add(HeaderAction::TraceMatrix, "トレース表", "トレース表（要件→基本設計→詳細設計）", "table");
+    bar->addWidget(addTraceMenu());
     separator(toolbar_, bar);
     add(HeaderAction::ExportWord, "Word出力", "Word 出力", "file-down", true);
     add(HeaderAction::ExportExcel, "Excel出力", "Excel 出力（.xlsx）", "file-spreadsheet");
@@ -245,21 +246,59 @@ QToolButton* HeaderBar::addToolButton(HeaderAction action, const QString& label,
     return button;
 }
 
-// What every header button shares: its style role, hover text, icon, focus and click wiring.
-QToolButton* HeaderBar::registerButton(QToolButton* button, HeaderAction action, const QString& role,
-                                       const QString& tip, const char* icon) {
+namespace {
+
+// What every header button shares: its style role, hover text, icon size, focus and pointer.
+void prepareButton(QToolButton* button, const QString& role, const QString& tip) {
     button->setProperty("role", role);
     button->setToolTip(tip);
     button->setIconSize(QSize(kToolIcon, kToolIcon));
     button->setFocusPolicy(Qt::TabFocus);
     button->setCursor(Qt::PointingHandCursor);
+}
+
+}  // namespace
+
+QToolButton* HeaderBar::registerButton(QToolButton* button, HeaderAction action, const QString& role,
+                                       const QString& tip, const char* icon) {
+    prepareButton(button, role, tip);
     QObject::connect(button, &QToolButton::clicked, this, [this, action] { onAction_(action); });
     buttons_[slot(action)] = button;
     iconNames_[slot(action)] = icon;
     return button;
 }
 
+// The three project views behind one named button: the project's commands read as one group, and
+// the row keeps room enough for the file name in a window of 900 px. Tab reaches the button, Space
+// opens the menu, the arrows and Enter choose.
+QToolButton* HeaderBar::addTraceMenu() {
+    auto* button = new FileButton(this);
+    prepareButton(button, QStringLiteral("file"), QStringLiteral("トレース（リンク編集・影響一覧・トレース表）"));
+    // The chevron is part of the label: the style's own indicator would sit over the text.
+    button->setText(QStringLiteral("トレース ▾"));
+    button->setAccessibleName(QStringLiteral("トレース"));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    traceMenu_ = new QMenu(button);
+    traceMenu_->setObjectName(QStringLiteral("traceMenu"));
+    auto entry = [this](HeaderAction action, const QString& label, const char* icon) {
+        QAction* chosen = traceMenu_->addAction(label);
+        QObject::connect(chosen, &QAction::triggered, this, [this, action] { onAction_(action); });
+        menuActions_[slot(action)] = chosen;
+        iconNames_[slot(action)] = icon;
+    };
+    entry(HeaderAction::LinkEditor, QStringLiteral("リンク編集（要件↔基本↔詳細）"), "link");
+    entry(HeaderAction::ImpactView, QStringLiteral("影響一覧（依存チェック）"), "arrow-left-right");
+    entry(HeaderAction::TraceMatrix, QStringLiteral("トレース表（要件→基本設計→詳細設計）"), "table");
+    button->setMenu(traceMenu_);
+    traceButton_ = button;
+    return button;
+}
+
 QToolButton* HeaderBar::button(HeaderAction action) const { return buttons_[slot(action)]; }
+
+QAction* HeaderBar::menuAction(HeaderAction action) const { return menuActions_[slot(action)]; }
 
 void HeaderBar::showState(const DocumentState& documents) {
     // Everything that changes the toolbar's width is settled first, then the labels are fitted
@@ -273,9 +312,9 @@ void HeaderBar::showState(const DocumentState& documents) {
     }
     const bool hasProject = documents.hasProject();
     if (shownProject_ != hasProject) {
-        button(HeaderAction::LinkEditor)->setVisible(hasProject);
-        button(HeaderAction::ImpactView)->setVisible(hasProject);
-        button(HeaderAction::TraceMatrix)->setVisible(hasProject);
+        traceButton_->setVisible(hasProject);
+        // The project views open only over a project.
+        for (QAction* entry : traceMenu_->actions()) entry->setEnabled(hasProject);
         projectSeparator_->setVisible(hasProject);
         shownProject_ = hasProject;
         refit = true;
@@ -336,13 +375,28 @@ namespace {
 // What a narrowing header gives up, in this order: the word mark's Japanese part, the whole word
 // mark, then the labels of the least used commands first, then the file name is shortened, then
 // it goes (the window title and the hover text still name the file). Excel出力, the least used,
-// gives its label up first; 保存 and Word出力 keep their labels until nothing else is left, and
-// lose them only when even the icons would not fit otherwise.
-enum class Shed { JapaneseWordMark, WordMark, Label, ShortFileName, FileName };
+// gives its label up first; Word出力 keeps its label (and its accent colour throughout) until
+// only the file name could give way, so that the file being edited is named whole in a window of
+// 900 px; 保存 keeps its label until nothing else is left, and loses it only when even the icons
+// would not fit otherwise.
+enum class Shed { JapaneseWordMark, WordMark, Label, TraceLabel, ShortFileName, FileName };
 struct Step {
     Shed what;
     std::vector<HeaderAction> labels = {};
 };
+
+// A button with its label beside the icon, or a square icon whose hover text names it.
+void showLabel(QToolButton* b, bool labelled) {
+    const Qt::ToolButtonStyle wanted = labelled ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+    if (b->toolButtonStyle() == wanted) return;
+    b->setToolButtonStyle(wanted);
+    // The square form has no side padding; the style sheet picks it by this property.
+    b->setProperty("compact", !labelled);
+    b->style()->unpolish(b);
+    b->style()->polish(b);
+    static_cast<FileButton*>(b)->holdWidth();
+    b->updateGeometry();
+}
 const std::vector<Step>& shedding() {
     static const std::vector<Step> steps = {
         {Shed::JapaneseWordMark},
@@ -350,15 +404,14 @@ const std::vector<Step>& shedding() {
         {Shed::Label, {HeaderAction::ExportExcel}},
         {Shed::Label, {HeaderAction::Labels}},
         {Shed::Label, {HeaderAction::DocInfo}},
-        {Shed::Label, {HeaderAction::TraceMatrix}},
-        {Shed::Label, {HeaderAction::ImpactView}},
-        {Shed::Label, {HeaderAction::LinkEditor}},
+        {Shed::TraceLabel},
         {Shed::Label, {HeaderAction::New}},
         {Shed::Label, {HeaderAction::Open}},
         {Shed::Label, {HeaderAction::SaveAs}},
+        {Shed::Label, {HeaderAction::ExportWord}},
         {Shed::ShortFileName},
         {Shed::FileName},
-        {Shed::Label, {HeaderAction::Save, HeaderAction::ExportWord}},
+        {Shed::Label, {HeaderAction::Save}},
     };
     return steps;
 }
@@ -368,29 +421,21 @@ const std::vector<Step>& shedding() {
 void HeaderBar::fitToolbar() {
     // Shed step by step until the row fits; the hover texts and the names read out stay.
     auto apply = [this](std::size_t taken) {
-        bool japanese = true, wordMark = true, fileName = true, wholeFileName = true;
-        std::array<bool, 12> labelled{};
+        bool japanese = true, wordMark = true, fileName = true, wholeFileName = true, traceLabel = true;
+        std::array<bool, kHeaderActionCount> labelled{};
         labelled.fill(true);
         for (std::size_t i = 0; i < taken; ++i) {
             const Step& step = shedding()[i];
             if (step.what == Shed::JapaneseWordMark) japanese = false;
             if (step.what == Shed::WordMark) wordMark = false;
+            if (step.what == Shed::TraceLabel) traceLabel = false;
             if (step.what == Shed::ShortFileName) wholeFileName = false;
             if (step.what == Shed::FileName) fileName = false;
             for (HeaderAction a : step.labels) labelled[slot(a)] = false;
         }
-        for (std::size_t i = 0; i <= slot(HeaderAction::ExportExcel); ++i) {
-            QToolButton* b = buttons_[i];
-            const Qt::ToolButtonStyle wanted = labelled[i] ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
-            if (b->toolButtonStyle() == wanted) continue;
-            b->setToolButtonStyle(wanted);
-            // The square form has no side padding; the style sheet picks it by this property.
-            b->setProperty("compact", !labelled[i]);
-            b->style()->unpolish(b);
-            b->style()->polish(b);
-            static_cast<FileButton*>(b)->holdWidth();
-            b->updateGeometry();
-        }
+        for (std::size_t i = 0; i <= slot(HeaderAction::ExportExcel); ++i)
+            if (buttons_[i]) showLabel(buttons_[i], labelled[i]);
+        showLabel(traceButton_, traceLabel);
         showWordMark(japanese);
         wordMark_->setVisible(wordMark);
         static_cast<FileNameLabel*>(fileName_)->setShortenable(!wholeFileName);
@@ -451,6 +496,9 @@ void HeaderBar::recolourIcons() {
         drawn.addPixmap(iconPixmap(iconNames_[i], faint, kToolIcon, devicePixelRatioF()), QIcon::Disabled);
         buttons_[i]->setIcon(drawn);
     }
+    for (std::size_t i = 0; i < menuActions_.size(); ++i)
+        if (menuActions_[i]) menuActions_[i]->setIcon(icon(iconNames_[i], muted, kToolIcon));
+    traceButton_->setIcon(icon(kTraceIcon, muted, kToolIcon));
 }
 
 }  // namespace quild::shell::views

@@ -1,6 +1,7 @@
 #pragma once
 // The header bar: the mark and word mark, the file toolbar while a document is open (with undo and
-// redo), and the three tool buttons (appearance settings, theme switch, help).
+// redo, and in a project the トレース menu of the project views), and the three tool buttons
+// (appearance settings, theme switch, help).
 #include <QFrame>
 #include <array>
 #include <functional>
@@ -10,7 +11,9 @@
 #include "core/store/document_store.h"
 #include "appearance/appearance_store.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 class QToolButton;
 
 namespace quild::shell::views {
@@ -18,7 +21,8 @@ namespace quild::shell::views {
 class HeaderMark;
 class TextRuns;
 
-// The file toolbar's labelled buttons come first, up to ExportExcel.
+// The file toolbar's labelled buttons come first, up to ExportExcel. The three project views are
+// the entries of the トレース menu, not buttons of their own.
 enum class HeaderAction {
     New, Open, Save, SaveAs, DocInfo, Labels, LinkEditor, ImpactView, TraceMatrix, ExportWord, ExportExcel,
     ThemeSettings, ToggleTheme, Help, Undo, Redo,
@@ -37,7 +41,11 @@ public:
     // mark shows and undo is offered meanwhile.
     void showPendingEdit(bool pending);
 
+    // Null for the entries of the トレース menu.
     QToolButton* button(HeaderAction action) const;
+    // The menu button of the project views and its entries (null for the other commands).
+    QToolButton* traceButton() const { return traceButton_; }
+    QAction* menuAction(HeaderAction action) const;
     QWidget* fileToolbar() const { return toolbar_; }
 
 protected:
@@ -55,6 +63,7 @@ private:
     QToolButton* addHistoryButton(HeaderAction action, const QString& label, const QString& tip, const char* icon);
     QToolButton* registerButton(QToolButton* button, HeaderAction action, const QString& role,
                                 const QString& tip, const char* icon);
+    QToolButton* addTraceMenu();
     void recolourIcons();
 
     std::function<void(HeaderAction)> onAction_;
@@ -66,7 +75,10 @@ private:
     QLabel* fileName_ = nullptr;
     QWidget* dirtyDot_ = nullptr;
     std::array<QToolButton*, kHeaderActionCount> buttons_{};
+    std::array<QAction*, kHeaderActionCount> menuActions_{};
     std::array<const char*, kHeaderActionCount> iconNames_{};
+    QToolButton* traceButton_ = nullptr;
+    QMenu* traceMenu_ = nullptr;
 
     // What is shown, to skip what did not change.
     std::optional<bool> shownDocument_, shownProject_, shownDirty_, shownUndo_, shownRedo_;

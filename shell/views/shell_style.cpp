@@ -47,6 +47,13 @@ constexpr const char* kRules = R"QSS(
 #headerBar QToolButton[role="tool"]:focus { border: 2px solid var(--focus-ring); }
 
 #toolbarSeparator { background-color: var(--border); border: none; }
+QMenu#traceMenu {
+    background-color: var(--bg-elevated); color: var(--text);
+    border: var(--hairline) solid var(--border-strong); padding: 4px; font-size: var(--fs-sm);
+}
+QMenu#traceMenu::item { padding: 5px 12px 5px 8px; border-radius: var(--radius-sm); }
+QMenu#traceMenu::item:selected { background-color: var(--accent-wash-2); color: var(--text); }
+QMenu#traceMenu::item:disabled { color: var(--text-faint); }
 #fileName { color: var(--text-muted); font-size: var(--fs-sm); }
 
 #welcomeScreen, #welcomeScreen > QWidget > QWidget { background: transparent; border: none; }

@@ -50,13 +50,14 @@ TEST(ShellHeader, ShowsTheToolbarAndItsProjectGroupByState) {
                                           QStringLiteral("ラベル"), QStringLiteral("Word出力"),
                                           QStringLiteral("Excel出力"), QStringLiteral("元に戻す"),
                                           QStringLiteral("やり直し")};
+    // The project views are the entries of one menu button.
     QSet<QString> project = singleDocument;
-    project << QStringLiteral("リンク編集") << QStringLiteral("影響一覧");
+    project << QStringLiteral("トレース");
     const Case cases[] = {
         {"no document: only the word mark and the tool buttons", [](ShellUnderTest&) {}, {}, BodyKind::Welcome},
         {"a single document: no project buttons", [](ShellUnderTest& s) { s.newDocument("requirements_doc"); },
          singleDocument, BodyKind::Document},
-        {"a project: link editor and impact view", [](ShellUnderTest& s) { s.documents.newProject(); }, project,
+        {"a project: the trace menu", [](ShellUnderTest& s) { s.documents.newProject(); }, project,
          BodyKind::Document},
         {"closed again: back to the welcome screen",
          [](ShellUnderTest& s) {
@@ -78,6 +79,18 @@ TEST(ShellHeader, ShowsTheToolbarAndItsProjectGroupByState) {
         ASSERT_TRUE(shell.root->bodyKind().has_value());
         EXPECT_EQ(*shell.root->bodyKind(), c.body);
         EXPECT_EQ(dynamic_cast<WelcomeScreen*>(shell.root->body()) != nullptr, c.body == BodyKind::Welcome);
+        // The menu holds the three project views in this order, to be chosen only in a project.
+        const QMenu* menu = shell.header().traceButton()->menu();
+        ASSERT_NE(menu, nullptr);
+        QStringList entries;
+        for (const QAction* entry : menu->actions()) {
+            entries << entry->text();
+            EXPECT_EQ(entry->isEnabled(), c.buttons.contains(QStringLiteral("トレース"))) << entry->text().toStdString();
+        }
+        EXPECT_EQ(entries, (QStringList{"リンク編集（要件↔基本↔詳細）", "影響一覧（依存チェック）",
+                                        "トレース表（要件→基本設計→詳細設計）"}));
+        for (HeaderAction a : {HeaderAction::LinkEditor, HeaderAction::ImpactView, HeaderAction::TraceMatrix})
+            EXPECT_TRUE(menu->actions().contains(shell.header().menuAction(a)));
     }
 }
 
@@ -468,32 +481,40 @@ TEST(ShellHeader, UnsavedChangesMoveNothingAndOnlyThenColourSave) {
 }
 
 TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
-    // The order things go in as the window narrows: Excel出力 first, 保存 and Word出力 last.
-    const std::vector<HeaderAction> shedOrder = {HeaderAction::ExportExcel, HeaderAction::Labels, HeaderAction::DocInfo,
-                                                 HeaderAction::ImpactView,  HeaderAction::LinkEditor, HeaderAction::New,
-                                                 HeaderAction::Open,        HeaderAction::SaveAs,     HeaderAction::Save,
-                                                 HeaderAction::ExportWord};
     ShellUnderTest shell;
     shell.documents.newProject();
     shell.documents.loadProjectParsed(shell.documents.state().project(), "/data/勤怠管理システム刷新.mlproj");
     ASSERT_TRUE(shell.documents.state().hasProject());
     auto* wordMark = shell.header().findChild<TextRuns*>(QStringLiteral("wordMark"));
     ASSERT_NE(wordMark, nullptr);
-    auto labelled = [&](HeaderAction a) { return shell.button(a)->toolButtonStyle() == Qt::ToolButtonTextBesideIcon; };
+    // The order labels go in as the window narrows: Excel出力 first, then トレース before the file
+    // commands, Word出力 before the file name is shortened, 保存 last.
+    std::vector<QToolButton*> shedOrder;
+    for (HeaderAction a : {HeaderAction::ExportExcel, HeaderAction::Labels, HeaderAction::DocInfo})
+        shedOrder.push_back(shell.button(a));
+    shedOrder.push_back(shell.header().traceButton());
+    for (HeaderAction a : {HeaderAction::New, HeaderAction::Open, HeaderAction::SaveAs, HeaderAction::ExportWord,
+                           HeaderAction::Save})
+        shedOrder.push_back(shell.button(a));
+    auto labelled = [](const QToolButton* b) { return b->toolButtonStyle() == Qt::ToolButtonTextBesideIcon; };
+    auto* fileName = shell.header().findChild<QLabel*>(QStringLiteral("fileName"));
+    enum class Name { Whole, Shortened, Gone };
 
     struct Case {
         int width;
         bool fullWordMark;
         std::size_t labelsShed;  // how many of shedOrder show their icon alone
+        Name name;
     };
     const Case cases[] = {
-        {2000, true, 0},
+        {2000, true, 0, Name::Whole},
         // Undo and redo take two square buttons of their own beside the labelled ones; the file
         // name stays whole while a label can go.
-        {1100, false, 6},  // the default window with a project: Excel出力, ラベル, 文書情報, the views and 新規 go icon-only
-        {900, false, 8},   // then 開く and 別名保存
-        {720, false, 10},  // the narrowest window: icons alone, the file name goes
-        {2000, true, 0},
+        {1100, false, 4, Name::Whole},  // the default window with a project: Excel出力, ラベル, 文書情報, トレース go icon-only
+        {900, false, 8, Name::Whole},   // then 新規, 開く, 別名保存 and Word出力; the name is whole
+        {820, false, 8, Name::Shortened},
+        {720, false, 8, Name::Gone},  // the narrowest window: the name goes, 保存 keeps its label
+        {2000, true, 0, Name::Whole},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -502,8 +523,8 @@ TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
         EXPECT_EQ(wordMark->isVisible() && wordMark->text() == QStringLiteral("ORVIK QUILD 手順書エディター"),
                   c.fullWordMark);
         for (std::size_t i = 0; i < shedOrder.size(); ++i) {
-            QToolButton* b = shell.button(shedOrder[i]);
-            EXPECT_EQ(labelled(shedOrder[i]), i >= c.labelsShed) << b->accessibleName().toStdString();
+            QToolButton* b = shedOrder[i];
+            EXPECT_EQ(labelled(b), i >= c.labelsShed) << b->accessibleName().toStdString();
             EXPECT_FALSE(b->toolTip().isEmpty());
             EXPECT_GE(b->width(), b->sizeHint().width()) << b->accessibleName().toStdString();
         }
@@ -511,7 +532,10 @@ TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
         if (c.labelsShed > 0) {
             EXPECT_FALSE(wordMark->isVisible());
         }
-        EXPECT_EQ(shell.header().findChild<QLabel*>(QStringLiteral("fileName"))->isVisible(), c.width > 720);
+        const Name shown = !fileName->isVisible()                           ? Name::Gone
+                           : fileName->width() < fileName->sizeHint().width() ? Name::Shortened
+                                                                              : Name::Whole;
+        EXPECT_EQ(shown, c.name) << fileName->width() << " of " << fileName->sizeHint().width();
         QToolButton* help = shell.button(HeaderAction::Help);
         EXPECT_LE(help->mapTo(&shell.window, QPoint(help->width(), 0)).x(), c.width);
     }

@@ -3,6 +3,7 @@
 // the host's commands, wired with the editor's bodies, dialogs and tabs as the program wires it.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QToolButton>
@@ -80,8 +81,12 @@ public:
 
     HeaderBar& header() const { return *root->header(); }
     QToolButton* button(HeaderAction a) const { return header().button(a); }
+    // A button's click, or the choice of a トレース menu entry.
     void click(HeaderAction a) {
-        button(a)->click();
+        if (QToolButton* b = button(a))
+            b->click();
+        else
+            header().menuAction(a)->trigger();
         settle();
     }
 

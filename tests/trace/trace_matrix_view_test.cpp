@@ -68,11 +68,14 @@ protected:
 
 TEST_F(Matrix, OpensFromTheHeaderOnlyInAProject) {
     EXPECT_EQ(ui.root->bodyKind(), std::optional<BodyKind>(BodyKind::TraceMatrix));
-    EXPECT_TRUE(ui.root->header()->button(HeaderAction::TraceMatrix)->isVisible());
+    EXPECT_TRUE(ui.root->header()->traceButton()->isVisible());
+    EXPECT_TRUE(ui.root->header()->menuAction(HeaderAction::TraceMatrix)->isEnabled());
 
     TraceUnderTest single;
     single.newDocument("work_procedure");
-    EXPECT_FALSE(single.root->header()->button(HeaderAction::TraceMatrix)->isVisible());
+    EXPECT_FALSE(single.root->header()->traceButton()->isVisible());
+    single.click(HeaderAction::TraceMatrix);
+    EXPECT_EQ(single.root->bodyKind(), std::optional<BodyKind>(BodyKind::Document));
 }
 
 TEST_F(Matrix, ShowsEveryChainAndTheCoverage) {
