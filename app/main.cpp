@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,10 +32,16 @@
 #include "appearance/appearance_store.h"
 #include "appearance/qt_theme.h"
 #include "appearance/settings_storage.h"
+#include "shell/background_queue.h"
 #include "shell/file_lifecycle.h"
 #include "shell/qt/qt_native_ops.h"
+#include "shell/qt/qt_recovery_clock.h"
+#include "shell/recovery_decision.h"
+#include "shell/recovery_offers.h"
+#include "shell/recovery_writer.h"
 #include "shell/unsaved_decision.h"
 #include "shell/views/main_window.h"
+#include "shell/views/recovery_dialog.h"
 #include "shell/views/root_view.h"
 
 namespace {
@@ -168,11 +175,32 @@ int main(int argc, char** argv) {
         shell::QtNativeOps native(window);
         const shell::HostCommand hostCommand = shell::hostCommandsOf(hostContext);
         shell::FileLifecycle lifecycle(documents, native, decision, hostCommand);
+        // Unsaved work goes to the recovery folder while the user works; what an editor that ended
+        // without saving left there is offered once the window is up. Without the folder the editor
+        // runs as before.
+        shell::BackgroundQueue recoveryThread;
+        shell::QtRecoveryClock recoveryClock;
+        shell::RecoveryDecision recoveryDecision;
+        std::unique_ptr<shell::RecoveryWriter> recoveryWriter;
+        std::unique_ptr<shell::RecoveryOffers> recoveryOffers;
+        if (Result<std::string> folder = native.recoveryFolder()) {
+            auto place = shell::claimRecoveryPlace(native, folder.value(), QCoreApplication::applicationPid(),
+                                                   recoveryClock.nowMs());
+            if (place) {
+                recoveryWriter = std::make_unique<shell::RecoveryWriter>(documents, native, recoveryClock,
+                                                                         recoveryThread.runner(), std::move(place).value());
+                lifecycle.setOnChangesDiscarded([writer = recoveryWriter.get()] { writer->changesDiscarded(); });
+                recoveryOffers = std::make_unique<shell::RecoveryOffers>(documents, native, lifecycle, recoveryDecision,
+                                                                         *recoveryWriter, folder.value());
+            }
+        }
         auto* root = new shell::views::RootView({documents, ui, appearanceStore, native, decision, hostCommand},
                                                 lifecycle, app::editorWiring(lifecycle), &window);
+        new shell::views::RecoveryDialog(root, recoveryDecision);
         window.setRootView(root);
         window.show();
         root->start();
+        if (recoveryOffers) recoveryOffers->start();
         return app.exec();
     } catch (const std::exception& failure) {
         fatal(failure.what());

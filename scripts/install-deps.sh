@@ -8,6 +8,7 @@ set -euo pipefail
 # libxxhash-dev: the fingerprint of a file's bytes that tells whether another program changed it.
 # libxlsxwriter-dev: the Excel export (.xlsx).
 # libexpat1-dev: the XML parts of workbooks read by the Excel import (the package through libzip).
+# xvfb, xauth, xdotool: the end-to-end test that drives the editor as a user on a virtual display.
 # libpng-dev, libjpeg-dev: the Word export decodes every figure before it places it.
 # git (tests): quild merge3 is driven as the merge driver of a real repository.
 packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libxxhash-dev libzip-dev libexpat1-dev libxlsxwriter-dev libpng-dev libjpeg-dev qt6-base-dev qt6-svg-dev
@@ -15,7 +16,7 @@ packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libxxhash-dev libzip-
 for need in "$@"; do
   case "$need" in
     build) ;;
-    test) packages+=(libgtest-dev libgmock-dev python3 python3-docx python3-openpyxl git) ;;
+    test) packages+=(libgtest-dev libgmock-dev python3 python3-docx python3-openpyxl xvfb xauth xdotool git) ;;
     bench) packages+=(libbenchmark-dev hyperfine) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown set '$need'" >&2; exit 2 ;;

@@ -145,7 +145,10 @@ void FileLifecycle::confirmDiscardOrSave(Then<bool> then) {
         switch (choice) {
             case UnsavedChoice::Cancel: goOn = false; break;
             // Nothing is written; the caller goes on and the changes are lost.
-            case UnsavedChoice::Discard: goOn = true; break;
+            case UnsavedChoice::Discard:
+                if (changesDiscarded_) changesDiscarded_();
+                goOn = true;
+                break;
             case UnsavedChoice::Save:
             case UnsavedChoice::SaveAs: {
                 Result<bool> saved = choice == UnsavedChoice::Save ? saveCurrent() : saveCurrentAs();

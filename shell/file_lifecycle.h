@@ -83,6 +83,9 @@ public:
     void setBeforeFileStep(std::function<void()> run) { beforeFileStep_ = std::move(run); }
     // A field holds text not yet committed: the title shows the unsaved mark meanwhile.
     void showPendingEdit(bool pending);
+    // Runs when the user answers "保存しない" to the unsaved-changes question: the recovery snapshot of
+    // those changes goes with them.
+    void setOnChangesDiscarded(std::function<void()> run) { changesDiscarded_ = std::move(run); }
 
     // ---- the gate: true = go on, false = stay. Without unsaved changes it answers at once.
     void confirmDiscardOrSave(Then<bool> then);
@@ -172,6 +175,7 @@ private:
     HostCommand host_;
     bool closing_ = false;
     std::function<void()> beforeFileStep_;
+    std::function<void()> changesDiscarded_;
     bool pendingEdit_ = false;
     // The file last read or written, as it was then.
     struct KnownFile {

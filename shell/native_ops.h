@@ -5,6 +5,7 @@
 // are modal. (The unsaved-changes question is not here: it is drawn inside the window and answered
 // later, see unsaved_decision.h.)
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,14 @@ enum class MessageKind { Information, Warning, Error };
 struct SaveChoice {
     std::string path;
     std::size_t filter = 0;
+};
+
+// A lock on a file that this process holds until the object is gone or the process ends in any
+// way (a crash, a kill, a power cut): the system drops it, so a lock found held belongs to a
+// running program. Letting go removes the lock file.
+class FileLock {
+public:
+    virtual ~FileLock() = default;
 };
 
 // The three type lists, in the order shown; none of them offers "all files".
@@ -80,6 +89,18 @@ public:
     // Renames `from` to `to` and fails, rather than replacing it, when `to` already exists, even if
     // it appeared after the caller checked.
     virtual Status renameNoReplace(const std::string& from, const std::string& to) = 0;
+
+    // ---- recovery snapshots. The recovery writer calls writeTextFile and removeFile from a thread
+    // of its own: they must not touch the interface.
+    // The folder of the recovery snapshots in the user's application data, made when missing.
+    virtual Result<std::string> recoveryFolder() = 0;
+    // The names of the regular files in a folder, in no particular order.
+    virtual Result<std::vector<std::string>> listFolder(const std::string& folder) = 0;
+    // Removing what is not there is no failure.
+    virtual Status removeFile(const std::string& path) = 0;
+    // Takes the lock of `path` (made when missing, `note` written into it: who holds it); nullptr
+    // when another program (or another lock of this one) holds it.
+    virtual Result<std::unique_ptr<FileLock>> tryLockFile(const std::string& path, std::string_view note) = 0;
 
     // ---- the clipboard
     // The media types the clipboard offers now, in its order; nullopt when this system cannot

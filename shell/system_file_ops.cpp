@@ -16,6 +16,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -35,6 +36,33 @@ Error describe(const std::error_code& code) {
 Error errnoError(int code) {
     return describe(std::error_code(code, std::generic_category()));
 }
+#endif
+
+#ifdef _WIN32
+// Opened for no one else and deleted when closed: the system closes it when the process ends.
+class HeldFile : public FileLock {
+public:
+    explicit HeldFile(HANDLE handle) : handle_(handle) {}
+    ~HeldFile() override { ::CloseHandle(handle_); }
+
+private:
+    HANDLE handle_;
+};
+#else
+// flock: the lock goes with the open file, which the system closes when the process ends.
+class HeldFile : public FileLock {
+public:
+    HeldFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    // Removed while still locked, so that no one takes a lock of a file that is going away.
+    ~HeldFile() override {
+        ::unlink(path_.c_str());
+        ::close(fd_);
+    }
+
+private:
+    int fd_;
+    std::string path_;
+};
 #endif
 
 }  // namespace
@@ -104,6 +132,61 @@ Status SystemFileOps::renameNoReplace(const std::string& from, const std::string
     if (errno != ENOENT) return errnoError(errno);
     if (::rename(from.c_str(), to.c_str()) != 0) return errnoError(errno);
     return Done{};
+#endif
+}
+
+Status SystemFileOps::makeFolder(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(host::pathFromUtf8(path), ec);
+    if (ec) return describe(ec);
+    return Done{};
+}
+
+Result<std::vector<std::string>> SystemFileOps::listFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(host::pathFromUtf8(folder), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind)) names.push_back(host::utf8FromPath(it->path().filename()));
+    }
+    if (ec) return describe(ec);
+    return names;
+}
+
+Status SystemFileOps::removeFile(const std::string& path) {
+    std::error_code ec;
+    fs::remove(host::pathFromUtf8(path), ec);
+    if (ec) return describe(ec);
+    return Done{};
+}
+
+Result<std::unique_ptr<FileLock>> SystemFileOps::tryLockFile(const std::string& path, std::string_view note) {
+#ifdef _WIN32
+    HANDLE handle = ::CreateFileW(host::pathFromUtf8(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD code = ::GetLastError();
+        if (code == ERROR_SHARING_VIOLATION) return std::unique_ptr<FileLock>();
+        return describe(std::error_code(static_cast<int>(code), std::system_category()));
+    }
+    DWORD written = 0;
+    ::WriteFile(handle, note.data(), static_cast<DWORD>(note.size()), &written, nullptr);
+    return std::unique_ptr<FileLock>(std::make_unique<HeldFile>(handle));
+#else
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return errnoError(errno);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int code = errno;
+        ::close(fd);
+        if (code == EWOULDBLOCK) return std::unique_ptr<FileLock>();
+        return errnoError(code);
+    }
+    // The note is for people looking into the folder; the lock alone decides.
+    if (::ftruncate(fd, 0) == 0) {
+        ssize_t written = ::write(fd, note.data(), note.size());
+        (void)written;
+    }
+    return std::unique_ptr<FileLock>(std::make_unique<HeldFile>(fd, path));
 #endif
 }
 

@@ -322,6 +322,15 @@ void DocumentStore::markSaved(const Workspace& written, std::string path) {
     });
 }
 
+void DocumentStore::markUnsaved() {
+    guard([&] {
+        DocumentState next = state();
+        // Nothing open was ever saved: the empty workspace stands for that.
+        next.saved = Workspace();
+        commit(std::move(next), {});
+    });
+}
+
 void DocumentStore::enterProject(const Value& project, std::optional<std::string> path, const Value& keptSlots) {
     DocumentState next;
     next.workspace = Workspace::ofProject(project, keptSlots);

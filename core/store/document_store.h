@@ -158,6 +158,9 @@ public:
     void markSaved();
     // `written` was saved to `path`: it is what is saved from now on, and `path` the file path.
     void markSaved(const Workspace& written, std::string path);
+    // What is open has not been saved anywhere yet (a workspace brought back after a crash): it
+    // shows as unsaved until it is saved, and a close asks before it is lost.
+    void markUnsaved();
     void newProject();
     std::vector<std::string> loadProjectParsed(const Value& parsed, std::optional<std::string> path);
 

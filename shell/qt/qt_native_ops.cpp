@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QStandardPaths>
 
 #include "appearance/qt_text.h"
 #include "shell/file_lifecycle.h"
@@ -137,6 +138,14 @@ Result<std::string> QtNativeOps::clipboardData(const std::string& type) {
         if (!image.isNull() && image.save(&buffer, "PNG")) return std::string(bytes.constData(), std::size_t(bytes.size()));
     }
     return Error{"クリップボードの内容が変わりました。"};
+}
+
+Result<std::string> QtNativeOps::recoveryFolder() {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (data.isEmpty()) return Error::io("アプリケーションデータのフォルダーが見つかりません");
+    std::string folder = (data + QStringLiteral("/recovery")).toStdString();
+    if (Status made = files_.makeFolder(folder); !made) return made.error();
+    return folder;
 }
 
 Status QtNativeOps::setWindowTitle(const std::string& text) {

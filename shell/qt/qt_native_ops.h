@@ -37,6 +37,14 @@ public:
         return files_.renameNoReplace(from, to);
     }
 
+    // The application-data folder of this user (on Linux under XDG_DATA_HOME), "recovery" in it.
+    Result<std::string> recoveryFolder() override;
+    Result<std::vector<std::string>> listFolder(const std::string& folder) override { return files_.listFolder(folder); }
+    Status removeFile(const std::string& path) override { return files_.removeFile(path); }
+    Result<std::unique_ptr<FileLock>> tryLockFile(const std::string& path, std::string_view note) override {
+        return files_.tryLockFile(path, note);
+    }
+
     // The system clipboard: one item, its formats as Qt lists them.
     std::optional<std::vector<std::string>> clipboardTypes() override;
     Result<std::string> clipboardData(const std::string& type) override;

@@ -83,6 +83,8 @@ public:
     std::optional<std::vector<std::pair<std::string, std::string>>> clipboard =
         std::vector<std::pair<std::string, std::string>>{};
     std::map<std::string, std::string> clipboardFailures;
+    // The recovery folder, a test's temporary one; none (a failure) unless set.
+    std::optional<std::string> recoveryFolderPath;
 
     // ---- what happened
     std::vector<FileDialogCall> dialogs;
@@ -90,6 +92,7 @@ public:
     std::vector<MessageKind> messageKinds;  // beside messages
     std::vector<std::pair<std::string, std::string>> writes;   // path, text
     std::vector<std::pair<std::string, std::string>> renames;  // from, to (successful ones)
+    std::vector<std::string> removals;  // successful ones
     int destroyed = 0;
 
     std::optional<std::string> openFileDialog(const FileFilters& filters) override {
@@ -149,6 +152,20 @@ public:
         Status renamed = files.renameNoReplace(from, to);
         if (renamed) renames.emplace_back(from, to);
         return renamed;
+    }
+    Result<std::string> recoveryFolder() override {
+        if (!recoveryFolderPath) return Error{"no recovery folder in this test"};
+        if (Status made = files.makeFolder(*recoveryFolderPath); !made) return made.error();
+        return *recoveryFolderPath;
+    }
+    Result<std::vector<std::string>> listFolder(const std::string& folder) override { return files.listFolder(folder); }
+    Status removeFile(const std::string& path) override {
+        Status removed = files.removeFile(path);
+        if (removed) removals.push_back(path);
+        return removed;
+    }
+    Result<std::unique_ptr<FileLock>> tryLockFile(const std::string& path, std::string_view note) override {
+        return files.tryLockFile(path, note);
     }
     std::optional<std::vector<std::string>> clipboardTypes() override {
         if (!clipboard) return std::nullopt;
