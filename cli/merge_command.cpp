@@ -191,8 +191,8 @@ int merge3Command(const std::vector<std::string>& args, Streams io) {
         if (!listed) return reportWriteFailure(*parsed->conflicts, listed.error(), io);
     }
     if (conflicts.empty()) return kOk;
-    line(io.err, "競合 " + std::to_string(conflicts.size()) + " 件: こちら (" + parsed->ours +
-                     ") の値を残しました。");
+    // git names OURS by a temporary file, so the summary names no file.
+    line(io.err, "競合 " + std::to_string(conflicts.size()) + " 件: こちらの値を残しました。");
     return kConflicts;
 }
 
