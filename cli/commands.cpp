@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cli/find_command.h"
+#include "cli/diff_command.h"
 #include "cli/import_command.h"
 #include "cli/matrix_command.h"
 #include "cli/merge_command.h"
@@ -153,6 +154,22 @@ const char* const kHelp =
     "                    field、text) を持つオブジェクトを書きます。ファイルは変更しません。\n"
     "                    終了コード: 0 見つかった、1 見つからない、2 読み込みの失敗、\n"
     "                    64 使い方の誤り、74 出力を書き込めない。\n"
+    "  diff OLD NEW [--json]\n"
+    "                    同じテンプレートの 2 つの文書 (またはプロジェクト) の違いをレコードごとに\n"
+    "                    書きます。レコードは rid で (rid のないレコードはグループ名と位置で) 対応させ、\n"
+    "                    1 行 1 件で追加 (\"+ 1-3 残業申請\")、削除 (\"- 2-1 …\")、変更\n"
+    "                    (\"~ 1-2 休暇申請: content\"。表、図、リンクも)、移動 (\"→ 1-4 → 2-1 …\")、\n"
+    "                    グループの変更 (\"# 2 帳票: name\")、文書情報の変更 (\"* タイトル\") を\n"
+    "                    書きます。前に追加・削除があって番号が変わっただけのレコードは変更にも\n"
+    "                    移動にもなりません。プロジェクトは文書ごとに \"== requirements 要件定義\" の\n"
+    "                    見出しの下に書きます。--json なら documents (文書ごとに added、removed、\n"
+    "                    changed、moved、groups、info) を持つオブジェクトを書きます。\n"
+    "                    終了コード: 0 違いなし、1 違いあり、2 読み込めない (文書とプロジェクトの\n"
+    "                    組み合わせを含む)、64 使い方の誤り、74 出力を書き込めない。\n"
+    "  show FILE         文書またはプロジェクトを、レコードごとの安定したテキスト (番号と名前の行、\n"
+    "                    続けてフィールドごとに \"  key: value\") で書きます。git の textconv 用です\n"
+    "                    (git config diff.quild.textconv \"quild show\")。\n"
+    "                    終了コード: 0 成功、2 読み込めない、64 使い方の誤り、74 出力を書き込めない。\n"
     "  --help            この説明を表示します。\n"
     "\n"
     "終了コードの決まり (全コマンド共通):\n"
@@ -380,6 +397,8 @@ int dispatch(const std::vector<std::string>& args, Streams io) {
     if (command == "import") return importCommand(rest, io);
     if (command == "merge3") return merge3Command(rest, io);
     if (command == "find") return findCommand(rest, io);
+    if (command == "diff") return diffCommand(rest, io);
+    if (command == "show") return showCommand(rest, io);
     return usage(io, "不明なコマンドです: " + command);
 }
 

@@ -33,6 +33,9 @@ TEST(CliExitStatus, AnOutputThatCannotBeWrittenIs74) {
         {"check", fixture("trace.mlproj"), "--json"},
         {"find", fixture("trace.mlproj"), "認証"},
         {"find", fixture("trace.mlproj"), "認証", "--json"},
+        {"diff", fixture("requirements_a.mld"), fixture("requirements_b.mld")},
+        {"diff", fixture("project.mlproj"), fixture("trace.mlproj"), "--json"},
+        {"show", fixture("trace.mlproj")},
         {"--help"},
     };
     for (const auto& args : commands) {
@@ -52,6 +55,7 @@ TEST(CliExitStatus, UsageErrorsAre64AndTheHelpDocumentsEveryStatus) {
     const std::vector<std::vector<std::string>> usageErrors = {
         {}, {"bogus"}, {"new"}, {"load"}, {"merge"}, {"export", "a.mld"}, {"impact", "p.mlproj"}, {"check"},
         {"check", "p.mlproj", "--frobnicate"},
+        {"diff", "a.mld"}, {"diff", "a.mld", "b.mld", "--frobnicate"}, {"show"},
     };
     for (const auto& args : usageErrors) {
         const CliRun run = runCli(args);
