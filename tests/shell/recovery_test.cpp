@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/catalogue/catalogue.h"
@@ -14,6 +15,7 @@
 #include "core/model/document_model.h"
 #include "fake_native_ops.h"
 #include "fake_recovery_clock.h"
+#include "shell/background_queue.h"
 #include "shell/file_lifecycle.h"
 #include "shell/recovery_decision.h"
 #include "shell/recovery_offers.h"
@@ -353,6 +355,25 @@ TEST_F(Recovery, AnEditorDoesNotOfferItsOwnSnapshotAndAStaleLockFileIsCleared) {
     editor->offers->start();
     EXPECT_FALSE(editor->question.isOpen());
     EXPECT_EQ(inFolder(".lock").size(), 1u);
+}
+
+// The writing thread of the running program: the jobs in order, each after the one before, and
+// those still waiting when it ends are done before it goes.
+TEST(BackgroundQueue, RunsTheJobsInOrderAwayFromTheCallerAndFinishesThemBeforeItEnds) {
+    std::vector<int> order;
+    std::thread::id caller = std::this_thread::get_id(), worker;
+    {
+        BackgroundQueue queue;
+        OffThread run = queue.runner();
+        for (int i = 0; i < 100; ++i)
+            run([&, i] {
+                order.push_back(i);
+                worker = std::this_thread::get_id();
+            });
+    }
+    ASSERT_EQ(order.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_NE(worker, caller);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "shell/system_file_ops.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -108,4 +113,55 @@ TEST_F(SystemFiles, RenameNeverReplacesAnExistingFile) {
     auto missing = files.renameNoReplace(dir / "gone.mld", dir / "gone._json");
     EXPECT_FALSE(missing.ok());
     EXPECT_FALSE(dir.has("gone._json"));
+}
+
+// A lock taken by another process holds while that process runs and goes with it, however it
+// ends: the child takes the lock and waits; killed with SIGKILL, it releases nothing itself.
+TEST_F(SystemFiles, ALockHoldsWhileItsProcessRunsAndDiesWithIt) {
+    const std::string lockPath = dir / "editor.lock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls here: the child of a test process.
+        int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        char one = '1';
+        if (::write(ready[1], &one, 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+    }
+    char got = 0;
+    ASSERT_EQ(::read(ready[0], &got, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    auto whileRunning = files.tryLockFile(lockPath, "pid 2\n");
+    ASSERT_TRUE(whileRunning.ok()) << whileRunning.error().message;
+    EXPECT_EQ(whileRunning.value(), nullptr);
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    auto afterDeath = files.tryLockFile(lockPath, "pid 2\n");
+    ASSERT_TRUE(afterDeath.ok()) << afterDeath.error().message;
+    ASSERT_NE(afterDeath.value(), nullptr);
+    EXPECT_EQ(dir.read("editor.lock"), "pid 2\n");
+    // A second lock of this process is refused as well; letting go removes the file.
+    EXPECT_EQ(files.tryLockFile(lockPath, "").value(), nullptr);
+    afterDeath.value().reset();
+    EXPECT_FALSE(dir.has("editor.lock"));
+}
+
+TEST_F(SystemFiles, AFolderListsItsFilesAndRemovingWhatIsGoneIsNoFailure) {
+    ASSERT_TRUE(files.makeFolder(dir / "a/b").ok());
+    dir.put("a/x.snapshot.json", "{}");
+    dir.put("a/y.lock", "");
+    auto names = files.listFolder(dir / "a");
+    ASSERT_TRUE(names.ok()) << names.error().message;
+    EXPECT_EQ(std::set<std::string>(names.value().begin(), names.value().end()),
+              (std::set<std::string>{"x.snapshot.json", "y.lock"}));
+    EXPECT_TRUE(files.removeFile(dir / "a/x.snapshot.json").ok());
+    EXPECT_TRUE(files.removeFile(dir / "a/x.snapshot.json").ok());
+    EXPECT_FALSE(dir.has("a/x.snapshot.json"));
+    EXPECT_FALSE(files.listFolder(dir / "missing").ok());
 }
