@@ -1,5 +1,6 @@
 #include "dialogs/document_info_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <algorithm>
 
 #include "dialogs/field_widget.h"
+#include "dialogs/revision_history_editor.h"
 #include "appearance/design_tokens.h"
 #include "appearance/qt_text.h"
 
@@ -171,6 +173,57 @@ void DocumentInfoDialog::buildBody() {
         metaFields_.push_back(widget);
         column->addWidget(widget);
     }
+    buildIssueSection(content, column);
+}
+
+// How the document is issued: its identification, the Word file's cover, list of figures and
+// look, and the revision history. All of it lives in doc_meta but the history.
+void DocumentInfoDialog::buildIssueSection(QWidget* content, QVBoxLayout* column) {
+    const Value& templ = *documents_.state().templ();
+    column->addWidget(sectionSeparator(QStringLiteral("発行情報"), content));
+    for (const Value& field : issueTextFields(templ)) {
+        const std::string key(field["key"].str());
+        auto* widget = new FieldWidget(field, valueText(draft_.docMeta[key]),
+                                       [this, key](const QString& text) {
+                                           draft_.docMeta = draft_.docMeta.set(key, Value(utf8(text)));
+                                       },
+                                       content);
+        issueFields_.push_back(widget);
+        column->addWidget(widget);
+    }
+    const DocumentIssue issue = readDocumentIssue(documents_.state().document(), templ);
+    cover_ = optionBox(QStringLiteral("表紙を付ける（承認欄つき）"), kCoverKey, issue.cover, content);
+    column->addWidget(cover_);
+    figureList_ = optionBox(QStringLiteral("図表目次を付ける"), kFigureListKey, issue.figureList, content);
+    column->addWidget(figureList_);
+    column->addSpacing(ap::size::space3);
+    look_ = new ChoiceBlock(QStringLiteral("体裁"),
+                            {{qs(kLookStandard), QStringLiteral("標準")},
+                             {qs(kLookFormal), QStringLiteral("書式重視（色帯なし・灰色の見出し行・日付は 2026/12/01）")}},
+                            qs(issue.formal ? kLookFormal : kLookStandard),
+                            [this](const QString& value) {
+                                draft_.docMeta = draft_.docMeta.set(kLookKey, Value(utf8(value)));
+                            },
+                            content, ChoiceBlock::Arrangement::Stacked);
+    column->addWidget(look_);
+
+    column->addWidget(sectionSeparator(QStringLiteral("改訂履歴"), content));
+    revisions_ = new RevisionHistoryEditor(draft_.revisions,
+                                           [this](const std::vector<RevisionEntry>& entries) { draft_.revisions = entries; },
+                                           content);
+    column->addWidget(revisions_);
+}
+
+// A Word option stored in doc_meta as 付ける / 付けない; nothing is written until it is toggled, so
+// an untouched document keeps its template's default.
+QCheckBox* DocumentInfoDialog::optionBox(const QString& caption, std::string_view key, bool checked, QWidget* content) {
+    auto* box = new QCheckBox(caption, content);
+    box->setChecked(checked);
+    const std::string stored(key);
+    connect(box, &QCheckBox::toggled, this, [this, stored](bool on) {
+        draft_.docMeta = draft_.docMeta.set(stored, Value(on ? kWith : kWithout));
+    });
+    return box;
 }
 
 void DocumentInfoDialog::submit() {

@@ -12,13 +12,16 @@
 #include "core/store/ui_store.h"
 #include "dialogs/modal_frame.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QVBoxLayout;
 
 namespace quild::dialogs {
 
 class ChoiceBlock;
 class FieldWidget;
+class RevisionHistoryEditor;
 
 // A box for a whole number of points: the arrow keys step it within 6 .. 72 (from the default
 // when it is empty); any text may be typed, and what is no number is dropped on apply.
@@ -54,6 +57,12 @@ public:
     ChoiceBlock* separatorChoice() const { return separator_; }
     // One per doc_meta field of the template, in order.
     const std::vector<FieldWidget*>& metaFields() const { return metaFields_; }
+    // "発行情報": 文書番号, 版数, 作成者, 組織名 and the approval captions, then the Word options.
+    const std::vector<FieldWidget*>& issueFields() const { return issueFields_; }
+    QCheckBox* coverBox() const { return cover_; }
+    QCheckBox* figureListBox() const { return figureList_; }
+    ChoiceBlock* lookChoice() const { return look_; }
+    RevisionHistoryEditor* revisionEditor() const { return revisions_; }
 
     // The submit button and Ctrl+Enter.
     void submit();
@@ -61,6 +70,8 @@ public:
 private:
     DocumentInfoDialog(QWidget* host, DocumentStore& documents, UiStore& ui);
     void buildBody();
+    void buildIssueSection(QWidget* content, QVBoxLayout* column);
+    QCheckBox* optionBox(const QString& caption, std::string_view key, bool checked, QWidget* content);
 
     DocumentStore& documents_;
     UiStore& ui_;
@@ -77,6 +88,11 @@ private:
     QLabel* bodyStyleHint_ = nullptr;
     ChoiceBlock* separator_ = nullptr;
     std::vector<FieldWidget*> metaFields_;
+    std::vector<FieldWidget*> issueFields_;
+    QCheckBox* cover_ = nullptr;
+    QCheckBox* figureList_ = nullptr;
+    ChoiceBlock* look_ = nullptr;
+    RevisionHistoryEditor* revisions_ = nullptr;
 };
 
 }  // namespace quild::dialogs

@@ -147,6 +147,8 @@ DocumentInfoDraft initialDocumentInfoDraft(const Value& document, const Value& t
     const std::string_view separator = nonEmptyText(document["numbering_separator"])
                                            .value_or(nonEmptyText(json::at(templ, {"auto_numbering", "separator"})).value_or("-"));
     draft.separator = separator == "." ? "." : "-";
+    draft.revisions = readRevisionHistory(document).entries;
+    draft.openedRevisions = draft.revisions;
     return draft;
 }
 
@@ -174,6 +176,8 @@ DocumentInfoApply documentInfoApply(const DocumentInfoSettings& settings, const 
         {"doc_meta", draft.docMeta},
         {"export_layout", exportLayoutFromDraft(settings, draft)},
     };
+    if (draft.revisions != draft.openedRevisions)
+        apply.patch.push_back({std::string(kRevisionHistoryKey), revisionHistoryValue(draft.revisions)});
     if (settings.separatorOffered && draft.separator != openedSeparator) apply.separator = draft.separator;
     return apply;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/document_info/document_issue.h"
 #include "core/json/value.h"
 #include "core/store/document_store.h"
 
@@ -68,6 +69,10 @@ struct DocumentInfoDraft {
     std::array<std::string, kFontSizeRows.size()> fontSizes;  // texts, in row order
     std::string bodyStyle;                                   // "table" or "prose"
     std::string separator;                                   // "-" or "."
+    // The revision history as the dialog's table edits it, and as it was read on opening: the
+    // stored key is written only when the table changed, so values it could not read stay.
+    std::vector<RevisionEntry> revisions;
+    std::vector<RevisionEntry> openedRevisions;
 };
 DocumentInfoDraft initialDocumentInfoDraft(const Value& document, const Value& templ);
 // A doc_meta value as the field control shows it.
@@ -78,7 +83,7 @@ std::string docMetaText(const DocumentInfoDraft& draft, std::string_view key);
 Value exportLayoutFromDraft(const DocumentInfoSettings& settings, const DocumentInfoDraft& draft);
 
 struct DocumentInfoApply {
-    DocumentPatch patch;                   // report_title, doc_meta, export_layout
+    DocumentPatch patch;                   // report_title, doc_meta, export_layout, revision_history
     std::optional<std::string> separator;  // only when offered and changed since opening
 };
 // `openedSeparator` is the draft's separator when the dialog opened.

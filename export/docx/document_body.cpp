@@ -20,6 +20,8 @@
 #include "export/docx/formal_look.h"
 #include "export/docx/image_data.h"
 #include "export/docx/page_header.h"
+#include "export/docx/row_split.h"
+#include "export/docx/table_plan.h"
 #include "export/docx/xml_text.h"
 
 namespace quild::docx {
@@ -61,6 +63,12 @@ struct Grid {
     bool fillWidth = true;
     std::string_view jc = "left";
     std::string_view headerFill = kLabelFill;
+    // The column that tells the rows apart: repeated in every stacked table, and leading the
+    // continuation of a row cut between pages ("1-6（続き）").
+    std::size_t keyColumn = 0;
+    // What the reader calls the table; the stacked tables after the first are headed with it and
+    // "（続き）". None: they follow without a heading.
+    std::string name;
 };
 
 // The text of one cell; `scratch` may hold it.
@@ -82,6 +90,8 @@ public:
     explicit BodyWriter(const ExportSettings& settings)
         : s_(settings), doc_(*settings.document), templ_(*settings.templ) {
         for (const Column& c : s_.columns) itemGrid_.columns.push_back({c.caption, c.weight, c.minimum, c.align});
+        for (std::size_t i = 0; i < s_.columns.size(); ++i)
+            if (isNumberColumn(s_.columns[i])) itemGrid_.keyColumn = i;
     }
 
     DocumentBody write() {
@@ -363,39 +373,35 @@ private:
         const std::vector<long> widths = {s_.metaLabelWidth, s_.page.textWidth() - s_.metaLabelWidth};
         appendTableOpen(out_, widths, "left");
         for (const auto& [label, value] : rows) {
-            appendRowOpen(out_, rowKind({value}, {widths[1]}));
-            appendCell(out_, widths[0], label, Align::Left, "TableLabel", kLabelFill, true);
-            appendCell(out_, widths[1], value, Align::Left, "TableText", {}, false);
-            out_ += "</w:tr>";
+            const std::string_view texts[] = {label, value};
+            const std::vector<RowPiece> pieces = splitRow(texts, widths, s_.sizes.table, s_.page.textHeight());
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                appendRowOpen(out_, pieces[i].keepTogether ? RowKind::KeepTogether : RowKind::Body);
+                appendCell(out_, widths[0], i > 0 ? continuedKey(label) : label, Align::Left, "TableLabel", kLabelFill, true);
+                appendCell(out_, widths[1], pieces[i].texts[1], Align::Left, "TableText", {}, false);
+                out_ += "</w:tr>";
+            }
             flushIfLarge();
         }
         appendTableClose(out_);
     }
 
-    // Rows stay whole on one page, so that a page never ends on a stray line of a row under its
-    // repeated header. A row that may be taller than a page is left free to break: kept whole,
-    // Word would cut off what does not fit.
-    RowKind rowKind(std::span<const std::string_view> texts, std::span<const long> widths) const {
-        std::size_t lines = 1;
-        const double em = s_.sizes.table * 10.0;
-        for (std::size_t k = 0; k < texts.size(); ++k)
-            lines = std::max(lines, wrappedLineCount(texts[k], static_cast<double>(widths[k] - 2 * kCellMarginSide) / em));
-        return rowHeightFor(lines, s_.sizes.table) > s_.page.textHeight() * 3 / 4 ? RowKind::Body
-                                                                                : RowKind::KeepTogether;
+    // Each column's least width (its floor at the plan's size) and its own width.
+    std::vector<TableColumnNeeds> columnNeeds(const Grid& grid) const {
+        std::vector<TableColumnNeeds> needs;
+        for (const GridColumn& c : grid.columns)
+            needs.push_back({static_cast<long>(std::lround(c.widthCm * kTwipsPerCm)), c.minimum});
+        return needs;
     }
 
-    RowKind rowKind(std::initializer_list<std::string_view> texts, std::initializer_list<long> widths) const {
-        return rowKind(std::span<const std::string_view>(texts.begin(), texts.size()),
-                       std::span<const long>(widths.begin(), widths.size()));
-    }
-
-    std::vector<long> partWidths(const Grid& grid, const std::vector<std::size_t>& part) const {
+    std::vector<long> partWidths(const Grid& grid, const std::vector<std::size_t>& part, int halfPoints) const {
         std::vector<double> weights;
         std::vector<long> minimums;
         double natural = 0;
+        const std::vector<TableColumnNeeds> needs = columnNeeds(grid);
         for (std::size_t c : part) {
             weights.push_back(grid.columns[c].widthCm);
-            minimums.push_back(grid.columns[c].minimum);
+            minimums.push_back(columnFloor(needs[c], s_.sizes.table, halfPoints));
             natural += grid.columns[c].widthCm * kTwipsPerCm;
         }
         const long page = s_.page.textWidth();
@@ -406,35 +412,49 @@ private:
         return fitColumnWidths(weights, minimums, page);
     }
 
-    // A table with a header row repeated on every page and `rows` rows. Word opens no table of
-    // more than 63 columns: a wider one becomes several tables one under the other, each
-    // repeating the first column so that every row can still be told apart.
+    // A table with a header row repeated on every page and `rows` rows, planned to the page (see
+    // planTable): at its size or one point smaller, or as several tables one under the other, the
+    // later ones headed "（続き）" and each repeating the key column so that every row can still
+    // be told apart.
     void writeGrid(const Grid& grid, std::size_t rows, const CellText& cell) {
-        const auto parts = columnParts(grid.columns.size());
-        for (std::size_t p = 0; p < parts.size(); ++p) {
-            const std::vector<std::size_t>& part = parts[p];
-            if (p > 0) appendSpacer(out_);
-            const std::vector<long> widths = partWidths(grid, part);
+        const TablePlan plan = planTable(columnNeeds(grid), s_.page.textWidth(), s_.sizes.table, grid.keyColumn);
+        const bool smaller = plan.halfPoints != s_.sizes.table;
+        for (std::size_t p = 0; p < plan.parts.size(); ++p) {
+            const std::vector<std::size_t>& part = plan.parts[p];
+            if (p > 0 && grid.name.empty()) appendSpacer(out_);
+            if (p > 0 && !grid.name.empty()) paragraph("Caption", continuedKey(grid.name), true);
+            const std::vector<long> widths = partWidths(grid, part, plan.halfPoints);
             appendTableOpen(out_, widths, grid.jc);
             appendRowOpen(out_, RowKind::Header);
-            for (std::size_t k = 0; k < part.size(); ++k)
-                appendCell(out_, widths[k], grid.columns[part[k]].caption, Align::Center, "TableHeader",
+            std::vector<std::string_view> captions;
+            for (std::size_t k = 0; k < part.size(); ++k) {
+                captions.push_back(grid.columns[part[k]].caption);
+                appendCell(out_, widths[k], captions.back(), Align::Center, smaller ? "TableHeaderSmall" : "TableHeader",
                            grid.headerFill, true);
+            }
             out_ += "</w:tr>";
+            // A row may be as tall as the page less its repeated header.
+            const long body = s_.page.textHeight() - estimatedRowHeight(captions, widths, plan.halfPoints);
+            const std::size_t key = static_cast<std::size_t>(
+                std::find(part.begin(), part.end(), grid.keyColumn) - part.begin());
             std::vector<std::string> prefixes;
             for (std::size_t k = 0; k < part.size(); ++k)
-                prefixes.push_back(cellPrefix(widths[k], grid.columns[part[k]].align, "TableText", {}, false));
+                prefixes.push_back(cellPrefix(widths[k], grid.columns[part[k]].align,
+                                              smaller ? "TableTextSmall" : "TableText", {}, false));
             std::vector<std::string> scratch(part.size());
             std::vector<std::string_view> texts(part.size());
             for (std::size_t r = 0; r < rows; ++r) {
                 for (std::size_t k = 0; k < part.size(); ++k) texts[k] = cell(r, part[k], scratch[k]);
-                appendRowOpen(out_, rowKind(texts, widths));
-                for (std::size_t k = 0; k < part.size(); ++k) {
-                    out_ += prefixes[k];
-                    appendRun(out_, texts[k]);
-                    out_ += kCellClose;
+                const std::vector<RowPiece> pieces = splitRow(texts, widths, plan.halfPoints, body);
+                for (std::size_t i = 0; i < pieces.size(); ++i) {
+                    appendRowOpen(out_, pieces[i].keepTogether ? RowKind::KeepTogether : RowKind::Body);
+                    for (std::size_t k = 0; k < part.size(); ++k) {
+                        out_ += prefixes[k];
+                        appendRun(out_, i > 0 && k == key ? std::string_view(continuedKey(texts[k])) : pieces[i].texts[k]);
+                        out_ += kCellClose;
+                    }
+                    out_ += "</w:tr>";
                 }
-                out_ += "</w:tr>";
                 flushIfLarge();
             }
             appendTableClose(out_);
@@ -580,6 +600,7 @@ private:
         }
         // The formal look shades every header row in one light grey.
         itemGrid_.headerFill = s_.issue.formal ? kLabelFill : std::string_view(colour.fill);
+        itemGrid_.name = nextHeading_ > 0 ? headings_[nextHeading_ - 1].text : std::string();
         std::size_t start = 0;
         auto rows = [&](std::size_t end) {
             if (itemGrid_.columns.empty() || end == start) return;
@@ -679,13 +700,19 @@ private:
         Grid grid;
         grid.fillWidth = false;
         grid.jc = "center";
+        grid.name = captionText("表", textCopy(table["table_no"]), textCopy(table["table_name"]));
         std::string scratch;
         for (std::size_t i = 0; i < count; ++i) {
             const Value& c = i < columns.size() ? columns[i] : Value();
             GridColumn column{std::string(textOf(c["label"], scratch)),
                               std::min(positiveNumber(c["width_cm"], 3.0), 100.0), 0, alignOf(c["align"])};
-            // Used only where the table has to be narrowed to the page.
-            column.minimum = lineMinimum(widestLineEm(column.caption, true), s_.sizes.table);
+            // Used only where the table has to be narrowed to the page: the caption, and a column
+            // of dates or of short names, stay whole.
+            KeptValues kept;
+            for (const Value& row : rows)
+                if (i < row.size()) kept.add(textOf(row.items()[i], scratch));
+            column.minimum = std::max(lineMinimum(widestLineEm(column.caption, true), s_.sizes.table),
+                                      kept.minimum(s_.sizes.table));
             grid.columns.push_back(std::move(column));
         }
         writeGrid(grid, rows.size(), [&](std::size_t r, std::size_t c, std::string& cellScratch) -> std::string_view {

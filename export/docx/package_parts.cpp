@@ -251,6 +251,9 @@ std::string styles(const ExportSettings& settings) {
     defs.push_back({"TableText", "Table Text", "Normal", "", spacing(0, 0), sz(sizes.table), false});
     defs.push_back({"TableHeader", "Table Header", "TableText", "", "<w:keepNext/>", bold, false});
     defs.push_back({"TableLabel", "Table Label", "TableText", "", "", bold, false});
+    // A table whose columns need more room than the page has is set one point smaller.
+    defs.push_back({"TableTextSmall", "Table Text Small", "TableText", "", "", sz(std::max(12, sizes.table - 2)), false});
+    defs.push_back({"TableHeaderSmall", "Table Header Small", "TableHeader", "", "", sz(std::max(12, sizes.table - 2)), false});
     defs.push_back({"Caption", "caption", "Normal", "Normal", spacing(160, 80) + "<w:jc w:val=\"center\"/>",
                     bold + sz(sizes.table), true});
     defs.push_back({"Figure", "Figure", "Normal", "",

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "core/catalogue/catalogue.h"
+#include "core/load/load_document.h"
 #include "core/json/write.h"
 #include "json_fixture.h"
 
@@ -240,6 +241,123 @@ TEST_F(DocumentInfoStore, LabelApplyWithNoOverrideRemovesTheKey) {
     store.patchDocument(labelSettingsPatch(rows));
     EXPECT_FALSE(document().has("label_overrides"));
     EXPECT_EQ(itemFieldLabel(document(), *store.state().templ(), "content"), "設計内容");
+}
+
+// ---- issue information and revision history ----------------------------------------------------
+
+TEST(DocumentIssue, FieldsAndOptionsReadFromDocMetaWithTheTemplateDefaults) {
+    struct Case {
+        const char* name;
+        const char* templateId;
+        const char* meta;
+        bool cover, figureList, formal;
+        const char* number;
+    } cases[] = {
+        {"design document, nothing stored", "basic_design", R"({})", true, false, false, ""},
+        {"issue list, nothing stored", "issue_tracker_simple", R"({})", false, false, false, ""},
+        {"stored choices", "detail_design", R"({"表紙":"付けない","図表目次":"付ける","体裁":"書式重視"})", false, true, true, ""},
+        {"stored choices the other way", "work_procedure", R"({"表紙":"付ける","体裁":"標準"})", true, false, false, ""},
+        {"unknown texts and other types take the default", "requirements_doc",
+         R"({"表紙":false,"図表目次":"はい","体裁":["書式重視"]})", true, false, false, ""},
+        {"texts trimmed, a number as text", "work_procedure", R"({"文書番号":"  QD-1　","版数":1.5})", false, false, false, "QD-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value templ = json(std::string(R"({"template_id":")") + c.templateId + "\"}");
+        const Value doc = Value::object({{Value("doc_meta"), json(c.meta)}});
+        const DocumentIssue issue = readDocumentIssue(doc, templ);
+        EXPECT_EQ(issue.cover, c.cover);
+        EXPECT_EQ(issue.figureList, c.figureList);
+        EXPECT_EQ(issue.formal, c.formal);
+        EXPECT_EQ(issue.number, c.number);
+    }
+    EXPECT_EQ(readDocumentIssue(json(R"({"doc_meta":{"版数":1.5}})"), json("{}")).edition, "1.5");
+}
+
+TEST(DocumentIssue, ApprovalCaptionsAndSlashedDates) {
+    using Captions = std::array<std::string, 3>;
+    EXPECT_EQ(approvalCaptions(""), (Captions{"承認", "審査", "作成"}));
+    EXPECT_EQ(approvalCaptions("部長 / 課長／担当"), (Captions{"部長", "課長", "担当"}));
+    EXPECT_EQ(approvalCaptions("部長/課長"), (Captions{"承認", "審査", "作成"}));
+    EXPECT_EQ(approvalCaptions("部長//担当"), (Captions{"部長", "審査", "担当"}));
+    for (auto [text, shown] : {std::pair{"2026-12-01", "2026/12/01"}, {"2026-1-01", "2026-1-01"},
+                               {"2026-12-01 午前", "2026-12-01 午前"}, {"", ""}, {"abcd-ef-gh", "abcd-ef-gh"}})
+        EXPECT_EQ(slashedDate(text), shown) << text;
+}
+
+TEST(DocumentIssue, RevisionHistoryIsReadTolerantly) {
+    struct Case {
+        const char* name;
+        const char* document;
+        std::vector<RevisionEntry> entries;
+        std::size_t ignored;
+    } cases[] = {
+        {"no history", R"({})", {}, 0},
+        {"null", R"({"revision_history":null})", {}, 0},
+        {"entries as stored", R"({"revision_history":[{"version":"1.0","date":"2026-03-01","description":"初版","author":"山田"}]})",
+         {{"1.0", "2026-03-01", "初版", "山田"}}, 0},
+        {"not a list", R"({"revision_history":{"version":"1.0"}})", {}, 1},
+        {"entries that are no records are left out", R"({"revision_history":["初版",3,{"version":"2"}]})",
+         {{"2", "", "", ""}}, 2},
+        {"numbers as text, other types as nothing",
+         R"({"revision_history":[{"version":1.1,"date":true,"description":["x"],"author":{"n":1}}]})",
+         {{"1.1", "", "", ""}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RevisionHistory history = readRevisionHistory(json(c.document));
+        EXPECT_EQ(history.entries, c.entries);
+        EXPECT_EQ(history.ignored, c.ignored);
+        EXPECT_EQ(revisionHistoryWarning(json(c.document)).has_value(), c.ignored > 0);
+    }
+    EXPECT_FALSE(revisionHistoryValue({}).has_value());
+    EXPECT_EQ(compact(*revisionHistoryValue({{"1.0", "2026-03-01", "初版", "山田"}})),
+              R"([{"author":"山田","date":"2026-03-01","description":"初版","version":"1.0"}])");
+}
+
+// Loading keeps the new keys exactly as stored (wrong types included) and says what it could not
+// read; saving and loading again gives the same text.
+TEST(DocumentIssue, LoadingKeepsTheIssueKeysAndWarnsAboutUnreadableHistory) {
+    const char* text = R"({"template_id": "basic_design", "groups": [],
+      "doc_meta": {"文書番号": "QD-BD-001", "版数": "1.2", "作成者": "山田", "組織名": "開発部",
+                   "表紙": "付けない", "図表目次": "付ける", "体裁": "書式重視", "承認欄": "部長/課長/担当"},
+      "revision_history": [{"version": "1.0", "date": "2026-03-01", "description": "初版", "author": "山田"},
+                           "壊れた行", {"version": ["x"]}]})";
+    auto first = loadDocument(json(text));
+    ASSERT_TRUE(first.ok());
+    const Value& doc = first.value().document;
+    EXPECT_EQ(compact(doc["revision_history"]), compact(json(text)["revision_history"]));
+    for (const char* key : {"文書番号", "版数", "作成者", "組織名", "表紙", "図表目次", "体裁", "承認欄"})
+        EXPECT_EQ(compact(doc["doc_meta"][key]), compact(json(text)["doc_meta"][key])) << key;
+    const auto& warnings = first.value().warnings;
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("改訂履歴"), std::string::npos);
+    EXPECT_NE(warnings[0].find("2 件"), std::string::npos);
+
+    const std::string saved = json::fileFormText(doc);
+    auto again = loadDocument(json(saved));
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(json::fileFormText(again.value().document), saved);
+}
+
+TEST(DocumentIssue, ApplyWritesTheHistoryOnlyWhenTheTableChanged) {
+    const Value templ = *findTemplate("basic_design");
+    const Value document = json(R"({"template_id": "basic_design", "groups": [], "revision_history": "そのまま"})");
+    DocumentInfoDraft draft = initialDocumentInfoDraft(document, templ);
+    const DocumentInfoSettings settings = documentInfoSettings(templ);
+    auto historyPatch = [&]() -> std::optional<std::optional<Value>> {
+        for (const auto& [key, value] : documentInfoApply(settings, draft, draft.separator).patch)
+            if (key == "revision_history") return value;
+        return std::nullopt;
+    };
+    EXPECT_FALSE(historyPatch().has_value());
+    draft.revisions.push_back({"1.0", "", "初版", ""});
+    ASSERT_TRUE(historyPatch().has_value());
+    EXPECT_EQ(compact(**historyPatch()), R"([{"author":"","date":"","description":"初版","version":"1.0"}])");
+    draft.revisions.clear();
+    draft.openedRevisions.push_back({"1.0", "", "", ""});
+    ASSERT_TRUE(historyPatch().has_value());
+    EXPECT_FALSE(historyPatch()->has_value());  // emptied: the key is removed
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // "適用" stores in the document (and that cancelling stores nothing).
 #include "dialogs/document_info_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QTableWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include "dialog_fixture.h"
 #include "dialogs/field_widget.h"
 #include "dialogs/label_settings_dialog.h"
+#include "dialogs/revision_history_editor.h"
 
 using namespace quild;
 using namespace quild::dialogs;
@@ -214,6 +218,131 @@ TEST_F(LabelSettingsDialogTest, ResetAndClearAllEmptyTheRowsAndNoOverrideRemoves
     EXPECT_EQ(dialog->input(rowOf("requester"))->text(), QString());
     dialog->submit();
     EXPECT_FALSE(doc().has("label_overrides"));
+}
+
+// ---- issue information and revision history ----------------------------------------------------
+
+constexpr const char* kWithHistory = R"({"template_id": "basic_design", "groups": [], "revision_history": [
+  {"version": "1.0", "date": "2026-03-01", "description": "初版", "author": "山田"},
+  {"version": "1.1", "date": "2026-03-20", "description": "追記", "author": "佐藤"}]})";
+
+std::string versions(const Value& document) {
+    std::string out;
+    for (const RevisionEntry& e : readRevisionHistory(document).entries) out += e.version + ";";
+    return out;
+}
+
+TEST_F(DocumentInfoDialogTest, RevisionTableAddsRemovesAndMovesRowsAndApplyIsOneUndoableStep) {
+    load(kWithHistory);
+    const Value before = doc();
+    ASSERT_NE(open(), nullptr);
+    RevisionHistoryEditor* editor = dialog->revisionEditor();
+    QTableWidget* table = editor->table();
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("追記"));
+    // Nothing chosen yet: only adding makes sense.
+    EXPECT_FALSE(editor->removeButton()->isEnabled());
+
+    table->setCurrentCell(0, 0);
+    EXPECT_FALSE(editor->upButton()->isEnabled());
+    editor->downButton()->click();  // 1.1, 1.0
+    EXPECT_EQ(table->currentRow(), 1);
+    EXPECT_FALSE(editor->downButton()->isEnabled());
+    editor->addButton()->click();  // below the current row, with the keyboard in its first cell
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->currentRow(), 2);
+    // Typing starts the cell's editor with the first key; the rest goes to the editor.
+    QTest::keyClick(table, Qt::Key_2);
+    auto* cellEditor = table->findChild<QLineEdit*>();
+    ASSERT_NE(cellEditor, nullptr);
+    QTest::keyClicks(cellEditor, ".0");
+    QTest::keyClick(cellEditor, Qt::Key_Return);
+    table->setCurrentCell(0, 0);
+    EXPECT_EQ(table->item(2, 0)->text(), QStringLiteral("2.0"));
+    editor->removeButton()->click();  // 1.0, 2.0
+    EXPECT_EQ(versions(Value::object({{Value("revision_history"), *revisionHistoryValue(editor->entries())}})), "1.0;2.0;");
+    // Cancelling would have written nothing: the table works on the dialog's copy.
+    EXPECT_EQ(versions(doc()), "1.0;1.1;");
+
+    dialog->submit();
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(versions(doc()), "1.0;2.0;");
+    EXPECT_EQ(text(doc()["revision_history"][1]), R"({"author":"","date":"","description":"","version":"2.0"})");
+    documents.undo();
+    EXPECT_EQ(text(doc()), text(before));
+}
+
+TEST_F(DocumentInfoDialogTest, RemovingEveryRevisionRemovesTheKeyAndAnUnreadHistoryStaysUntouched) {
+    load(kWithHistory);
+    ASSERT_NE(open(), nullptr);
+    QTableWidget* table = dialog->revisionEditor()->table();
+    for (int k = 0; k < 2; ++k) {
+        table->setCurrentCell(0, 0);
+        dialog->revisionEditor()->removeButton()->click();
+    }
+    EXPECT_EQ(table->rowCount(), 0);
+    dialog->submit();
+    EXPECT_FALSE(doc().has("revision_history"));
+
+    // A history this editor cannot read is not replaced by an empty one unless the table is edited.
+    load(R"({"template_id": "basic_design", "groups": [], "revision_history": "第1版 2026-03-01"})");
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(dialog->revisionEditor()->table()->rowCount(), 0);
+    dialog->submit();
+    EXPECT_EQ(text(doc()["revision_history"]), R"("第1版 2026-03-01")");
+}
+
+TEST_F(DocumentInfoDialogTest, IssueFieldsAndWordOptionsAreStoredInDocMetaOnlyWhenChanged) {
+    struct Case {
+        const char* document;
+        bool cover;  // the template's default
+    } cases[] = {{kBasic, true}, {kTracker, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        load(c.document);
+        ASSERT_NE(open(), nullptr);
+        ASSERT_EQ(dialog->issueFields().size(), 5u);
+        EXPECT_EQ(dialog->issueFields()[0]->caption(), QStringLiteral("文書番号"));
+        EXPECT_EQ(dialog->coverBox()->isChecked(), c.cover);
+        EXPECT_FALSE(dialog->figureListBox()->isChecked());
+        EXPECT_EQ(dialog->lookChoice()->value(), QStringLiteral("標準"));
+        dialog->submit();
+        // Untouched, the options keep following the template's default.
+        for (const char* key : {"表紙", "図表目次", "体裁", "文書番号"}) EXPECT_FALSE(doc()["doc_meta"].has(key)) << key;
+
+        ASSERT_NE(open(), nullptr);
+        typeText(dialog->issueFields()[0]->control(), QStringLiteral("QD-001"));
+        dialog->coverBox()->click();
+        dialog->figureListBox()->click();
+        dialog->lookChoice()->findChildren<QRadioButton*>().at(1)->click();
+        dialog->submit();
+        const Value& meta = doc()["doc_meta"];
+        EXPECT_EQ(meta["文書番号"].str(), "QD-001");
+        EXPECT_EQ(meta["表紙"].str(), c.cover ? "付けない" : "付ける");
+        EXPECT_EQ(meta["図表目次"].str(), "付ける");
+        EXPECT_EQ(meta["体裁"].str(), "書式重視");
+        const DocumentIssue issue = readDocumentIssue(doc(), *documents.state().templ());
+        EXPECT_EQ(issue.cover, !c.cover);
+        EXPECT_TRUE(issue.formal);
+    }
+}
+
+TEST_F(DocumentInfoDialogTest, AtNineHundredBySixHundredTheDialogScrollsToItsLastControl) {
+    window->resize(900, 600);
+    load(kWithHistory);
+    ASSERT_NE(open(), nullptr);
+    QApplication::processEvents();
+    auto* scroll = dialog->findChild<QScrollArea*>(QStringLiteral("modalScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(dialog->frameGeometry().height(), 600);
+    QWidget* last = dialog->revisionEditor()->downButton();
+    scroll->ensureWidgetVisible(last);
+    QApplication::processEvents();
+    const QRect inViewport(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inViewport)) << inViewport.x() << "," << inViewport.y();
+    // Nothing wider than the viewport: the table and its buttons are never cut at the right.
+    const QRect table(dialog->revisionEditor()->mapTo(scroll->viewport(), QPoint(0, 0)), dialog->revisionEditor()->size());
+    EXPECT_LE(table.right(), scroll->viewport()->rect().right());
 }
 
 }  // namespace
