@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <tuple>
 #include <utility>
 
 namespace quild::docx {
@@ -137,6 +138,46 @@ long rowHeightFor(std::size_t lines, int halfPoints) {
 
 long lineMinimum(double em, int halfPoints) {
     return std::max(kNarrowestColumn, columnWidthFor(std::min(em, kLongestKeptLine), halfPoints));
+}
+
+bool isDateText(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    // Digits of each part and the separators after them: year, month, day.
+    auto digits = [&](std::size_t& i, std::size_t least, std::size_t most) {
+        std::size_t n = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && n < most) ++i, ++n;
+        return n >= least;
+    };
+    auto literal = [&](std::size_t& i, std::string_view s) {
+        if (text.substr(i, s.size()) != s) return false;
+        i += s.size();
+        return true;
+    };
+    for (const auto& [first, second, last] : {std::tuple<std::string_view, std::string_view, std::string_view>{"-", "-", ""},
+                                               {"/", "/", ""}, {"年", "月", "日"}}) {
+        std::size_t i = 0;
+        if (digits(i, 4, 4) && literal(i, first) && digits(i, 1, 2) && literal(i, second) && digits(i, 1, 2) &&
+            literal(i, last) && i == text.size())
+            return true;
+    }
+    return false;
+}
+
+void KeptValues::add(std::string_view cell) {
+    bool blank = true;
+    for (char c : cell) blank = blank && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+    if (blank) return;
+    any_ = true;
+    const double em = widestLineEm(cell);
+    widestEm_ = std::max(widestEm_, em);
+    allDates_ = allDates_ && isDateText(cell);
+    allShort_ = allShort_ && em <= kShortValueEm;
+}
+
+long KeptValues::minimum(int halfPoints) const {
+    if (!any_ || !(allDates_ || allShort_)) return 0;
+    return std::max(kNarrowestColumn, columnWidthFor(widestEm_, halfPoints));
 }
 
 std::vector<long> fitWidths(const std::vector<double>& weights, long total, long minimum) {

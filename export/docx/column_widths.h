@@ -35,6 +35,25 @@ inline constexpr double kLongestKeptLine = 6.0;
 // The least width of a column whose longest caption or value line is `em` ems wide.
 long lineMinimum(double em, int halfPoints);
 
+// Whether the text is a date as people write them in tables: 2026-12-31, 2026/12/31, 2026/1/5,
+// 2026年1月5日 (white space around it aside).
+bool isDateText(std::string_view text);
+
+// Text wider than this (four Japanese characters) is no short name.
+inline constexpr double kShortValueEm = 4.0;
+
+// The cells of a table's column, for the least width that keeps them whole: a column whose
+// cells are all dates (blank cells aside) keeps its widest date, a column of short values (names
+// such as 田中, codes) its widest value; any other column may wrap.
+struct KeptValues {
+    void add(std::string_view cell);
+    long minimum(int halfPoints) const;
+
+private:
+    bool any_ = false, allDates_ = true, allShort_ = true;
+    double widestEm_ = 0;
+};
+
 // ---- fitting ------------------------------------------------------------------------------------
 
 // Splits `total` in proportion to `weights` so that the widths add up to it exactly (largest

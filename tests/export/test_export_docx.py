@@ -111,7 +111,11 @@ def body_children(path):
 
 
 def table_rows(tbl):
-    return [[texts(tc) for tc in tr.findall(W + "tc")] for tr in tbl.findall(W + "tr")]
+    return [table_rows_of(tr) for tr in tbl.findall(W + "tr")]
+
+
+def table_rows_of(tr):
+    return [texts(tc) for tc in tr.findall(W + "tc")]
 
 
 def style_size(styles, style_id):
@@ -127,13 +131,14 @@ def grid_widths(tbl):
 
 
 def stacked_tables(children, caption):
-    """The tables right after the paragraph `caption`, with only spacers between them."""
+    """The tables right after the paragraph `caption`, with only spacers or the headings of
+    continued tables ("…（続き）") between them."""
     at = next(i for i, n in enumerate(children) if n.tag == W + "p" and texts(n) == caption)
     tables = []
     for node in children[at + 1:]:
         if node.tag == W + "tbl":
             tables.append(node)
-        elif tables and paragraph_style(node) != "Spacer":
+        elif tables and paragraph_style(node) != "Spacer" and not texts(node).endswith("（続き）"):
             break
     return tables
 
@@ -278,13 +283,36 @@ class LayoutTest(unittest.TestCase):
             with self.subTest(label):
                 self.assertEqual(table_rows(table_after(body_children(path), heading))[1][0], number)
 
-    def test_item_rows_stay_on_one_page_unless_taller_than_a_page(self):
-        design = fixture("design")
-        design["data"]["groups"][0]["items"][0]["content"] = "\n".join(f"{n} 行目" for n in range(1, 121))
-        path, _ = export_request("tall-row", design)
-        rows = table_after(body_children(path), "利用者が直接使う機能。").findall(W + "tr")
-        kept_whole = [r.find(f"{W}trPr/{W}cantSplit") is not None for r in rows[1:]]
-        self.assertEqual(kept_whole, [False, True])  # the 120-line row may break, the short one not
+    def test_item_rows_stay_on_one_page_unless_taller_than_the_page_body(self):
+        # 9 pt table text, estimated at 360 twips a line. Landscape A4: a body of 9638 twips less
+        # a one-line header row holds 25 lines; portrait A4 (16838 - 2268 less the header) 39.
+        lines = lambda n: "\n".join(f"{k} 行目" for k in range(1, n + 1))
+        cases = [
+            # Taller than half a page and less than a page: one row, kept whole.
+            ("landscape, 20 lines", "landscape", lines(20), ["1-1"], [True]),
+            # Taller than the page: cut between lines, each piece kept whole and numbered.
+            ("landscape, 120 lines", "landscape", lines(120), ["1-1"] + ["1-1（続き）"] * 4, [True] * 5),
+            ("portrait, 35 lines", "portrait", lines(35), ["1-1"], [True]),
+            ("portrait, 120 lines", "portrait", lines(120), ["1-1"] + ["1-1（続き）"] * 3, [True] * 4),
+            # One line taller than a page has no place to cut: the row is left free to break.
+            ("one endless line", "landscape", "長" * 40000, ["1-1"], [False]),
+        ]
+        for label, orientation, content, numbers, kept in cases:
+            with self.subTest(label):
+                design = fixture("design")
+                design["data"]["export_layout"] = dict(design["data"].get("export_layout", {}), orientation=orientation)
+                design["data"]["groups"][0]["items"][0]["content"] = content
+                path, _ = export_request("tall-row", design)
+                tables = stacked_tables(body_children(path), "利用者が直接使う機能。")
+                rows = tables[0].findall(W + "tr")[1:]
+                rows = rows[:next(i for i, r in enumerate(rows) if texts(r.find(W + "tc")) == "1-2")]
+                cells = [table_rows_of(r) for r in rows]
+                self.assertEqual([c[0] for c in cells], numbers)
+                self.assertEqual([r.find(f"{W}trPr/{W}cantSplit") is not None for r in rows], kept)
+                self.assertEqual("\n".join(c[2] for c in cells), content)  # nothing lost, nothing twice
+                # The other cells stand in the first piece only.
+                self.assertEqual(cells[0][1], "受注登録")
+                self.assertTrue(all(c[1] == "" for c in cells[1:]))
         for name in ("procedure", "tracker"):
             with self.subTest(name):
                 for tbl in (n for n in body_children(exported(name)) if n.tag == W + "tbl"):
@@ -310,8 +338,52 @@ class LayoutTest(unittest.TestCase):
         share = {f["word_label"]: f["word_width_cm"] * 15138 / total_cm for f in shown}
         for name in ("課題", "回答"):
             self.assertLess(widths[name], share[name] - 300, name)
-        for name in ("対象機器", "タイトル", "No"):
+        for name in ("対象機器", "タイトル"):
             self.assertAlmostEqual(widths[name], share[name], delta=1, msg=name)
+        # A column of 1 cm, below 1.2 cm already, keeps its own width.
+        self.assertEqual(widths["No"], round(1.0 * 1440 / 2.54))
+
+    def test_dates_and_short_names_stay_whole_on_any_page(self):
+        # A column never gets less than its widest date or short name at the size the table is set
+        # in: 9 pt, or 8 pt where that lets every column have its room; otherwise the table is
+        # stacked, each part repeating the first column.
+        def date_em():
+            return 8 * 0.556 + 2 * 0.333
+
+        tracker_portrait = fixture("tracker")
+        tracker_portrait["data"]["export_layout"] = {"orientation": "portrait"}
+        attached = fixture("design")
+        attached["data"]["export_layout"] = {"orientation": "portrait"}
+        labels = ["日付", "担当"] + [f"点検項{n}" for n in range(1, 11)]
+        attached["data"]["groups"][0]["items"][1]["tables"] = [{
+            "table_no": "1-1", "table_name": "点検記録",
+            "columns": [{"label": l, "width_cm": 2.5} for l in labels],
+            "rows": [["2026-04-01", "田中"] + ["異常なし、記録のとおり"] * 10,
+                     ["2026-04-15", "佐藤"] + ["要再点検"] * 10, ["", ""] + [""] * 10]}]
+        cases = [
+            # label, request, caption, {column: widest em kept whole}, tables, size in half-points
+            ("full tracker, landscape", fixture("tracker"), "■  画面",
+             {"記載日": date_em(), "期限": date_em(), "完了日": date_em(), "記載者": 4 + 0.278}, 1, 18),
+            ("full tracker, portrait", tracker_portrait, "■  画面",
+             {"記載日": date_em(), "期限": date_em(), "完了日": date_em(), "記載者": 4 + 0.278, "依頼先": 4 + 0.278},
+             2, 18),
+            ("attached table of dates and names, portrait", attached, "表 1-1 点検記録",
+             {"日付": date_em(), "担当": 2}, 1, 16),
+        ]
+        for label, request, caption, kept, count, size in cases:
+            with self.subTest(label):
+                path, _ = export_request("kept-columns", request)
+                tables = stacked_tables(body_children(path), caption)
+                self.assertEqual(len(tables), count)
+                widths = {}
+                for tbl in tables:
+                    header = table_rows(tbl)[0]
+                    widths.update(zip(header, grid_widths(tbl)))
+                    self.assertEqual(header[0], table_rows(tables[0])[0][0])
+                    styles = {paragraph_style(p) for p in tbl.iter(W + "p")}
+                    self.assertIn("TableTextSmall" if size == 16 else "TableText", styles)
+                for column, em in kept.items():
+                    self.assertGreaterEqual(widths[column], em * size * 10 + 170, column)
 
     def test_devices_and_work_information_follow_the_document_information(self):
         children = body_children(exported("procedure"))
@@ -346,35 +418,55 @@ class LayoutTest(unittest.TestCase):
                 table = table_after(body_children(out), "作業情報")
                 self.assertEqual([r[0] for r in table_rows(table)], rows)
 
-    def test_tables_wider_than_word_allows_are_stacked_repeating_the_first_column(self):
-        wide_table = fixture("design")
-        labels = [f"列{n}" for n in range(1, 101)]
-        wide_table["data"]["groups"][0]["items"][1]["tables"] = [{
-            "table_no": "1-1", "table_name": "測定値",
-            "columns": [{"label": l, "width_cm": 1.5, "align": "w"} for l in labels],
-            "rows": [[f"{r}-{c}" for c in range(1, 101)] for r in range(1, 4)]}]
+    def test_tables_too_wide_for_the_page_are_stacked_repeating_the_key_column(self):
+        # No column narrower than 1.2 cm (680 twips) or its own smaller width: 1.5 cm columns on
+        # landscape A4 (15138 twips) go 22 to a table, the first repeated in each (21 new ones).
+        def wide_table(count, orientation="landscape"):
+            request = fixture("design")
+            request["data"]["export_layout"] = {"orientation": orientation}
+            request["data"]["groups"][0]["items"][1]["tables"] = [{
+                "table_no": "1-1", "table_name": "測定値",
+                "columns": [{"label": f"列{n}", "width_cm": 1.5, "align": "w"} for n in range(1, count + 1)],
+                "rows": [[f"{r}-{c}" for c in range(1, count + 1)] for r in range(1, 4)]}]
+            return request
         wide_items = fixture("design")
         extra = [{"key": f"x{n}", "label": f"追加{n}", "word_show": True, "word_width_cm": 1} for n in range(1, 71)]
         wide_items["template"]["item_extra_fields"] = extra
         for item in wide_items["data"]["groups"][0]["items"]:
             item["extra"] = {f["key"]: f["key"] for f in extra}
+        item_header = ["項番", "機能名", "要件内容", "優先度", "受入基準", "承諾", "備考"] + [f"追加{n}" for n in range(1, 71)]
         cases = [
-            ("item table", wide_table, "表 1-1 測定値", labels, ["1-1", "2-1", "3-1"]),
-            ("item fields", wide_items, "利用者が直接使う機能。",
-             ["項番", "機能名", "要件内容", "優先度", "受入基準", "承諾", "備考"] + [f"追加{n}" for n in range(1, 71)],
-             ["1-1", "1-2"]),
+            # label, request, caption, its continuation, header, first cells, tables, least width
+            ("17 columns fit", wide_table(17), "表 1-1 測定値", "表 1-1 測定値（続き）",
+             [f"列{n}" for n in range(1, 18)], ["1-1", "2-1", "3-1"], 1, 850),
+            ("63 columns", wide_table(63), "表 1-1 測定値", "表 1-1 測定値（続き）",
+             [f"列{n}" for n in range(1, 64)], ["1-1", "2-1", "3-1"], 3, 680),
+            ("70 columns", wide_table(70), "表 1-1 測定値", "表 1-1 測定値（続き）",
+             [f"列{n}" for n in range(1, 71)], ["1-1", "2-1", "3-1"], 4, 680),
+            # Portrait A4 (10206 twips): 15 columns a table, 14 new ones.
+            ("70 columns in portrait", wide_table(70, "portrait"), "表 1-1 測定値", "表 1-1 測定値（続き）",
+             [f"列{n}" for n in range(1, 71)], ["1-1", "2-1", "3-1"], 5, 680),
+            ("100 columns", wide_table(100), "表 1-1 測定値", "表 1-1 測定値（続き）",
+             [f"列{n}" for n in range(1, 101)], ["1-1", "2-1", "3-1"], 5, 680),
+            ("77 item fields", wide_items, "利用者が直接使う機能。", "■  1　機能要件（続き）",
+             item_header, ["1-1", "1-2"], None, 567),
         ]
-        for label, request, caption, header, first_cells in cases:
+        for label, request, caption, continued, header, first_cells, count, least in cases:
             with self.subTest(label):
                 path, _ = export_request("wide", request)
                 docx.Document(str(path))
+                children = body_children(path)
                 for tbl in part(path, "word/document.xml").iter(W + "tbl"):
                     self.assertLessEqual(len(grid_widths(tbl)), 63)
-                tables = stacked_tables(body_children(path), caption)
-                self.assertEqual(len(tables), 2)
+                tables = stacked_tables(children, caption)
+                if count is not None:
+                    self.assertEqual(len(tables), count)
+                self.assertEqual(sum(1 for n in children if n.tag == W + "p" and texts(n) == continued),
+                                 len(tables) - 1)
                 rows = [table_rows(t) for t in tables]
-                self.assertEqual(rows[0][0] + rows[1][0][1:], header)
-                for part_rows in rows:
+                self.assertEqual(rows[0][0] + [c for r in rows[1:] for c in r[0][1:]], header)
+                for tbl, part_rows in zip(tables, rows):
+                    self.assertGreaterEqual(min(grid_widths(tbl)), least)
                     self.assertEqual([r[0] for r in part_rows[1:]], first_cells)
                     self.assertTrue(all(len(r) == len(part_rows[0]) for r in part_rows))
 
