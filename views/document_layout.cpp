@@ -11,11 +11,16 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include "core/navigation/key_navigation.h"
 #include "shell/views/overlay.h"
+#include "shell/views/window_shortcut.h"
 #include "views/context_menu.h"
 #include "views/document_column.h"
+#include "views/find_bar.h"
+#include "views/item_card.h"
 #include "views/item_bar.h"
 #include "views/outline_rail.h"
 #include "views/views_style.h"
@@ -67,9 +72,31 @@ DocumentLayout::DocumentLayout(shell::views::ShellContext& context, QWidget* par
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     rail_ = new OutlineRail(context_.documents, context_.ui, this);
-    column_ = new DocumentColumn(PageServices{context_.documents, context_.ui, context_.native}, this);
+    // The find bar stands above the document column, over its width alone.
+    auto* columnSide = new QWidget(this);
+    auto* stack = new QVBoxLayout(columnSide);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    find_ = new FindBar(context_.documents, columnSide);
+    column_ = new DocumentColumn(PageServices{context_.documents, context_.ui, context_.native}, columnSide);
+    stack->addWidget(find_);
+    stack->addWidget(column_, 1);
     row->addWidget(rail_);
-    row->addWidget(column_, 1);
+    row->addWidget(columnSide, 1);
+    find_->onGoTo = [this](const SearchHit& hit) { showHit(hit); };
+    find_->onFocusFallback = [this] { column_->takeFocus(); };
+    find_->onClosed = [this] {
+        if (ItemCard* card = column_->openCard()) card->page()->clearFound();
+    };
+    using shell::views::addWindowShortcut;
+    addWindowShortcut(this, QKeySequence(Qt::CTRL | Qt::Key_F), [this] { find_->open(false); });
+    addWindowShortcut(this, QKeySequence(Qt::CTRL | Qt::Key_H), [this] { find_->open(true); });
+    addWindowShortcut(this, QKeySequence(Qt::Key_F3), [this] {
+        if (find_->isVisible()) find_->next();
+    });
+    addWindowShortcut(this, QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] {
+        if (find_->isVisible()) find_->previous();
+    });
     menu_ = new ContextMenu(context_.documents, context_.ui, this);
 
     showLook(context_.appearance.state());
@@ -94,6 +121,7 @@ void DocumentLayout::showState(const DocumentState& state) {
 void DocumentLayout::showLook(const appearance::AppearanceState& look) {
     setStyleSheet(layoutStyleSheet(look));
     rail_->setLook(viewLook(look));
+    find_->setLook(viewLook(look));
     column_->setLook(look);
     menu_->setLook(look);
 }
@@ -106,6 +134,20 @@ void DocumentLayout::showEvent(QShowEvent* event) {
 void DocumentLayout::hideEvent(QHideEvent* event) {
     setNavigating(false);
     QWidget::hideEvent(event);
+}
+
+void DocumentLayout::showHit(const SearchHit& hit) {
+    // The document information has no place in the column: the count alone moves on.
+    if (hit.part == HitPart::Info) return;
+    QPointer<QWidget> typing = window()->focusWidget();
+    context_.documents.select(hit.at);
+    if (typing && find_->isAncestorOf(typing) && window()->focusWidget() != typing) typing->setFocus(Qt::OtherFocusReason);
+    ItemCard* card = hit.at.isItem() ? column_->openCard() : nullptr;
+    if (!card) return;
+    const ItemPage::Found found = card->page()->showFound(hit, hitText(context_.documents.state().document(), hit));
+    if (!found.widget) return;
+    // Once the column has laid the opened item out, the found text is brought into view.
+    QTimer::singleShot(0, found.widget, [widget = found.widget, area = found.area] { requestReveal(widget, area); });
 }
 
 bool DocumentLayout::navigationInstalled() const { return keys_ && keys_->isListening(this); }

@@ -9,6 +9,10 @@
 // overlay stack: not while a dialog, the question or the menu owns the keyboard, and left alone
 // while the focus is on a control that takes keys itself (text, lists, buttons, outline rows, item
 // bars).
+//
+// Ctrl+F opens the find bar above the document column and Ctrl+H the bar with its replace row; F3
+// and Shift+F3 go to the next and previous hit while it is open. Each hit opens its group or item,
+// the page marking the found text and the column scrolling it into view.
 #include <QPointer>
 #include <QWidget>
 
@@ -21,6 +25,7 @@ namespace quild::views {
 class OutlineRail;
 class DocumentColumn;
 class ContextMenu;
+class FindBar;
 
 class DocumentLayout : public QWidget {
     Q_OBJECT
@@ -32,6 +37,7 @@ public:
     OutlineRail* rail() const { return rail_; }
     DocumentColumn* column() const { return column_; }
     ContextMenu* contextMenu() const { return menu_; }
+    FindBar* findBar() const { return find_; }
     // Whether the keyboard navigation listens now (exactly while the layout is shown).
     bool navigationInstalled() const;
 
@@ -45,11 +51,14 @@ private:
     void setNavigating(bool on);
     // Whether the key press was taken (its ordinary effect suppressed).
     bool navigate(const QKeyEvent& key);
+    // Opens the place of a hit of the find bar and marks it there; the keyboard stays in the bar.
+    void showHit(const SearchHit& hit);
 
     shell::views::ShellContext& context_;
     OutlineRail* rail_ = nullptr;
     DocumentColumn* column_ = nullptr;
     ContextMenu* menu_ = nullptr;
+    FindBar* find_ = nullptr;
     // The stack of the window the layout listens in; it may go first, with the window.
     QPointer<shell::views::OverlayStack> keys_;
     Subscription documents_, appearance_;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -282,6 +283,8 @@ void ItemPage::rebuild(const DocumentState& state, const json::Value& item) {
     grids_.clear();
     tableCaptions_.clear();
     figureCaptions_.clear();
+    fieldTexts_.clear();
+    subjectCaption_ = nullptr;
     // The paste box outlives the content it stands in.
     if (pasteBox_) {
         pasteBox_->hide();
@@ -382,6 +385,8 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
         "subjectCaption", head);
     WrappedText* title = text(qs(itemTitle(item, templ)), appearance::color(c, ColorToken::Text), head, titleFont);
     title->setObjectName(QStringLiteral("subjectTitle"));
+    subjectCaption_ = caption;
+    if (const auto titleKey = splitItemFields(templ).titleKey) fieldTexts_.emplace_back(*titleKey, title);
     lines->addWidget(caption);
     lines->addWidget(title);
     auto* markColumn = new QVBoxLayout();
@@ -403,8 +408,11 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
     // Meta grid: label, value, label, value.
     const auto split = splitItemFields(templ);
     std::vector<std::pair<QString, QString>> pairs;
-    for (const std::string& key : split.metaFields)
+    std::vector<std::string> pairKeys;  // the field of each pair but the attachments'
+    for (const std::string& key : split.metaFields) {
         pairs.emplace_back(qs(itemFieldLabel(state.document(), templ, key)), qs(fieldText(item, key)));
+        pairKeys.push_back(key);
+    }
     const QString summary = qs(attachmentSummary(item));
     if (pairs.empty() && summary.isEmpty()) return head;
     pairs.emplace_back(QStringLiteral("添付"), summary);
@@ -424,6 +432,7 @@ QWidget* ItemPage::buildHead(const DocumentState& state, const json::Value& item
         WrappedText* value = text(empty ? QStringLiteral("—") : pairs[i].second,
                                   appearance::color(c, empty ? ColorToken::TextFaint : ColorToken::Text), head, small);
         value->setObjectName(QStringLiteral("metaValue"));
+        if (i < pairKeys.size()) fieldTexts_.emplace_back(pairKeys[i], value);
         grid->addWidget(value, row, col + 1);
     }
     column->addLayout(grid);
@@ -451,6 +460,7 @@ QWidget* ItemPage::buildBody(const DocumentState& state, const json::Value& item
             text(value.isEmpty() ? QStringLiteral("（未記入）") : value,
                  appearance::color(c, value.isEmpty() ? ColorToken::TextFaint : ColorToken::Text), body, font);
         t->setObjectName(QStringLiteral("fieldText"));
+        fieldTexts_.emplace_back(key, t);
         block->addWidget(t);
         column->addLayout(block);
     }
@@ -537,6 +547,59 @@ QWidget* ItemPage::attachmentBlock(const AttachmentCaption& caption, std::functi
     below->setParent(block);
     column->addWidget(below);
     return block;
+}
+
+WrappedText* ItemPage::shownField(std::string_view key) const {
+    for (const auto& [shownKey, text] : fieldTexts_)
+        if (shownKey == key) return text;
+    return nullptr;
+}
+
+void ItemPage::clearFound() {
+    for (const auto& field : fieldTexts_) field.second->setMark(0, 0, {});
+}
+
+ItemPage::Found ItemPage::showFound(const SearchHit& hit, std::string_view text) {
+    clearFound();
+    // The hit's place in the text as the widgets count it (UTF-16 units).
+    const int start = int(QString::fromUtf8(text.data(), qsizetype(std::min(hit.match.offset, text.size()))).size());
+    const QString matched = QString::fromUtf8(text.substr(std::min(hit.match.offset, text.size()), hit.match.length));
+    const auto selectIn = [&](QLineEdit* editor) -> Found {
+        if (editor->text().mid(start, matched.size()) == matched) editor->setSelection(start, int(matched.size()));
+        return {editor, editor->rect()};
+    };
+    switch (hit.part) {
+    case HitPart::Field: {
+        if (hit.key == "no" && subjectCaption_) return {subjectCaption_, subjectCaption_->rect()};
+        WrappedText* shown = shownField(hit.key);
+        // A field shown otherwise than stored ("（未記入）", "—") has nothing to mark.
+        if (!shown || shown->text().mid(start, matched.size()) != matched) return {shown, shown ? shown->rect() : QRect()};
+        // A marker's stroke in the warning colour, strong enough to find on the page at a glance.
+        shown->setMark(start, int(matched.size()),
+                       appearance::toQColor(appearance::withAlpha(colors_.page[ColorToken::Warn], 0.35)));
+        return {shown, shown->markRect()};
+    }
+    case HitPart::TableName:
+        return hit.index < tableCaptions_.size() ? selectIn(tableCaptions_[hit.index].editor) : Found{};
+    case HitPart::FigureCaption:
+        return hit.index < figureCaptions_.size() ? selectIn(figureCaptions_[hit.index].editor) : Found{};
+    case HitPart::TableHeading: {
+        if (hit.index >= grids_.size() || hit.column >= grids_[hit.index]->headings().size()) return {};
+        QWidget* heading = grids_[hit.index]->headings()[hit.column];
+        return {heading, heading->rect()};
+    }
+    case HitPart::TableCell: {
+        if (hit.index >= grids_.size()) return {};
+        QTableView* view = grids_[hit.index]->view();
+        const QModelIndex cell = view->model()->index(int(hit.row), int(hit.column));
+        if (!cell.isValid()) return {};
+        view->setCurrentIndex(cell);
+        return {view->viewport(), view->visualRect(cell)};
+    }
+    case HitPart::Info:
+    case HitPart::Group: break;
+    }
+    return {};
 }
 
 QWidget* ItemPage::buildActions() {

@@ -32,6 +32,7 @@ namespace quild::views {
 
 class CaptionEditor;
 class TableGrid;
+class WrappedText;
 class TsvPasteBox;
 
 struct PageServices {
@@ -70,6 +71,19 @@ public:
     void setPasteBoxOpen(bool open);
     // How often the content was built (for tests of in-place updates).
     int builds() const { return builds_; }
+
+    // A hit of find in the shown item, `text` being the whole text it lies in: marked where the
+    // page shows it (a field's text, a table cell, a caption's text; any earlier mark goes). Answers
+    // the widget and the part of it to bring into view; no widget when the page does not show it.
+    struct Found {
+        QWidget* widget = nullptr;
+        QRect area;
+    };
+    Found showFound(const SearchHit& hit, std::string_view text);
+    // The find bar closed: no text stays marked.
+    void clearFound();
+    // The field's text as the page shows it (the subject, a short or a long field); null if none.
+    WrappedText* shownField(std::string_view key) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -126,6 +140,9 @@ private:
     QVBoxLayout* bodyColumn_ = nullptr;
     std::vector<TableGrid*> grids_;
     std::vector<CaptionParts> tableCaptions_, figureCaptions_;
+    // The fields' texts by key, and the caption holding the item's number.
+    std::vector<std::pair<std::string, WrappedText*>> fieldTexts_;
+    QLabel* subjectCaption_ = nullptr;
     TsvPasteBox* pasteBox_ = nullptr;  // the page's own, kept across builds
     bool pasteOpen_ = false;
     bool revealPastePending_ = false;  // the box opened and is shown once the page has its new height

@@ -49,6 +49,14 @@ QPushButton#addItemButton:hover {
 }
 QPushButton#addItemButton:focus { border: 2px solid var(--focus-ring); padding: 5px 11px; }
 
+#findBar { background-color: var(--bg-elevated); border: none; border-bottom: var(--hairline) solid var(--border); }
+#findCount { color: var(--text-muted); font-size: var(--fs-sm); }
+#findCount[empty="true"] { color: var(--danger-ink); }
+#findReplaced { color: var(--text-muted); font-size: var(--fs-sm); }
+QToolButton#findBarButton { background: transparent; border: none; border-radius: var(--radius-sm); padding: 4px; }
+QToolButton#findBarButton:hover { background-color: var(--hover); }
+QToolButton#findBarButton:disabled { background: transparent; }
+
 #columnPlaceholder { background: transparent; }
 #placeholderText { color: var(--text-muted); }
 )QSS";

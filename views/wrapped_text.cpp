@@ -13,7 +13,7 @@ namespace {
 constexpr double kLineHeight = 1.6;
 
 // Lays the text out at `width`, one paragraph per line of the text; calls `line` for each line
-// with its top. Answers the total height.
+// with its top and where its paragraph starts in the text. Answers the total height.
 template <class LineFn>
 int layOut(const QString& text, const QFont& font, int width, LineFn&& line) {
     QTextOption option;
@@ -22,6 +22,7 @@ int layOut(const QString& text, const QFont& font, int width, LineFn&& line) {
     const qreal step = WrappedText::lineHeight(font);
     const qreal lead = (step - metrics.height()) / 2;
     qreal y = 0;
+    int start = 0;
     for (const QString& paragraph : text.split(u'\n')) {
         QTextLayout layout(paragraph, font);
         layout.setTextOption(option);
@@ -29,10 +30,11 @@ int layOut(const QString& text, const QFont& font, int width, LineFn&& line) {
         for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
             l.setLineWidth(std::max(1, width));
             l.setPosition(QPointF(0, lead));
-            line(layout, l, y);
+            line(layout, l, y, start);
             y += step;
         }
         layout.endLayout();
+        start += int(paragraph.size()) + 1;
     }
     return int(std::ceil(y));
 }
@@ -59,7 +61,7 @@ void WrappedText::setTextColor(const QColor& color) {
 }
 
 int WrappedText::heightForWidth(int width) const {
-    return layOut(text_, font(), width, [](QTextLayout&, QTextLine&, qreal) {});
+    return layOut(text_, font(), width, [](QTextLayout&, QTextLine&, qreal, int) {});
 }
 
 QSize WrappedText::sizeHint() const {
@@ -75,8 +77,38 @@ void WrappedText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(color_.isValid() ? color_ : palette().color(QPalette::WindowText));
     painter.setFont(font());
-    // The laid-out lines are drawn while their layout is alive.
-    layOut(text_, font(), width(), [&](QTextLayout&, QTextLine& line, qreal y) { line.draw(&painter, QPointF(0, y)); });
+    // The laid-out lines are drawn while their layout is alive, each over its part of the mark.
+    layOut(text_, font(), width(), [&](QTextLayout&, QTextLine& line, qreal y, int start) {
+        if (const QRectF mark = markOn(line, y, start); !mark.isEmpty()) painter.fillRect(mark, markColor_);
+        line.draw(&painter, QPointF(0, y));
+    });
+}
+
+void WrappedText::setMark(int start, int length, const QColor& background) {
+    markStart_ = std::max(0, start);
+    markLength_ = std::max(0, length);
+    markColor_ = background;
+    update();
+}
+
+QRect WrappedText::markRect() const {
+    QRectF first;
+    layOut(text_, font(), width(), [&](QTextLayout&, QTextLine& line, qreal y, int start) {
+        if (first.isEmpty()) first = markOn(line, y, start);
+    });
+    return first.toAlignedRect();
+}
+
+// The part of the mark on one laid-out line, in the widget; empty when the mark is not on it.
+QRectF WrappedText::markOn(const QTextLine& line, qreal y, int paragraphStart) const {
+    if (markLength_ <= 0) return {};
+    const int lineStart = paragraphStart + line.textStart();
+    const int from = std::max(markStart_, lineStart);
+    const int to = std::min(markStart_ + markLength_, lineStart + line.textLength());
+    if (from >= to) return {};
+    const qreal x1 = line.cursorToX(from - paragraphStart);
+    const qreal x2 = line.cursorToX(to - paragraphStart);
+    return QRectF(std::min(x1, x2), y + line.y(), std::abs(x2 - x1), line.height());
 }
 
 void WrappedText::changeEvent(QEvent* event) {

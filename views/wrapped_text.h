@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+class QTextLine;
+
 namespace quild::views {
 
 class WrappedText : public QWidget {
@@ -18,6 +20,12 @@ public:
     // The height of one line in `font`.
     static int lineHeight(const QFont& font);
     void setTextColor(const QColor& color);
+    // A found text marked on `background` behind it: `length` characters (UTF-16 units) from
+    // `start`; a length of 0 takes the mark away.
+    void setMark(int start, int length, const QColor& background);
+    bool hasMark() const { return markLength_ > 0; }
+    // Where the mark's first line stands in the widget; empty without a mark.
+    QRect markRect() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -29,8 +37,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QRectF markOn(const QTextLine& line, qreal y, int paragraphStart) const;
+
     QString text_;
     QColor color_;
+    int markStart_ = 0;
+    int markLength_ = 0;
+    QColor markColor_;
 };
 
 }  // namespace quild::views
