@@ -1,9 +1,14 @@
 // The project views over a project of three design documents of 20,000 items each (100 groups of
 // 200), half of whose items are not reviewed OK: 30,000 entries in the incomplete list. Offscreen
 // in a real window of 1100 x 720, timed until painted: opening the incomplete list, scrolling it,
-// and switching the document tab between two of the 20,000-item documents.
+// and switching the document tab between two of the 20,000-item documents. Then the trace matrix
+// (トレース表) over the corpus's trace project (20,000 records per design document, 60,000 links):
+// opening it until painted, the matrix built afresh each time as when it opens from the header,
+// and scrolling it.
 //
 // Usage: bench_project_views [ITEMS_PER_DOCUMENT]   (default 20000)
+// The trace project comes from QUILD_TRACE_CORPUS (default build/release/corpus/trace_project.mlproj;
+// make it with make_corpus or scripts/run-bench.sh).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -13,11 +18,13 @@
 #include <vector>
 
 #include "core/catalogue/catalogue.h"
+#include "core/json/parse.h"
 #include "core/model/document_model.h"
 #include "core/project/project.h"
 #include "shell/views/root_view.h"
 #include "trace/document_tabs.h"
 #include "trace/incomplete_list_view.h"
+#include "trace/trace_matrix_view.h"
 #include "views/document_column.h"
 #include "views/document_layout.h"
 #include "bench_window.h"
@@ -82,6 +89,63 @@ std::vector<double> timed(QWidget& root, const char* name, int runs, Reset reset
     return ms;
 }
 
+std::string traceCorpusPath() {
+    const char* env = std::getenv("QUILD_TRACE_CORPUS");
+    return env && *env ? env : "build/release/corpus/trace_project.mlproj";
+}
+
+// The trace matrix over the corpus's trace project, in a window of its own.
+int benchTraceMatrix() {
+    const std::string path = traceCorpusPath();
+    auto parsed = json::readJsonFile(path);
+    if (!parsed) {
+        std::fprintf(stderr, "bench_project_views: cannot read %s: %s\n", path.c_str(), parsed.error().message.c_str());
+        return 1;
+    }
+    bench::BenchWindow editorWindow;
+    UiStore& ui = editorWindow.ui;
+    DocumentStore& documents = editorWindow.documents;
+    shell::views::RootView* root = editorWindow.root;
+    documents.loadProjectParsed(parsed.value(), path);
+    QCoreApplication::processEvents();
+    if (!documents.state().hasProject()) {
+        std::fprintf(stderr, "bench_project_views: %s is not a project\n", path.c_str());
+        return 1;
+    }
+
+    // Made afresh each time it opens, the matrix with it; wall and processor time, as the machine
+    // may be busy with other work.
+    bench::Series open;
+    trace::TraceMatrixView* matrix = nullptr;
+    for (int run = 0; run < 15; ++run) {
+        ui.setMatrixViewOpen(false);
+        QCoreApplication::processEvents();
+        open.time([&] {
+            ui.setMatrixViewOpen(true);
+            matrix = dynamic_cast<trace::TraceMatrixView*>(root->body());
+            if (!matrix) return;
+            PaintWatch painted;
+            matrix->viewport()->installEventFilter(&painted);
+            untilPainted(painted);
+            matrix->viewport()->removeEventFilter(&painted);
+        });
+        if (!matrix || !matrix->matrix()) {
+            std::fprintf(stderr, "bench_project_views: no trace matrix\n");
+            return 1;
+        }
+    }
+    std::printf("\ntrace project %s: %zu matrix rows, window 1100 x 720, offscreen\n", path.c_str(),
+                matrix->matrix()->rows().size());
+    open.report("open the trace matrix", "<= 150 ms");
+
+    PaintWatch watch;
+    matrix->viewport()->installEventFilter(&watch);
+    // Three rows a frame, as a wheel step scrolls them.
+    reportScrolling(matrix->verticalScrollBar(), watch, 3 * matrix->verticalScrollBar()->singleStep(), 3000);
+    matrix->viewport()->removeEventFilter(&watch);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,5 +202,5 @@ int main(int argc, char** argv) {
         switches.push_back(one.front());
     }
     report("switch document tab", "<= 100 ms", summarise(switches), switches.size());
-    return 0;
+    return benchTraceMatrix();
 }
