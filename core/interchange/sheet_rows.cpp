@@ -1,7 +1,9 @@
 #include "core/interchange/sheet_rows.h"
 
+#include "core/document_info/document_issue.h"
 #include "core/model/document_model.h"
 #include "core/outline/document_outline.h"
+#include "core/text/white_space.h"
 
 namespace quild::interchange {
 
@@ -177,6 +179,33 @@ std::optional<CalendarDate> calendarDate(std::string_view text) {
     return d;
 }
 
+namespace {
+
+// The issue fields a document gives beyond its template's own (文書番号, 版数, 作成者, 組織名), then
+// its revision history, one revision a row: "改訂 1.1" | "2026-03-20　非機能要件を追加　佐藤".
+void issueRows(const Value& document, const Value& templ, SheetRows& sheet) {
+    auto text = [](std::string value) { return SheetCell{CellKind::Text, std::move(value), std::nullopt, MarkClass::None}; };
+    for (const Value& field : issueTextFields(templ)) {
+        const std::string_view key = field["key"].str();
+        if (key == kApprovalCaptionsKey) continue;
+        std::string value(trimWhiteSpace(fieldText(document["doc_meta"], key)));
+        if (!value.empty()) sheet.info.push_back({std::string(field["label"].str()), text(std::move(value))});
+    }
+    for (const RevisionEntry& r : readRevisionHistory(document).entries) {
+        std::string value;
+        for (const std::string* part : {&r.date, &r.description, &r.author}) {
+            const std::string_view trimmed = trimWhiteSpace(*part);
+            if (trimmed.empty()) continue;
+            if (!value.empty()) value += "\u3000";
+            value += trimmed;
+        }
+        const std::string_view version = trimWhiteSpace(r.version);
+        sheet.info.push_back({version.empty() ? std::string("改訂") : "改訂 " + std::string(version), text(std::move(value))});
+    }
+}
+
+}  // namespace
+
 SheetRows sheetRows(const Value& document, const Value& templ) {
     SheetRows sheet;
     sheet.title = documentTitle(document, templ);
@@ -189,6 +218,7 @@ SheetRows sheetRows(const Value& document, const Value& templ) {
                               isDate ? dateOrText(std::move(value))
                                      : SheetCell{CellKind::Text, std::move(value), std::nullopt, MarkClass::None}});
     }
+    issueRows(document, templ, sheet);
     RowWriter writer(templ, sheet);
     writer.header(document);
     for (const Value& group : documentGroups(document)) {

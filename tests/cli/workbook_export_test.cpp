@@ -97,6 +97,26 @@ TEST(WorkbookExport, SlotOrLooseDocumentWritesOneSheetNamedByItsLabel) {
     }
 }
 
+// The document-information block lists the issue fields a document gives and its revision history,
+// one revision a row; a history entry that is no record is left out.
+TEST(WorkbookExport, InformationBlockListsIssueFieldsAndRevisions) {
+    OutputFolder folder("xlsx-issue");
+    std::ofstream(folder / "issue.mld") << R"({"template_id": "issue_tracker_simple", "groups": [],
+        "doc_meta": {"タイトル": "課題", "文書番号": "QD-IT-001", "版数": "1.1", "承認欄": "部長/課長/担当", "表紙": "付ける"},
+        "revision_history": [{"version": "1.0", "date": "2026-03-01", "description": "初版", "author": "山田"}, "壊れた行",
+                             {"version": "1.1", "description": "追記"}]})";
+    const CliRun run = runCli({"export", folder / "issue.mld", folder / "issue.xlsx"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Value book = readWorkbook(folder / "issue.xlsx");
+    std::vector<std::pair<std::string, std::string>> info;
+    for (std::size_t r = 1; r < book[0]["rows"].size() && !text(cell(book[0], r, 0)["v"]).empty(); ++r)
+        info.emplace_back(text(cell(book[0], r, 0)["v"]), text(cell(book[0], r, 2)["v"]));
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"タイトル", "課題"}, {"対象プロジェクト", ""}, {"更新日", ""}, {"文書番号", "QD-IT-001"}, {"版数", "1.1"},
+        {"改訂 1.0", "2026-03-01\u3000初版\u3000山田"}, {"改訂 1.1", "追記"}};
+    EXPECT_EQ(info, expected);
+}
+
 TEST(WorkbookExport, TextBeyondACellsLimitIsCutAndReported) {
     OutputFolder folder("xlsx-long");
     std::string longText;
