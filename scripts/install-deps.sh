@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, skipping those already present.
-# Usage: scripts/install-deps.sh [build|test|bench|fuzz]...
+# Usage: scripts/install-deps.sh [build|test|bench|fuzz|render]...
 set -euo pipefail
 
 # qt6-translations-l10n: Qt's own dialogs (file dialogs, question boxes) in Japanese.
@@ -18,6 +18,9 @@ for need in "$@"; do
     build) ;;
     test) packages+=(libgtest-dev libgmock-dev python3 python3-docx python3-openpyxl xvfb xauth xdotool git) ;;
     bench) packages+=(libbenchmark-dev hyperfine) ;;
+    # scripts/render-docx.sh: LibreOffice's Writer lays the Word file out as PDF, poppler turns the
+    # pages into pictures, Liberation gives Arial's metrics.
+    render) packages+=(libreoffice-writer-nogui poppler-utils fonts-liberation2) ;;
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
     *) echo "install-deps: unknown set '$need'" >&2; exit 2 ;;
   esac
