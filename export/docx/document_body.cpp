@@ -443,6 +443,9 @@ private:
                                               smaller ? "TableTextSmall" : "TableText", {}, false));
             std::vector<std::string> scratch(part.size());
             std::vector<std::string_view> texts(part.size());
+            const double keyEm = key < part.size() ? static_cast<double>(widths[key] - 2 * kCellMarginSide) /
+                                                         (plan.halfPoints * 10.0)
+                                                   : 0;
             for (std::size_t r = 0; r < rows; ++r) {
                 for (std::size_t k = 0; k < part.size(); ++k) texts[k] = cell(r, part[k], scratch[k]);
                 const std::vector<RowPiece> pieces = splitRow(texts, widths, plan.halfPoints, body);
@@ -450,7 +453,8 @@ private:
                     appendRowOpen(out_, pieces[i].keepTogether ? RowKind::KeepTogether : RowKind::Body);
                     for (std::size_t k = 0; k < part.size(); ++k) {
                         out_ += prefixes[k];
-                        appendRun(out_, i > 0 && k == key ? std::string_view(continuedKey(texts[k])) : pieces[i].texts[k]);
+                        appendRun(out_, i > 0 && k == key ? std::string_view(continuedKey(texts[k], keyEm))
+                                                          : pieces[i].texts[k]);
                         out_ += kCellClose;
                     }
                     out_ += "</w:tr>";

@@ -80,9 +80,11 @@ std::vector<RowPiece> splitRow(std::span<const std::string_view> texts, std::spa
     return pieces;
 }
 
-std::string continuedKey(std::string_view key) {
-    if (key.empty()) return "（続き）";
-    return std::string(key) + "（続き）";
+std::string continuedKey(std::string_view key, double widthEm) {
+    constexpr std::string_view kContinued = "（続き）";
+    if (key.empty()) return std::string(kContinued);
+    const std::string whole = std::string(key) + std::string(kContinued);
+    return widestLineEm(whole) <= widthEm ? whole : std::string(key) + "\n" + std::string(kContinued);
 }
 
 }  // namespace quild::docx

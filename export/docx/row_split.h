@@ -31,7 +31,9 @@ struct RowPiece {
 std::vector<RowPiece> splitRow(std::span<const std::string_view> texts, std::span<const long> widths, int halfPoints,
                                long bodyHeight);
 
-// The text of the key cell in a piece after the first: "1-6（続き）".
-std::string continuedKey(std::string_view key);
+// The text of the key cell in a piece after the first, or of a continued table's heading:
+// "1-6（続き）", with "（続き）" on a line of its own when the whole is wider than `widthEm`, so
+// that a narrow number column does not break the number.
+std::string continuedKey(std::string_view key, double widthEm = 1e9);
 
 }  // namespace quild::docx

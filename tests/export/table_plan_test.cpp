@@ -115,5 +115,9 @@ TEST(RowSplit, TallRowsAreCutBetweenLines) {
             EXPECT_EQ(pieces[i].keepTogether, c.keptWhole);
         }
     }
+    // "（続き）" goes on a line of its own rather than breaking the number in a narrow column.
     EXPECT_EQ(continuedKey("1-6"), "1-6（続き）");
+    EXPECT_EQ(continuedKey("1-6", 5.5), "1-6（続き）");
+    EXPECT_EQ(continuedKey("1-6", 4.5), "1-6\n（続き）");
+    EXPECT_EQ(continuedKey(""), "（続き）");
 }

@@ -291,9 +291,10 @@ class LayoutTest(unittest.TestCase):
             # Taller than half a page and less than a page: one row, kept whole.
             ("landscape, 20 lines", "landscape", lines(20), ["1-1"], [True]),
             # Taller than the page: cut between lines, each piece kept whole and numbered.
-            ("landscape, 120 lines", "landscape", lines(120), ["1-1"] + ["1-1（続き）"] * 4, [True] * 5),
+            # The number column (4.7 em) is too narrow for "1-1（続き）" on one line.
+            ("landscape, 120 lines", "landscape", lines(120), ["1-1"] + ["1-1\n（続き）"] * 4, [True] * 5),
             ("portrait, 35 lines", "portrait", lines(35), ["1-1"], [True]),
-            ("portrait, 120 lines", "portrait", lines(120), ["1-1"] + ["1-1（続き）"] * 3, [True] * 4),
+            ("portrait, 120 lines", "portrait", lines(120), ["1-1"] + ["1-1\n（続き）"] * 3, [True] * 4),
             # One line taller than a page has no place to cut: the row is left free to break.
             ("one endless line", "landscape", "長" * 40000, ["1-1"], [False]),
         ]
