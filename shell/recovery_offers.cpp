@@ -8,7 +8,8 @@ namespace quild::shell {
 
 namespace {
 
-// Enough for any folder a person looks into; guards against a stand-in that says every name is taken.
+// Enough for any folder a person looks into; guards against a stand-in that says every name is
+// taken.
 constexpr int kMaxSetAsideAttempts = 1000;
 
 // The selection names a place the document has: a snapshot edited by hand must not point the views
@@ -28,8 +29,13 @@ bool placeExists(const json::Value& document, const Address& at) {
 }  // namespace
 
 RecoveryOffers::RecoveryOffers(DocumentStore& store, NativeOps& native, FileLifecycle& lifecycle,
-                               RecoveryDecision& decision, RecoveryWriter& writer, std::string folder)
-    : store_(store), native_(native), lifecycle_(lifecycle), decision_(decision), writer_(writer),
+                               RecoveryDecision& decision, RecoveryWriter& writer,
+                               std::string folder)
+    : store_(store),
+      native_(native),
+      lifecycle_(lifecycle),
+      decision_(decision),
+      writer_(writer),
       folder_(std::move(folder)) {}
 
 RecoveryOffers::~RecoveryOffers() = default;
@@ -44,7 +50,8 @@ void RecoveryOffers::start() {
         const std::string path = inFolder(folder_, fileName);
         if (path == writer_.snapshotPath()) continue;
         // Held: a running editor's (or an editor offering it right now). Not to be touched.
-        auto lock = native_.tryLockFile(inFolder(folder_, recoveryLockFileName(session)), "offered at start-up\n");
+        auto lock = native_.tryLockFile(inFolder(folder_, recoveryLockFileName(session)),
+                                        "offered at start-up\n");
         if (!lock || !lock.value()) continue;
         Result<std::string> text = native_.readTextFile(path);
         Result<RecoveredWorkspace> recovered =
@@ -70,9 +77,12 @@ void RecoveryOffers::start() {
     askNext();
 }
 
-std::string RecoveryOffers::setAside(const std::string& folder, const std::string& fileName, const std::string& reason) {
+std::string RecoveryOffers::setAside(const std::string& folder, const std::string& fileName,
+                                     const std::string& reason) {
     const std::string from = inFolder(folder, fileName);
-    auto failed = [&](const std::string& why) { return from + "（" + reason + "。別名にできませんでした: " + why + "）"; };
+    auto failed = [&](const std::string& why) {
+        return from + "（" + reason + "。別名にできませんでした: " + why + "）";
+    };
     for (int n = 0; n < kMaxSetAsideAttempts; ++n) {
         const std::string to = inFolder(folder, brokenSnapshotName(fileName, n));
         Result<bool> taken = native_.exists(to);
@@ -97,21 +107,25 @@ void RecoveryOffers::answered(RecoveryChoice choice) {
     Offer offer = std::move(offers_.front());
     offers_.pop_front();
     switch (choice) {
-    case RecoveryChoice::Restore:
-        // What is open now (another snapshot restored before) passes the unsaved-changes question.
-        lifecycle_.confirmDiscardOrSave(
-            [alive = std::weak_ptr<int>(alive_), this, offer = std::make_shared<Offer>(std::move(offer))](bool goOn) {
-                if (!alive.lock()) return;
-                // Held back: the snapshot stays for the next start.
-                if (goOn) restore(std::move(*offer));
-                askNext();
-            });
-        return;
-    case RecoveryChoice::Discard:
-        if (Status removed = native_.removeFile(offer.snapshotPath); !removed)
-            native_.showMessage(MessageKind::Error, "復元用のファイルを削除できませんでした: " + removed.error().message);
-        break;
-    case RecoveryChoice::Later: break;
+        case RecoveryChoice::Restore:
+            // What is open now (another snapshot restored before) passes the unsaved-changes
+            // question.
+            lifecycle_.confirmDiscardOrSave(
+                [alive = std::weak_ptr<int>(alive_), this,
+                 offer = std::make_shared<Offer>(std::move(offer))](bool goOn) {
+                    if (!alive.lock()) return;
+                    // Held back: the snapshot stays for the next start.
+                    if (goOn) restore(std::move(*offer));
+                    askNext();
+                });
+            return;
+        case RecoveryChoice::Discard:
+            if (Status removed = native_.removeFile(offer.snapshotPath); !removed)
+                native_.showMessage(MessageKind::Error, "復元用のファイルを削除できませんでした: " +
+                                                            removed.error().message);
+            break;
+        case RecoveryChoice::Later:
+            break;
     }
     // The lock goes with the offer: a snapshot kept is offered again at the next start.
     askNext();
@@ -126,7 +140,8 @@ void RecoveryOffers::restore(Offer offer) {
     } else {
         auto loaded = store_.loadParsed(recovered.content, recovered.filePath);
         if (!loaded) {
-            native_.showMessage(MessageKind::Error, "復元できませんでした: " + loaded.error().message);
+            native_.showMessage(MessageKind::Error,
+                                "復元できませんでした: " + loaded.error().message);
             return;
         }
         warnings = std::move(loaded).value();

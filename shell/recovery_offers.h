@@ -20,12 +20,13 @@
 namespace quild::shell {
 
 // The message about snapshots set aside, one line for each.
-inline constexpr std::string_view kRecoverySetAside = "復元用のファイルを読み込めなかったため、別の名前で残しました:";
+inline constexpr std::string_view kRecoverySetAside =
+    "復元用のファイルを読み込めなかったため、別の名前で残しました:";
 
 class RecoveryOffers {
 public:
-    RecoveryOffers(DocumentStore& store, NativeOps& native, FileLifecycle& lifecycle, RecoveryDecision& decision,
-                   RecoveryWriter& writer, std::string folder);
+    RecoveryOffers(DocumentStore& store, NativeOps& native, FileLifecycle& lifecycle,
+                   RecoveryDecision& decision, RecoveryWriter& writer, std::string folder);
     ~RecoveryOffers();
     RecoveryOffers(const RecoveryOffers&) = delete;
     RecoveryOffers& operator=(const RecoveryOffers&) = delete;
@@ -42,7 +43,8 @@ private:
         RecoveredWorkspace recovered;
     };
     // Sets the snapshot aside; the line telling where it went, or why it could not.
-    std::string setAside(const std::string& folder, const std::string& fileName, const std::string& reason);
+    std::string setAside(const std::string& folder, const std::string& fileName,
+                         const std::string& reason);
     void askNext();
     void answered(RecoveryChoice choice);
     void restore(Offer offer);

@@ -14,15 +14,16 @@ std::string inFolder(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-Result<RecoveryPlace> claimRecoveryPlace(NativeOps& native, const std::string& folder, std::int64_t processId,
-                                         std::int64_t nowMs) {
+Result<RecoveryPlace> claimRecoveryPlace(NativeOps& native, const std::string& folder,
+                                         std::int64_t processId, std::int64_t nowMs) {
     const std::string session = recoverySessionName(processId, nowMs);
     auto lock = native.tryLockFile(inFolder(folder, recoveryLockFileName(session)),
                                    "pid " + std::to_string(processId) + "\n");
     if (!lock) return lock.error();
     // A name of this process and moment that another holds: nothing sensible to write to.
     if (!lock.value()) return Error::io("復元用のファイルの場所を確保できません");
-    return RecoveryPlace{inFolder(folder, recoverySnapshotFileName(session)), std::move(lock).value()};
+    return RecoveryPlace{inFolder(folder, recoverySnapshotFileName(session)),
+                         std::move(lock).value()};
 }
 
 // The jobs waiting for the writing thread, one per file, oldest first: the newest job for a file
@@ -39,7 +40,8 @@ struct RecoveryWriter::Outbox {
     // Answers true when no drain is running and the caller must start one.
     bool put(Job job) {
         std::lock_guard<std::mutex> hold(mutex);
-        auto same = std::find_if(waiting.begin(), waiting.end(), [&](const Job& j) { return j.path == job.path; });
+        auto same = std::find_if(waiting.begin(), waiting.end(),
+                                 [&](const Job& j) { return j.path == job.path; });
         if (same != waiting.end())
             *same = std::move(job);
         else
@@ -58,15 +60,16 @@ struct RecoveryWriter::Outbox {
     }
 };
 
-RecoveryWriter::RecoveryWriter(DocumentStore& store, NativeOps& native, RecoveryClock& clock, OffThread offThread,
-                               RecoveryPlace place)
+RecoveryWriter::RecoveryWriter(DocumentStore& store, NativeOps& native, RecoveryClock& clock,
+                               OffThread offThread, RecoveryPlace place)
     : store_(store),
       native_(native),
       clock_(clock),
       offThread_(std::move(offThread)),
       place_(std::move(place)),
       outbox_(std::make_shared<Outbox>()) {
-    subscription_ = store_.subscribe([this](const DocumentState&, const DocumentState& after) { onChange(after); });
+    subscription_ = store_.subscribe(
+        [this](const DocumentState&, const DocumentState& after) { onChange(after); });
     onChange(store_.state());
 }
 

@@ -40,8 +40,8 @@ struct RecoveryPlace {
 };
 
 // This editor's own place in `folder`: a session of its own, its lock taken.
-Result<RecoveryPlace> claimRecoveryPlace(NativeOps& native, const std::string& folder, std::int64_t processId,
-                                         std::int64_t nowMs);
+Result<RecoveryPlace> claimRecoveryPlace(NativeOps& native, const std::string& folder,
+                                         std::int64_t processId, std::int64_t nowMs);
 // "<folder>/<name>" with the platform's separator as the folder spells it.
 std::string inFolder(const std::string& folder, const std::string& name);
 
@@ -50,8 +50,8 @@ public:
     static constexpr std::int64_t kQuietMs = 2000;
     static constexpr std::int64_t kLatestMs = 5000;
 
-    RecoveryWriter(DocumentStore& store, NativeOps& native, RecoveryClock& clock, OffThread offThread,
-                   RecoveryPlace place);
+    RecoveryWriter(DocumentStore& store, NativeOps& native, RecoveryClock& clock,
+                   OffThread offThread, RecoveryPlace place);
     ~RecoveryWriter();
     RecoveryWriter(const RecoveryWriter&) = delete;
     RecoveryWriter& operator=(const RecoveryWriter&) = delete;
@@ -78,7 +78,7 @@ private:
     std::shared_ptr<Outbox> outbox_;
     // The workspace last written or thrown away; a change back to it writes nothing.
     Workspace handled_;
-    Workspace seen_;  // the workspace of the last change heard
+    Workspace seen_;        // the workspace of the last change heard
     bool written_ = false;  // a snapshot of this editor's may be on disk
     std::optional<std::int64_t> pendingSince_;
     Subscription subscription_;

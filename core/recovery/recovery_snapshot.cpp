@@ -50,10 +50,12 @@ std::string_view endingStripped(std::string_view name, std::string_view ending) 
     return name.substr(0, name.size() - ending.size());
 }
 
-std::vector<std::string> sessionsEndingWith(const std::vector<std::string>& fileNames, std::string_view ending) {
+std::vector<std::string> sessionsEndingWith(const std::vector<std::string>& fileNames,
+                                            std::string_view ending) {
     std::vector<std::string> out;
     for (const std::string& name : fileNames)
-        if (std::string_view session = endingStripped(name, ending); !session.empty()) out.emplace_back(session);
+        if (std::string_view session = endingStripped(name, ending); !session.empty())
+            out.emplace_back(session);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -88,14 +90,16 @@ std::string recoverySnapshotText(const RecoveryContent& content) {
                      .set("savedAt", Value(static_cast<long long>(content.savedAtMs)))
                      .set("filePath", content.filePath ? Value(*content.filePath) : Value())
                      .set("kind", Value(project ? "project" : "document"))
-                     .set("activeSlot", content.activeSlot ? Value(slotKeyName(*content.activeSlot)) : Value())
+                     .set("activeSlot",
+                          content.activeSlot ? Value(slotKeyName(*content.activeSlot)) : Value())
                      .set("selection", selectionValue(content.selection));
     // The content goes in last, as the save writes it: a project's unreadable entries keep their
     // text. The file form of the rest ends in "\n}\n"; the content is joined in before the brace.
     std::string text = json::fileFormText(meta);
     text.resize(text.size() - 3);
     text += ",\n  \"content\": ";
-    std::string body = project ? projectText(content.project, content.keptSlots) : json::fileFormText(content.document);
+    std::string body = project ? projectText(content.project, content.keptSlots)
+                               : json::fileFormText(content.document);
     while (!body.empty() && body.back() == '\n') body.pop_back();
     text += body;
     text += "\n}\n";
@@ -104,7 +108,8 @@ std::string recoverySnapshotText(const RecoveryContent& content) {
 
 Result<RecoveredWorkspace> readRecoverySnapshot(std::string_view text) {
     auto parsed = json::parse(text);
-    if (!parsed) return Error::invalid("復元用のファイルを読み取れません（" + parsed.error().message + "）");
+    if (!parsed)
+        return Error::invalid("復元用のファイルを読み取れません（" + parsed.error().message + "）");
     const Value& root = parsed.value();
     if (!root.isObject() || !root["format"].isString() || root["format"].str() != kRecoveryFormat)
         return Error::invalid("復元用のファイルではありません");
@@ -135,7 +140,9 @@ std::string recoverySnapshotFileName(std::string_view session) {
     return std::string(session) + std::string(kSnapshotEnding);
 }
 
-std::string recoveryLockFileName(std::string_view session) { return std::string(session) + std::string(kLockEnding); }
+std::string recoveryLockFileName(std::string_view session) {
+    return std::string(session) + std::string(kLockEnding);
+}
 
 std::vector<std::string> snapshotSessions(const std::vector<std::string>& fileNames) {
     return sessionsEndingWith(fileNames, kSnapshotEnding);
@@ -160,16 +167,16 @@ std::string recoveryTimeText(std::int64_t msSinceEpoch) {
     if (!localtime_r(&seconds, &local)) return "日時不明";
 #endif
     char text[64];
-    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min);
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
     return text;
 }
 
 std::string recoveryQuestion(const RecoveredWorkspace& recovered) {
     std::string name(recovered.filePath ? baseName(*recovered.filePath) : kUntitled);
     if (name.empty()) name = kUntitled;
-    return "前回、保存されていない変更が残っています（" + name + "、" + recoveryTimeText(recovered.savedAtMs) +
-           "）。復元しますか？";
+    return "前回、保存されていない変更が残っています（" + name + "、" +
+           recoveryTimeText(recovered.savedAtMs) + "）。復元しますか？";
 }
 
 }  // namespace quild

@@ -1,7 +1,6 @@
 #include "shell/qt/qt_recovery_clock.h"
 
 #include <QDateTime>
-
 #include <utility>
 
 namespace quild::shell {
@@ -14,7 +13,9 @@ QtRecoveryClock::QtRecoveryClock() {
     });
 }
 
-std::int64_t QtRecoveryClock::nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+std::int64_t QtRecoveryClock::nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 void QtRecoveryClock::wakeAfter(std::int64_t delayMs, std::function<void()> wake) {
     wake_ = std::move(wake);

@@ -31,8 +31,8 @@ RecoveryDialog::RecoveryDialog(QWidget* host, RecoveryDecision& decision)
     auto* column = new QVBoxLayout(box());
     column->setContentsMargins(size::hairline, size::hairline, size::hairline, size::hairline);
     column->setSpacing(0);
-    column->addWidget(
-        makeHeader(QStringLiteral("未保存の変更の復元"), QMargins(size::space5, size::space4, size::space5, size::space3)));
+    column->addWidget(makeHeader(QStringLiteral("未保存の変更の復元"),
+                                 QMargins(size::space5, size::space4, size::space5, size::space3)));
 
     auto* body = new QWidget(box());
     body->setObjectName(QStringLiteral("modalBody"));
@@ -42,7 +42,8 @@ RecoveryDialog::RecoveryDialog(QWidget* host, RecoveryDecision& decision)
     question_ = new QLabel(body);
     question_->setWordWrap(true);
     bodyColumn->addWidget(question_);
-    auto* note = new QLabel(QStringLiteral("「後で」を選ぶと、次に起動したときにもう一度確認します。"), body);
+    auto* note = new QLabel(
+        QStringLiteral("「後で」を選ぶと、次に起動したときにもう一度確認します。"), body);
     note->setObjectName(QStringLiteral("unsavedNote"));
     note->setFont(appearance::japaneseFont(size::fsBody * kNoteScale));
     note->setWordWrap(true);
@@ -73,9 +74,11 @@ RecoveryDialog::RecoveryDialog(QWidget* host, RecoveryDecision& decision)
     answer(discard_, RecoveryChoice::Discard);
     answer(later_, RecoveryChoice::Later);
     answer(restore_, RecoveryChoice::Restore);
-    connect(this, &Overlay::closeRequested, this, [this] { decision_.answer(RecoveryChoice::Later); });
+    connect(this, &Overlay::closeRequested, this,
+            [this] { decision_.answer(RecoveryChoice::Later); });
 
-    subscription_ = decision_.subscribe([this](const RecoveryQuestion&, const RecoveryQuestion& now) { showQuestion(now); });
+    subscription_ = decision_.subscribe(
+        [this](const RecoveryQuestion&, const RecoveryQuestion& now) { showQuestion(now); });
     showQuestion(RecoveryQuestion{decision_.isOpen(), decision_.text()});
 }
 
@@ -87,14 +90,19 @@ void RecoveryDialog::showQuestion(const RecoveryQuestion& question) {
 
 QPushButton* RecoveryDialog::button(RecoveryChoice choice) const {
     switch (choice) {
-    case RecoveryChoice::Restore: return restore_;
-    case RecoveryChoice::Discard: return discard_;
-    case RecoveryChoice::Later: return later_;
+        case RecoveryChoice::Restore:
+            return restore_;
+        case RecoveryChoice::Discard:
+            return discard_;
+        case RecoveryChoice::Later:
+            return later_;
     }
     return nullptr;
 }
 
-bool RecoveryDialog::handlesKey(const QKeyEvent& key) const { return isPlainEnter(key) || Overlay::handlesKey(key); }
+bool RecoveryDialog::handlesKey(const QKeyEvent& key) const {
+    return isPlainEnter(key) || Overlay::handlesKey(key);
+}
 
 void RecoveryDialog::handleKey(const QKeyEvent& key) {
     if (!isPlainEnter(key)) return Overlay::handleKey(key);

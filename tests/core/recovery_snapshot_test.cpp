@@ -46,7 +46,8 @@ TEST(RecoverySnapshot, AProjectComesBackAsTheSaveWouldHaveWrittenIt) {
     EXPECT_EQ(read->savedAtMs, kMoment);
     // The content, the slot that could not be read included, is what saving writes.
     EXPECT_EQ(read->content, json::parse(projectText(state.project(), state.keptSlots())).value());
-    EXPECT_NE(text.find(R"("issue_tracker": {"template_id": "no_such_template", "groups": []})"), std::string::npos);
+    EXPECT_NE(text.find(R"("issue_tracker": {"template_id": "no_such_template", "groups": []})"),
+              std::string::npos);
     EXPECT_NE(projectText(read->content).find("no_such_template"), std::string::npos);
 }
 
@@ -55,7 +56,8 @@ TEST(RecoverySnapshot, ADocumentWithoutAFileComesBackWithoutOne) {
     DocumentStore store(ui);
     store.newDocument(*findTemplate("requirements_doc"));
     store.select(std::nullopt);
-    auto read = readRecoverySnapshot(recoverySnapshotText(recoveryContentOf(store.state(), kMoment)));
+    auto read =
+        readRecoverySnapshot(recoverySnapshotText(recoveryContentOf(store.state(), kMoment)));
     ASSERT_TRUE(read.ok()) << read.error().message;
     EXPECT_FALSE(read->isProject);
     EXPECT_FALSE(read->filePath.has_value());
@@ -67,7 +69,8 @@ TEST(RecoverySnapshot, ADocumentWithoutAFileComesBackWithoutOne) {
 TEST(RecoverySnapshot, WhatIsNoSnapshotOfThisFormatIsRefusedWithItsReason) {
     const std::string doc = R"({"template_id": "requirements_doc", "groups": []})";
     auto snapshot = [&](std::string_view head, std::string_view content) {
-        return "{" + std::string(head) + R"(, "kind": "document", "content": )" + std::string(content) + "}";
+        return "{" + std::string(head) + R"(, "kind": "document", "content": )" +
+               std::string(content) + "}";
     };
     struct Case {
         std::string text;
@@ -79,8 +82,10 @@ TEST(RecoverySnapshot, WhatIsNoSnapshotOfThisFormatIsRefusedWithItsReason) {
         {snapshot(R"("format": "other", "version": 1)", doc), "復元用のファイルではありません"},
         {snapshot(R"("format": "orvikquild.recovery", "version": "1")", doc), "版が読み取れません"},
         {snapshot(R"("format": "orvikquild.recovery", "version": 2)", doc), "新しい版"},
-        {snapshot(R"("format": "orvikquild.recovery", "version": 1)", "[1, 2]"), "文書がありません"},
-        {R"({"format": "orvikquild.recovery", "version": 1, "kind": "project", "content": )" + doc + "}",
+        {snapshot(R"("format": "orvikquild.recovery", "version": 1)", "[1, 2]"),
+         "文書がありません"},
+        {R"({"format": "orvikquild.recovery", "version": 1, "kind": "project", "content": )" + doc +
+             "}",
          "文書がありません"},
     };
     for (const Case& c : cases) {
@@ -90,8 +95,9 @@ TEST(RecoverySnapshot, WhatIsNoSnapshotOfThisFormatIsRefusedWithItsReason) {
         EXPECT_NE(read.error().message.find(c.reason), std::string::npos) << read.error().message;
     }
     // A selection or slot that does not read is dropped; the work is what matters.
-    auto odd = readRecoverySnapshot(
-        snapshot(R"("format": "orvikquild.recovery", "version": 1, "selection": {"gi": -1}, "filePath": 3)", doc));
+    auto odd = readRecoverySnapshot(snapshot(
+        R"("format": "orvikquild.recovery", "version": 1, "selection": {"gi": -1}, "filePath": 3)",
+        doc));
     ASSERT_TRUE(odd.ok());
     EXPECT_FALSE(odd->selection.has_value());
     EXPECT_FALSE(odd->filePath.has_value());
@@ -101,9 +107,13 @@ TEST(RecoverySnapshot, TheFolderNamesTellSnapshotsLocksAndSetAsideFilesApart) {
     const std::string session = recoverySessionName(4242, kMoment);
     EXPECT_EQ(recoverySnapshotFileName(session), session + ".snapshot.json");
     EXPECT_EQ(recoveryLockFileName(session), session + ".lock");
-    const std::vector<std::string> names = {
-        "session-2-5.snapshot.json", "session-1-9.snapshot.json", "session-1-9.lock",
-        "session-3-1.snapshot.json.broken", ".snapshot.json", "notes.txt", "session-4-4.lock"};
+    const std::vector<std::string> names = {"session-2-5.snapshot.json",
+                                            "session-1-9.snapshot.json",
+                                            "session-1-9.lock",
+                                            "session-3-1.snapshot.json.broken",
+                                            ".snapshot.json",
+                                            "notes.txt",
+                                            "session-4-4.lock"};
     EXPECT_EQ(snapshotSessions(names), (std::vector<std::string>{"session-1-9", "session-2-5"}));
     EXPECT_EQ(lockSessions(names), (std::vector<std::string>{"session-1-9", "session-4-4"}));
     EXPECT_EQ(brokenSnapshotName("a.snapshot.json", 0), "a.snapshot.json.broken");
@@ -115,8 +125,10 @@ TEST(RecoverySnapshot, TheQuestionNamesTheFileOrUntitledAndTheTime) {
     recovered.savedAtMs = kMoment;
     const std::string time = recoveryTimeText(kMoment);
     EXPECT_EQ(time.size(), std::string("2023/11/14 22:13").size()) << time;
-    EXPECT_EQ(recoveryQuestion(recovered), "前回、保存されていない変更が残っています（無題、" + time + "）。復元しますか？");
-    recovered.filePath = "C:\\仕事\\計画.mlproj";
     EXPECT_EQ(recoveryQuestion(recovered),
-              "前回、保存されていない変更が残っています（計画.mlproj、" + time + "）。復元しますか？");
+              "前回、保存されていない変更が残っています（無題、" + time + "）。復元しますか？");
+    recovered.filePath = "C:\\仕事\\計画.mlproj";
+    EXPECT_EQ(
+        recoveryQuestion(recovered),
+        "前回、保存されていない変更が残っています（計画.mlproj、" + time + "）。復元しますか？");
 }

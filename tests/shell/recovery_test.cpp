@@ -51,18 +51,22 @@ struct Editor {
     RecoveryDecision question;
     std::unique_ptr<RecoveryOffers> offers;
 
-    Editor(FakeNativeOps& native, FakeRecoveryClock& clock, HandThread& thread, const std::string& folder, int pid)
+    Editor(FakeNativeOps& native, FakeRecoveryClock& clock, HandThread& thread,
+           const std::string& folder, int pid)
         : files(store, native, unsaved, nullptr) {
         auto place = claimRecoveryPlace(native, folder, pid, clock.now);
         EXPECT_TRUE(place.ok());
-        writer = std::make_unique<RecoveryWriter>(store, native, clock, thread.runner(), std::move(place).value());
+        writer = std::make_unique<RecoveryWriter>(store, native, clock, thread.runner(),
+                                                  std::move(place).value());
         files.setOnChangesDiscarded([this] { writer->changesDiscarded(); });
         offers = std::make_unique<RecoveryOffers>(store, native, files, question, *writer, folder);
     }
 
     // The title of the document (in a project: the active slot's), typed as a user's edit.
     void type(std::string_view title) { store.patchDocument({{"report_title", Value(title)}}); }
-    std::string title() const { return std::string(store.state().document()["report_title"].str()); }
+    std::string title() const {
+        return std::string(store.state().document()["report_title"].str());
+    }
 };
 
 class Recovery : public ::testing::Test {
@@ -78,7 +82,9 @@ protected:
         ASSERT_TRUE(native.recoveryFolder().ok());
     }
 
-    std::unique_ptr<Editor> start(int pid) { return std::make_unique<Editor>(native, clock, thread, folder, pid); }
+    std::unique_ptr<Editor> start(int pid) {
+        return std::make_unique<Editor>(native, clock, thread, folder, pid);
+    }
     // An editor with the file at `name` open.
     std::unique_ptr<Editor> startWith(int pid, const std::string& name, const std::string& text) {
         dir.put(name, text);
@@ -99,7 +105,8 @@ protected:
     std::vector<std::string> snapshots() { return inFolder(".snapshot.json"); }
     std::string snapshotText() {
         auto names = snapshots();
-        return names.size() == 1 ? native.readTextFile(folder + "/" + names[0]).value() : std::string();
+        return names.size() == 1 ? native.readTextFile(folder + "/" + names[0]).value()
+                                 : std::string();
     }
     // The edit goes to a snapshot: its moment comes and the writing thread runs.
     void snapshotDue() {
@@ -211,7 +218,8 @@ TEST_F(Recovery, RestoringOpensTheWorkAsItWasUnsavedAndASaveWritesTheOriginalFil
     auto editor = start(2);
     editor->offers->start();
     ASSERT_TRUE(editor->question.isOpen());
-    EXPECT_TRUE(editor->question.text().starts_with("前回、保存されていない変更が残っています（plan.mlproj、"))
+    EXPECT_TRUE(editor->question.text().starts_with(
+        "前回、保存されていない変更が残っています（plan.mlproj、"))
         << editor->question.text();
     EXPECT_TRUE(editor->question.text().ends_with("）。復元しますか？"));
     editor->question.answer(RecoveryChoice::Restore);
@@ -243,7 +251,8 @@ TEST_F(Recovery, AnUntitledDocumentComesBackUntitledAndUnsaved) {
     auto editor = start(2);
     editor->offers->start();
     ASSERT_TRUE(editor->question.isOpen());
-    EXPECT_TRUE(editor->question.text().starts_with("前回、保存されていない変更が残っています（無題、"));
+    EXPECT_TRUE(
+        editor->question.text().starts_with("前回、保存されていない変更が残っています（無題、"));
     editor->question.answer(RecoveryChoice::Restore);
     EXPECT_EQ(editor->title(), "無題の作業");
     EXPECT_TRUE(editor->store.state().dirty());
@@ -317,12 +326,14 @@ TEST_F(Recovery, ASnapshotThatCannotBeReadIsSetAsideAndReportedOnce) {
     EXPECT_TRUE(snapshots().empty());
     EXPECT_EQ(inFolder(".broken"), std::vector<std::string>{broken + ".broken"});
 
-    // Never again: the next start sees nothing to report, and a second broken one takes another name.
+    // Never again: the next start sees nothing to report, and a second broken one takes another
+    // name.
     dir.put("recovery/" + broken, "not json");
     auto next = start(3);
     next->offers->start();
     ASSERT_EQ(native.messages.size(), 2u);
-    EXPECT_NE(native.messages[1].find(broken + ".broken-2"), std::string::npos) << native.messages[1];
+    EXPECT_NE(native.messages[1].find(broken + ".broken-2"), std::string::npos)
+        << native.messages[1];
     auto third = start(4);
     third->offers->start();
     EXPECT_EQ(native.messages.size(), 2u);

@@ -1,19 +1,20 @@
 // The question about work an editor left unsaved, as the user meets it over the window: its text,
 // its three buttons and the keys that answer it.
+#include "shell/views/recovery_dialog.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-
 #include <optional>
 
-#include "shell/views/recovery_dialog.h"
 #include "shell_fixture.h"
 
 namespace quild::shell::views::testing {
 namespace {
 
-constexpr const char* kQuestion = "前回、保存されていない変更が残っています（計画.mlproj、2026/12/18 13:45）。復元しますか？";
+constexpr const char* kQuestion =
+    "前回、保存されていない変更が残っています（計画.mlproj、2026/12/18 13:45）。復元しますか？";
 
 TEST(RecoveryDialog, ShowsTheQuestionAndAnswersWithTheButtonOrKeyUsed) {
     struct Case {
@@ -21,14 +22,21 @@ TEST(RecoveryDialog, ShowsTheQuestionAndAnswersWithTheButtonOrKeyUsed) {
         std::function<void(RecoveryDialog&, QWidget& window)> act;
         RecoveryChoice expected;
     } cases[] = {
-        {"Enter presses 復元, the default", [](RecoveryDialog&, QWidget& w) { QTest::keyClick(&w, Qt::Key_Return); },
+        {"Enter presses 復元, the default",
+         [](RecoveryDialog&, QWidget& w) { QTest::keyClick(&w, Qt::Key_Return); },
          RecoveryChoice::Restore},
-        {"keypad Enter too", [](RecoveryDialog&, QWidget& w) { QTest::keyClick(&w, Qt::Key_Enter, Qt::KeypadModifier); },
+        {"keypad Enter too",
+         [](RecoveryDialog&, QWidget& w) {
+             QTest::keyClick(&w, Qt::Key_Enter, Qt::KeypadModifier);
+         },
          RecoveryChoice::Restore},
-        {"Escape keeps it for later", [](RecoveryDialog&, QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); },
+        {"Escape keeps it for later",
+         [](RecoveryDialog&, QWidget& w) { QTest::keyClick(&w, Qt::Key_Escape); },
          RecoveryChoice::Later},
-        {"破棄", [](RecoveryDialog& d, QWidget&) { d.button(RecoveryChoice::Discard)->click(); }, RecoveryChoice::Discard},
-        {"後で", [](RecoveryDialog& d, QWidget&) { d.button(RecoveryChoice::Later)->click(); }, RecoveryChoice::Later},
+        {"破棄", [](RecoveryDialog& d, QWidget&) { d.button(RecoveryChoice::Discard)->click(); },
+         RecoveryChoice::Discard},
+        {"後で", [](RecoveryDialog& d, QWidget&) { d.button(RecoveryChoice::Later)->click(); },
+         RecoveryChoice::Later},
         {"Enter on the button the focus moved to",
          [](RecoveryDialog&, QWidget& w) {
              QWidget* focus = QApplication::focusWidget();

@@ -17,7 +17,8 @@ namespace {
 using shell::RecoveryWriter;
 using shell::views::HeaderAction;
 
-const std::string kDocument = documentText("requirements_doc", R"([{"major_category": "機能", "group_meta": {},
+const std::string kDocument =
+    documentText("requirements_doc", R"([{"major_category": "機能", "group_meta": {},
     "items": [{"title": "一", "tables": [{"table_no": "", "table_name": "勤怠",
         "columns": [{"label": "A", "width_cm": 3, "align": "w"}], "rows": [["a1"]]}]}]}])");
 
@@ -33,7 +34,8 @@ TEST(RecoveryTyping, TheSnapshotFollowsTheTypedTableNameOnceTheUserStopsAndGoesW
     shell::testing::HandThread thread;
     auto place = shell::claimRecoveryPlace(ui.native, folder, 1, clock.now);
     ASSERT_TRUE(place.ok());
-    RecoveryWriter writer(ui.documents, ui.native, clock, thread.runner(), std::move(place).value());
+    RecoveryWriter writer(ui.documents, ui.native, clock, thread.runner(),
+                          std::move(place).value());
     const std::string snapshot = writer.snapshotPath();
     QApplication::setActiveWindow(&ui.window);
     ui.documents.selectItem(0);
@@ -69,7 +71,8 @@ TEST(RecoveryTyping, TheSnapshotFollowsTheTypedTableNameOnceTheUserStopsAndGoesW
     auto recovered = readRecoverySnapshot(text.value());
     ASSERT_TRUE(recovered.ok()) << recovered.error().message;
     EXPECT_EQ(recovered->filePath, path);
-    EXPECT_EQ(documentGroups(recovered->content)[0]["items"][0]["tables"][0]["table_name"].str(), "勤怠表データ");
+    EXPECT_EQ(documentGroups(recovered->content)[0]["items"][0]["tables"][0]["table_name"].str(),
+              "勤怠表データ");
 
     ui.click(HeaderAction::Save);
     thread.runAll();
