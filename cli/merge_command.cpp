@@ -1,5 +1,6 @@
 #include "cli/merge_command.h"
 
+#include <future>
 #include <optional>
 #include <string_view>
 
@@ -74,41 +75,50 @@ std::optional<Merge3Arguments> parseArguments(const std::vector<std::string>& ar
     return parsed;
 }
 
-// One version as it was read: a document or a project.
+// One version as it was read: a document or a project, with what reading it had to say.
 struct Version {
     bool project = false;
     Value document;
     ReadProject read;
 };
 
-// Records without a rid stay without one, so that the versions line up by place.
-std::optional<Version> readVersion(const std::string& path, Streams io) {
+struct ReadVersion {
+    std::optional<Version> version;  // none: it cannot be read
+    std::vector<std::string> messages;
+};
+
+// Records without a rid stay without one, so that the versions line up by place. Safe to run on
+// several files at once: the three versions are read side by side.
+ReadVersion readVersion(const std::string& path) {
     const LoadOptions asFound{.assignRecordIds = false};
+    ReadVersion out;
     auto parsed = json::readJsonFile(path);
     if (!parsed) {
-        line(io.err, "ファイルを開けませんでした: " + path + ": " + parsed.error().message);
-        return std::nullopt;
+        out.messages.push_back("ファイルを開けませんでした: " + path + ": " + parsed.error().message);
+        return out;
     }
     Version version;
     if (isProjectValue(parsed.value())) {
         if (!hasDocumentTable(parsed.value())) {
-            line(io.err, "ファイルを開けませんでした: " + path +
-                             ": プロジェクトファイルではありません（documents がオブジェクトではありません）。");
-            return std::nullopt;
+            out.messages.push_back("ファイルを開けませんでした: " + path +
+                                   ": プロジェクトファイルではありません（documents がオブジェクトではありません）。");
+            return out;
         }
         version.project = true;
         version.read = readProject(parsed.value(), asFound);
-        for (const std::string& warning : version.read.warnings) line(io.err, path + ": " + warning);
-        return version;
+        for (const std::string& warning : version.read.warnings) out.messages.push_back(path + ": " + warning);
+        out.version = std::move(version);
+        return out;
     }
     auto loaded = loadDocument(parsed.value(), asFound);
     if (!loaded) {
-        line(io.err, "ファイルを開けませんでした: " + path + ": " + loaded.error().message);
-        return std::nullopt;
+        out.messages.push_back("ファイルを開けませんでした: " + path + ": " + loaded.error().message);
+        return out;
     }
-    for (const std::string& warning : loaded->warnings) line(io.err, path + ": " + warning);
+    for (const std::string& warning : loaded->warnings) out.messages.push_back(path + ": " + warning);
     version.document = std::move(loaded->document);
-    return version;
+    out.version = std::move(version);
+    return out;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -162,11 +172,17 @@ int merge3Command(const std::vector<std::string>& args, Streams io) {
         return kWriteFailed;
     }
 
-    // Every input is read before anything is written.
-    const auto base = readVersion(parsed->base, io);
-    const auto ours = base ? readVersion(parsed->ours, io) : std::nullopt;
-    const auto theirs = ours ? readVersion(parsed->theirs, io) : std::nullopt;
-    if (!theirs) return kUnreadable;
+    // Every input is read before anything is written; the three side by side, as reading is most
+    // of a merge's time. Their messages come out in the order of the arguments.
+    auto readingOurs = std::async(std::launch::async, readVersion, parsed->ours);
+    auto readingTheirs = std::async(std::launch::async, readVersion, parsed->theirs);
+    ReadVersion read[] = {readVersion(parsed->base), readingOurs.get(), readingTheirs.get()};
+    for (const ReadVersion& one : read)
+        for (const std::string& message : one.messages) line(io.err, message);
+    if (!read[0].version || !read[1].version || !read[2].version) return kUnreadable;
+    const Version* base = &*read[0].version;
+    const Version* ours = &*read[1].version;
+    const Version* theirs = &*read[2].version;
     if (base->project != ours->project || ours->project != theirs->project) {
         line(io.err, "ファイルを開けませんでした: 文書とプロジェクトはマージできません（3 つとも同じ種類のファイルにしてください）。");
         return kUnreadable;

@@ -1,6 +1,7 @@
 #include "core/compare/merge3.h"
 
 #include <functional>
+#include <future>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -349,9 +350,11 @@ public:
         : base_(base && base->isObject() ? *base : Value::emptyObject()),
           ours_(ours),
           theirs_(theirs),
-          conflicts_(out),
-          withOurs_(matchRecords(base_, ours_)),
-          withTheirs_(matchRecords(base_, theirs_)) {
+          conflicts_(out) {
+        // The two matches side by side: walking a large document is most of a merge's own time.
+        auto theirsMatch = std::async(std::launch::async, [this] { return matchRecords(base_, theirs_); });
+        withOurs_ = matchRecords(base_, ours_);
+        withTheirs_ = theirsMatch.get();
         const Value* templ = findTemplate(ours_["template_id"].str());
         templ_ = templ;
         nameKey_ = groupLabelField(templ ? *templ : Value());
