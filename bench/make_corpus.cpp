@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include <zlib.h>
+
 #include "bench/file_sink.h"
 #include "core/catalogue/catalogue.h"
 #include "core/json/value.h"
@@ -219,16 +221,61 @@ Value table(Rng& rng, std::string tableNo) {
                 {"rows", Value::array(std::move(rows))}});
 }
 
-Value figure(Rng& rng, std::string figureNo) {
-    // About 112 KB of incompressible bytes, as a photograph or screenshot would be, behind the
-    // PNG signature.
-    std::vector<unsigned char> bytes(112 * 1024 - 1024 + rng.below(2048));
-    static constexpr unsigned char kPng[] = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
-    for (std::size_t i = 0; i < bytes.size(); i += 8) {
-        std::uint64_t w = rng.next();
-        for (std::size_t k = 0; k < 8 && i + k < bytes.size(); ++k) bytes[i + k] = static_cast<unsigned char>(w >> (8 * k));
+// A PNG chunk: length, type, data and the checksum over type and data.
+void appendChunk(std::vector<unsigned char>& png, const char* type, const std::vector<unsigned char>& data) {
+    auto be32 = [&](std::uint32_t v) {
+        for (int k = 3; k >= 0; --k) png.push_back(static_cast<unsigned char>(v >> (8 * k)));
+    };
+    be32(static_cast<std::uint32_t>(data.size()));
+    const std::size_t typeAt = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    be32(static_cast<std::uint32_t>(crc32(0, png.data() + typeAt, static_cast<uInt>(png.size() - typeAt))));
+}
+
+// A real RGB PNG, 200 pixels wide, of the noise bytes (as incompressible as a photograph): its
+// pixel rows in stored (not compressed) deflate blocks, so the bytes do not depend on the zlib
+// version.
+std::vector<unsigned char> noisePng(const std::vector<unsigned char>& noise) {
+    const std::uint32_t width = 200, height = static_cast<std::uint32_t>(noise.size() / (3 * width));
+    std::vector<unsigned char> raw;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        raw.push_back(0);  // no filter
+        raw.insert(raw.end(), noise.begin() + y * 3 * width, noise.begin() + (y + 1) * 3 * width);
     }
-    std::copy(std::begin(kPng), std::end(kPng), bytes.begin());
+    std::vector<unsigned char> z = {0x78, 0x01};
+    for (std::size_t at = 0; at < raw.size(); at += 65535) {
+        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+        z.push_back(at + n == raw.size() ? 1 : 0);
+        z.push_back(static_cast<unsigned char>(n & 0xFF));
+        z.push_back(static_cast<unsigned char>(n >> 8));
+        z.push_back(static_cast<unsigned char>(~n & 0xFF));
+        z.push_back(static_cast<unsigned char>((~n >> 8) & 0xFF));
+        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    const auto adler = static_cast<std::uint32_t>(adler32(1, raw.data(), static_cast<uInt>(raw.size())));
+    for (int k = 3; k >= 0; --k) z.push_back(static_cast<unsigned char>(adler >> (8 * k)));
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    std::vector<unsigned char> header;
+    for (std::uint32_t v : {width, height})
+        for (int k = 3; k >= 0; --k) header.push_back(static_cast<unsigned char>(v >> (8 * k)));
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, not interlaced
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", z);
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+Value figure(Rng& rng, std::string figureNo) {
+    // About 112 KB of noise, as a photograph or screenshot would be, as a PNG. The generator is
+    // drawn from as when these bytes stood behind a bare PNG signature, so the rest of the corpus
+    // stays the same.
+    std::vector<unsigned char> noise(112 * 1024 - 1024 + rng.below(2048));
+    for (std::size_t i = 0; i < noise.size(); i += 8) {
+        std::uint64_t w = rng.next();
+        for (std::size_t k = 0; k < 8 && i + k < noise.size(); ++k) noise[i + k] = static_cast<unsigned char>(w >> (8 * k));
+    }
+    const std::vector<unsigned char> bytes = noisePng(noise);
     return obj({{"figure_no", std::move(figureNo)},
                 {"caption", std::string(rng.pick(kSubjects)) + "の画面イメージ"},
                 {"mime", "image/png"},
