@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/compare/diff_text.h"
+#include "core/compare/word_diff.h"
 #include "core/json/write.h"
 #include "core/load/load_document.h"
 #include "core/project/project.h"
@@ -148,6 +149,44 @@ TEST(ProjectDiff, ASlotOnOneSideIsAddedOrRemovedWhole) {
     EXPECT_NE(text.find("== project\n* name\n"), std::string::npos);
     EXPECT_FALSE(diff.empty());
     EXPECT_TRUE(diffProjects(before, before).empty());
+}
+
+// "[x]" marks a changed span.
+std::string marked(const std::vector<TextSpan>& spans) {
+    std::string out;
+    for (const TextSpan& span : spans) out += span.changed ? "[" + span.text + "]" : span.text;
+    return out;
+}
+
+TEST(WordDiff, MarksTheWordsThatChanged) {
+    const struct {
+        std::string before, after, markedBefore, markedAfter;
+    } cases[] = {
+        {"同じ", "同じ", "同じ", "同じ"},
+        {"", "新しい", "", "[新しい]"},
+        {"上長が承認できること。", "上長が承認・差戻しできること。", "上長が承認できること。", "上長が承認[・差戻し]できること。"},
+        {"有給休暇を申請する", "特別休暇を申請する", "[有給]休暇を申請する", "[特別]休暇を申請する"},
+        {"export to PDF now", "export to Word now", "export to [PDF] now", "export to [Word] now"},
+        {"a\nb", "a\nc", "a\n[b]", "a\n[c]"},
+    };
+    for (const auto& c : cases) {
+        const WordDiff diff = wordDiff(c.before, c.after);
+        EXPECT_EQ(marked(diff.before), c.markedBefore) << c.before;
+        EXPECT_EQ(marked(diff.after), c.markedAfter) << c.after;
+    }
+}
+
+TEST(WordDiff, ATextTooLongToCompareWordByWordMarksItsMiddle) {
+    // 6,000 words against 6,000: word by word, every "x" would be kept.
+    std::string before = "始";
+    std::string after = "始";
+    for (int i = 0; i < 1500; ++i) before += "x y ", after += "x z ";
+    before += "終", after += "終";
+    const WordDiff diff = wordDiff(before, after);
+    ASSERT_EQ(diff.after.size(), 3u);
+    EXPECT_TRUE(diff.after[1].changed);
+    EXPECT_EQ(diff.after[0].text, "始x ");  // the common start and end stay unmarked
+    EXPECT_EQ(diff.after[2].text, " 終");
 }
 
 }  // namespace
