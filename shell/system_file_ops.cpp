@@ -38,6 +38,9 @@ Error errnoError(int code) {
 }
 #endif
 
+// A lock file that keeps being removed under us is given up after this many tries.
+constexpr int kLockAttempts = 8;
+
 #ifdef _WIN32
 // Opened for no one else and deleted when closed: the system closes it when the process ends.
 class HeldFile : public FileLock {
@@ -173,20 +176,31 @@ Result<std::unique_ptr<FileLock>> SystemFileOps::tryLockFile(const std::string& 
     ::WriteFile(handle, note.data(), static_cast<DWORD>(note.size()), &written, nullptr);
     return std::unique_ptr<FileLock>(std::make_unique<HeldFile>(handle));
 #else
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return errnoError(errno);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int code = errno;
-        ::close(fd);
-        if (code == EWOULDBLOCK) return std::unique_ptr<FileLock>();
-        return errnoError(code);
+    // The one who held the lock may have removed the file between our open and our lock: the lock
+    // then guards a file no one else can find, and the name is opened afresh.
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return errnoError(errno);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            int code = errno;
+            ::close(fd);
+            if (code == EWOULDBLOCK) return std::unique_ptr<FileLock>();
+            return errnoError(code);
+        }
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+            held.st_ino != named.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        // The note is for people looking into the folder; the lock alone decides.
+        if (::ftruncate(fd, 0) == 0) {
+            ssize_t written = ::write(fd, note.data(), note.size());
+            (void)written;
+        }
+        return std::unique_ptr<FileLock>(std::make_unique<HeldFile>(fd, path));
     }
-    // The note is for people looking into the folder; the lock alone decides.
-    if (::ftruncate(fd, 0) == 0) {
-        ssize_t written = ::write(fd, note.data(), note.size());
-        (void)written;
-    }
-    return std::unique_ptr<FileLock>(std::make_unique<HeldFile>(fd, path));
+    return errnoError(EAGAIN);
 #endif
 }
 
