@@ -648,7 +648,7 @@ private:
         std::vector<std::pair<std::string, std::string>> rows;
         for (std::size_t i = 0; i < columns.size(); ++i)
             if (!columns[i].prose && i != s_.nameColumn && !isNumberColumn(columns[i]))
-                rows.emplace_back(columns[i].caption, std::string(textOf(cellValue(item, columns[i]), scratch)));
+                rows.emplace_back(columns[i].caption, std::string(shown(textOf(cellValue(item, columns[i]), scratch), scratch)));
         if (!rows.empty()) {
             labelValueTable(rows);
             appendSpacer(out_);

@@ -308,6 +308,14 @@ class FormalLookTest(unittest.TestCase):
                     self.assertTrue(any(f.get(W + "ascii") == "Arial" for f in fonts))
                     self.assertTrue([c for c in cells if re.fullmatch(r"\d{4}-\d{2}-\d{2}", c)])
 
+    def test_prose_items_write_their_short_fields_dates_formally_too(self):
+        for look, shown in (("書式重視", "2026/12/01"), ("標準", "2026-12-01")):
+            with self.subTest(look):
+                r = request("prose", {"体裁": look})
+                r["data"]["groups"][0]["items"][0]["note"] = "2026-12-01"
+                cells = [texts(tc) for tc in export(r)["word/document.xml"].iter(W + "tc")]
+                self.assertIn(shown, cells)
+
 
 if __name__ == "__main__":
     unittest.main()
