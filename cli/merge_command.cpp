@@ -165,10 +165,16 @@ int merge3Command(const std::vector<std::string>& args, Streams io) {
         return kOk;
     }
     const std::string out = parsed->out.value_or(parsed->ours);
-    // The result replaces OURS only: BASE and THEIRS are inputs the caller keeps.
+    // The result replaces OURS only: BASE and THEIRS are inputs the caller keeps, and the list of
+    // conflicts goes to a file of its own.
     for (const std::string* input : {&parsed->base, &parsed->theirs}) {
-        if (!sameFile(out, *input) && !(parsed->conflicts && sameFile(*parsed->conflicts, *input))) continue;
+        if (!sameFile(out, *input)) continue;
         line(io.err, "出力先が入力ファイル " + *input + " と同じです。別の出力先を指定してください。");
+        return kWriteFailed;
+    }
+    for (const std::string* file : {&parsed->base, &parsed->ours, &parsed->theirs, &out}) {
+        if (!parsed->conflicts || (*parsed->conflicts != *file && !sameFile(*parsed->conflicts, *file))) continue;
+        line(io.err, "--conflicts の出力先が " + *file + " と同じです。別のファイルを指定してください。");
         return kWriteFailed;
     }
 

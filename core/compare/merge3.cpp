@@ -706,6 +706,7 @@ Value withUniqueRids(const Value& document, std::unordered_set<std::string>& see
 // Conflicts name a record by its number in the result when it is there.
 void numberConflicts(const Value& document, std::vector<MergeConflict>& conflicts, std::size_t from,
                      std::string_view docKey) {
+    if (from == conflicts.size()) return;
     std::unordered_map<std::string_view, const Value*> byRid;
     walkDocumentItems(document, [&](const Value& item, const Address&) { byRid.emplace(itemRid(item), &item); });
     for (std::size_t i = from; i < conflicts.size(); ++i) {

@@ -42,10 +42,12 @@ struct MergeConflict {
     std::string rid;
     std::string no;     // the record's number in the result (where it was, when removed)
     std::string label;  // recordLabel, the group's name, "文書情報" or "プロジェクト情報"
-    std::string field;  // "content", "tables[0].rows[1][2]", "figures[0].caption", "doc_meta.タイトル",
-                        // "（レコード）" for a removal, "（位置）" for a move
+    std::string field;  // "content", "tables[0].rows[1][2]", "figures[0].caption", "doc_meta.タイトル";
+                        // for a removal against a change "（レコード）", "（グループ）" or "（文書）" (a
+                        // project slot), for a move "（位置）"
     // The three values as text: a string as it stands, another value as compact JSON, "（なし）"
-    // for a value that is absent, "（削除）" for a removed record, a place as its group and number.
+    // for a value that is absent; for a removal "（あり）", "（変更）" or "（削除）"; for a move the
+    // place as its group, child group and number ("機能要件 / 帳票 1-3").
     std::string base;
     std::string ours;
     std::string theirs;

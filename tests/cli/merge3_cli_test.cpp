@@ -139,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                     74, "書き込めませんでした: "},
         FailureCase{"OutputNamingTheirs",
                     [](const Versions& v) { return std::vector<std::string>{"merge3", v.base, v.ours, v.theirs, "-o", v.theirs}; }, 74,
-                    "出力先が入力ファイル"}),
+                    "出力先が入力ファイル"},
+        FailureCase{"ConflictListNamingOurs",
+                    [](const Versions& v) { return std::vector<std::string>{"merge3", v.base, v.ours, v.clashing, "--conflicts", v.ours}; },
+                    74, "--conflicts の出力先が"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // ---- git as the caller ----------------------------------------------------------------------
