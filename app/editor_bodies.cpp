@@ -1,5 +1,6 @@
 #include "app/editor_wiring.h"
 
+#include "trace/compare_view.h"
 #include "trace/document_tabs.h"
 #include "trace/impact_view.h"
 #include "trace/incomplete_list_view.h"
@@ -28,6 +29,7 @@ shell::views::BodyTable editorBodies() {
         {BodyKind::ImpactView, make<trace::ImpactView>()},
         {BodyKind::TraceMatrix, make<trace::TraceMatrixView>()},
         {BodyKind::IncompleteList, make<trace::IncompleteListView>()},
+        {BodyKind::Compare, make<trace::CompareView>()},
     };
 }
 

@@ -201,6 +201,8 @@ void DocumentStore::commit(DocumentState next, const Gesture& gesture, Kind kind
     UiEffect effect = gesture.ui;
     // A menu opened on the document that is being replaced names places that are no longer there.
     if (kind == Kind::Fresh || kind == Kind::Imported) effect.closeContextMenu = true;
+    // Another document (or none) is open: what was being compared is gone.
+    if (kind == Kind::Fresh) effect.closeCompareView = true;
     // Computed before the history changes, so that running out of memory here changes nothing.
     const UiState nextUi = effect.appliedTo(ui_.state());
     switch (kind) {

@@ -49,6 +49,7 @@ UiState UiEffect::appliedTo(UiState state) const {
     if (closeImpactView) state.impactViewOpen = false;
     if (closeIncompleteView) state.incompleteViewOpen = false;
     if (closeMatrixView) state.matrixViewOpen = false;
+    if (closeCompareView) state.compareViewOpen = false;
     if (openContextMenu) state.contextMenu = openContextMenu;
     return state;
 }
@@ -104,6 +105,20 @@ void UiStore::setIncompleteViewOpen(bool open) {
 void UiStore::setMatrixViewOpen(bool open) {
     UiState next = state();
     next.matrixViewOpen = open;
+    apply(std::move(next));
+}
+
+void UiStore::openCompareView(std::optional<std::string> otherPath) {
+    UiState next = state();
+    next.linkEditorOpen = next.impactViewOpen = next.incompleteViewOpen = next.matrixViewOpen = false;
+    next.compareViewOpen = true;
+    next.compareWith = std::move(otherPath);
+    apply(std::move(next));
+}
+
+void UiStore::closeCompareView() {
+    UiState next = state();
+    next.compareViewOpen = false;
     apply(std::move(next));
 }
 

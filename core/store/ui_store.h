@@ -60,6 +60,10 @@ struct UiState {
     bool impactViewOpen = false;
     bool incompleteViewOpen = false;
     bool matrixViewOpen = false;
+    // The compare view, and what it compares the open document or project with: the file at this
+    // path, or (none) the file it was opened from or last saved to.
+    bool compareViewOpen = false;
+    std::optional<std::string> compareWith;
     bool operator==(const UiState&) const = default;
 };
 
@@ -73,6 +77,7 @@ struct UiEffect {
     bool closeImpactView = false;
     bool closeIncompleteView = false;
     bool closeMatrixView = false;
+    bool closeCompareView = false;
     std::optional<ContextMenuRequest> openContextMenu = std::nullopt;
 
     UiState appliedTo(UiState state) const;
@@ -89,6 +94,10 @@ public:
     void setImpactViewOpen(bool open);
     void setIncompleteViewOpen(bool open);
     void setMatrixViewOpen(bool open);
+    // Opens the compare view on the file at `otherPath`, or on the saved file; the other body
+    // views close.
+    void openCompareView(std::optional<std::string> otherPath);
+    void closeCompareView();
 
     // All fields at once, one notification, nothing when nothing changes.
     void apply(UiState next);

@@ -194,6 +194,7 @@ HeaderBar::HeaderBar(std::function<void(HeaderAction)> onAction, QWidget* parent
     separator(toolbar_, bar);
     add(HeaderAction::ExportWord, "Word出力", "Word 出力", "file-down", true);
     add(HeaderAction::ExportExcel, "Excel出力", "Excel 出力（.xlsx）", "file-spreadsheet");
+    add(HeaderAction::Compare, "比較…", "保存済みのファイルや別のファイルと比較", "git-compare");
 
     bar->addSpacing(size::space2);
     fileName_ = new FileNameLabel(toolbar_);

@@ -24,7 +24,7 @@ class TextRuns;
 // The file toolbar's labelled buttons come first, up to ExportExcel. The three project views are
 // the entries of the トレース menu, not buttons of their own.
 enum class HeaderAction {
-    New, Open, Save, SaveAs, DocInfo, Labels, LinkEditor, ImpactView, TraceMatrix, ExportWord, ExportExcel,
+    New, Open, Save, SaveAs, DocInfo, Labels, LinkEditor, ImpactView, TraceMatrix, ExportWord, ExportExcel, Compare,
     ThemeSettings, ToggleTheme, Help, Undo, Redo,
 };
 // Redo stays last: the count follows it.

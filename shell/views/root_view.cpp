@@ -88,6 +88,7 @@ RootView::RootView(ShellContext context, FileLifecycle& lifecycle, RootWiring wi
         [this](const DocumentState& before, const DocumentState& after) { showDocuments(before, after); });
     uiSubscription_ = context_.ui.subscribe([this](const UiState& before, const UiState& after) {
         if (before.dialog != after.dialog) dialogHost_->showRequest(after.dialog);
+        if (before.compareViewOpen != after.compareViewOpen) showBody();
         if (before.linkEditorOpen != after.linkEditorOpen || before.impactViewOpen != after.impactViewOpen ||
             before.incompleteViewOpen != after.incompleteViewOpen || before.matrixViewOpen != after.matrixViewOpen)
             showBody();
@@ -168,6 +169,7 @@ void RootView::onAction(int code) {
     }
     case HeaderAction::ExportWord: exportCurrentDocument(); break;
     case HeaderAction::ExportExcel: views::exportCurrentWorkbook(context_.documents.state(), context_.native); break;
+    case HeaderAction::Compare: ui.openCompareView(std::nullopt); break;
     case HeaderAction::ThemeSettings: openDialog(DialogKind::ThemeSettings); break;
     case HeaderAction::ToggleTheme: context_.appearance.toggleTheme(); break;
     case HeaderAction::Help: openDialog(DialogKind::Help); break;

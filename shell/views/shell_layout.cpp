@@ -46,6 +46,8 @@ std::vector<TemplateSection> templateSections(std::span<const json::Value> catal
 
 BodyKind chooseBody(const DocumentState& documents, const UiState& ui) {
     if (!documents.hasDocument()) return BodyKind::Welcome;
+    // Comparing serves a single document as well as a project, and is opened over any other view.
+    if (ui.compareViewOpen) return BodyKind::Compare;
     if (documents.hasProject()) {
         if (ui.linkEditorOpen) return BodyKind::LinkEditor;
         if (ui.impactViewOpen) return BodyKind::ImpactView;

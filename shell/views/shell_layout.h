@@ -30,7 +30,7 @@ struct TemplateSection {
 // appears; templates keep catalogue order inside a section. The pointers point into `catalogue`.
 std::vector<TemplateSection> templateSections(std::span<const json::Value> catalogue);
 
-enum class BodyKind { Welcome, Document, LinkEditor, ImpactView, TraceMatrix, IncompleteList };
+enum class BodyKind { Welcome, Document, LinkEditor, ImpactView, TraceMatrix, IncompleteList, Compare };
 
 // No document: the welcome screen. The project views count only while a project is open; the
 // link editor wins over the impact view, then the trace matrix, then the incomplete list.
