@@ -93,8 +93,10 @@ TEST(CliExitStatus, MemoryRunningOutEndsWithItsMessage) {
         const int status = WEXITSTATUS(raw);
         const std::string err = readAll(folder / "err.txt");
         sawSuccess = status == 0;
-        // 127: the program could not even be started under this limit.
-        if (sawSuccess || status == 127) continue;
+        // 127: the program could not even be started under this limit; nor could it when a
+        // runtime library the system loads with it (OpenMP, under Qt's hashing) cannot set itself
+        // up before the program's first line runs.
+        if (sawSuccess || status == 127 || err.find("libgomp: Out of memory") != std::string::npos) continue;
         ASSERT_EQ(status, 2) << megabytes << " MB: " << err;
         if (err == "メモリが足りません。処理を中止しました。\n") sawAfterReading = true;
         else EXPECT_NE(err.find("ファイルを開けませんでした: "), std::string::npos) << megabytes << " MB: " << err;
