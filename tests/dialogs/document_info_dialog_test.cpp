@@ -242,6 +242,11 @@ TEST_F(DocumentInfoDialogTest, RevisionTableAddsRemovesAndMovesRowsAndApplyIsOne
     EXPECT_EQ(table->item(1, 2)->text(), QStringLiteral("追記"));
     // Nothing chosen yet: only adding makes sense.
     EXPECT_FALSE(editor->removeButton()->isEnabled());
+    // Tab leaves the table for its buttons instead of walking its cells.
+    QApplication::setActiveWindow(window.get());
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), editor->addButton());
 
     table->setCurrentCell(0, 0);
     EXPECT_FALSE(editor->upButton()->isEnabled());
