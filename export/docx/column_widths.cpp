@@ -127,6 +127,18 @@ std::size_t wrappedLineCount(std::string_view utf8, double widthEm) {
     return lines;
 }
 
+std::size_t prefixWithinEm(std::string_view utf8, double em) {
+    double used = 0;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = nextCodePoint(utf8, i);
+        used += cp == '\t' ? 2.0 : charWidthEm(cp, false);
+        if (used > em && end > 0) break;
+        end = i;
+    }
+    return end;
+}
+
 long columnWidthFor(double em, int halfPoints) {
     return static_cast<long>(std::ceil((em + kSlackEm) * halfPoints * 10)) + kCellMarginsSides;
 }

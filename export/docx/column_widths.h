@@ -17,6 +17,9 @@ double textWidthEm(std::string_view utf8, bool bold = false);
 double widestLineEm(std::string_view utf8, bool bold = false);
 // Lines the text takes in a column `widthEm` wide: each line of the text wraps on its own.
 std::size_t wrappedLineCount(std::string_view utf8, double widthEm);
+// The bytes of the longest start of one line of text no wider than `em` ems, whole characters,
+// at least one character of a text that is not empty.
+std::size_t prefixWithinEm(std::string_view utf8, double em);
 
 // A date as the date fields hold it.
 inline constexpr std::string_view kSampleDate = "2026-12-31";

@@ -21,12 +21,24 @@ struct Line {
     std::size_t wrapped;
 };
 
-std::vector<Line> linesOf(std::string_view text, double widthEm) {
+// The lines of a cell's text. A line that alone wraps to more than `fit` lines is cut between
+// characters into parts of `fit` lines, so that no piece of the row is taller than the body.
+std::vector<Line> linesOf(std::string_view text, double widthEm, std::size_t fit) {
     std::vector<Line> lines;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
-        lines.push_back({start, i, wrappedLineCount(text.substr(start, i - start), widthEm)});
+        const std::string_view line = text.substr(start, i - start);
+        const std::size_t wrapped = wrappedLineCount(line, widthEm);
+        if (wrapped <= fit) {
+            lines.push_back({start, i, wrapped});
+        } else {
+            for (std::size_t from = 0; from < line.size();) {
+                const std::size_t cut = from + prefixWithinEm(line.substr(from), static_cast<double>(fit) * widthEm);
+                lines.push_back({start + from, start + cut, wrappedLineCount(line.substr(from, cut - from), widthEm)});
+                from = cut;
+            }
+        }
         if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
         start = i + 1;
     }
@@ -57,7 +69,7 @@ std::vector<RowPiece> splitRow(std::span<const std::string_view> texts, std::spa
     const std::size_t fit = linesThatFit(bodyHeight, halfPoints);
     std::vector<std::vector<Line>> lines(n);
     std::vector<std::size_t> next(n, 0);
-    for (std::size_t k = 0; k < n; ++k) lines[k] = linesOf(texts[k], textEm(widths[k], halfPoints));
+    for (std::size_t k = 0; k < n; ++k) lines[k] = linesOf(texts[k], textEm(widths[k], halfPoints), fit);
     std::vector<RowPiece> pieces;
     for (;;) {
         RowPiece piece{std::vector<std::string_view>(n), true};

@@ -2,8 +2,9 @@
 // Rows taller than a page. Word moves a row that is kept whole to the next page, and cuts off
 // what does not fit there; a row left free to break continues on the next page without its
 // number, so the reader cannot tell whose text goes on. A row taller than the page body is
-// therefore written as several rows, cut between lines, each short enough to be kept whole; the
-// caller leads each later one with the row's key and "（続き）" ("1-6（続き）").
+// therefore written as several rows, cut between lines (a line taller than the page between
+// characters), each short enough to be kept whole; the caller leads each later one with the row's
+// key and "（続き）" ("1-6（続き）").
 #include <cstddef>
 #include <span>
 #include <string>
@@ -20,8 +21,8 @@ struct RowPiece {
     // Per column, the lines of its text that go into this row (a view into the text); the first
     // piece holds every cell that is not cut.
     std::vector<std::string_view> texts;
-    // False only when one line alone is taller than `bodyHeight`: no cut between lines can help
-    // it, and the row is left free to break.
+    // False only where the estimate cannot make a piece fit (a column too narrow for one
+    // character): the row is then left free to break.
     bool keepTogether = true;
 };
 

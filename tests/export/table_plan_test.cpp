@@ -102,7 +102,11 @@ TEST(RowSplit, TallRowsAreCutBetweenLines) {
         {"fits", "1\n2\n3", {"1\n2\n3"}, true},
         {"ten lines fit exactly", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10", {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10"}, true},
         {"cut after ten lines", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10", "11\n12"}, true},
-        {"one line taller than the body: no place to cut", std::string(4000, 'a'), {std::string(4000, 'a')}, false},
+        // 'a' is 0.556 em: ten lines of a 15.72 em column (157.2 em) hold 282 of them.
+        {"one line taller than the body is cut between characters", std::string(600, 'a'),
+         {std::string(282, 'a'), std::string(282, 'a'), std::string(36, 'a')}, true},
+        {"a cut line and the lines after it", std::string(300, 'a') + "\nb",
+         {std::string(282, 'a'), std::string(18, 'a') + "\nb"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

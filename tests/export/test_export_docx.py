@@ -295,8 +295,8 @@ class LayoutTest(unittest.TestCase):
             ("landscape, 120 lines", "landscape", lines(120), ["1-1"] + ["1-1\n（続き）"] * 4, [True] * 5),
             ("portrait, 35 lines", "portrait", lines(35), ["1-1"], [True]),
             ("portrait, 120 lines", "portrait", lines(120), ["1-1"] + ["1-1\n（続き）"] * 3, [True] * 4),
-            # One line taller than a page has no place to cut: the row is left free to break.
-            ("one endless line", "landscape", "長" * 40000, ["1-1"], [False]),
+            # One line taller than a page is cut between characters.
+            ("one endless line", "landscape", "長" * 3000, ["1-1"] + ["1-1\n（続き）"] * 4, [True] * 5),
         ]
         for label, orientation, content, numbers, kept in cases:
             with self.subTest(label):
@@ -310,7 +310,8 @@ class LayoutTest(unittest.TestCase):
                 cells = [table_rows_of(r) for r in rows]
                 self.assertEqual([c[0] for c in cells], numbers)
                 self.assertEqual([r.find(f"{W}trPr/{W}cantSplit") is not None for r in rows], kept)
-                self.assertEqual("\n".join(c[2] for c in cells), content)  # nothing lost, nothing twice
+                # Nothing lost, nothing twice: pieces meet at a line break, or inside the one line.
+                self.assertEqual(("\n" if "\n" in content else "").join(c[2] for c in cells), content)
                 # The other cells stand in the first piece only.
                 self.assertEqual(cells[0][1], "受注登録")
                 self.assertTrue(all(c[1] == "" for c in cells[1:]))
