@@ -190,6 +190,8 @@ int main(int argc, char** argv) {
                 recoveryWriter = std::make_unique<shell::RecoveryWriter>(documents, native, recoveryClock,
                                                                          recoveryThread.runner(), std::move(place).value());
                 lifecycle.setOnChangesDiscarded([writer = recoveryWriter.get()] { writer->changesDiscarded(); });
+                recoveryWriter->setFileFingerprint(
+                    [&lifecycle](const std::string& path) { return lifecycle.knownContentHash(path); });
                 recoveryOffers = std::make_unique<shell::RecoveryOffers>(documents, native, lifecycle, recoveryDecision,
                                                                          *recoveryWriter, folder.value());
             }

@@ -286,6 +286,16 @@ void FileLifecycle::remember(const std::string& path, Result<std::optional<FileI
         known_.reset();
 }
 
+std::optional<std::uint64_t> FileLifecycle::knownContentHash(const std::string& path) const {
+    if (!known_ || known_->path != path) return std::nullopt;
+    return known_->contentHash;
+}
+
+void FileLifecycle::expectContent(const std::string& path, std::uint64_t contentHash) {
+    // The stamp is the file's as it is now, so that the bytes decide.
+    remember(path, native_.fileInfo(path), contentHash);
+}
+
 bool FileLifecycle::mayOverwrite(const std::string& path) {
     if (!known_ || known_->path != path) return true;
     Result<std::optional<FileInfo>> now = native_.fileInfo(path);

@@ -121,6 +121,11 @@ public:
     // Renames the file to the first free backup name and answers that name. Never replaces an
     // existing file.
     Result<std::string> setAsideFile(const std::string& path);
+    // The fingerprint of the bytes of `path` as last read or written here, if it is the file known.
+    std::optional<std::uint64_t> knownContentHash(const std::string& path) const;
+    // What is open was made from the bytes with this fingerprint at `path` (work brought back after
+    // a crash): a save there asks first when the file holds other bytes now.
+    void expectContent(const std::string& path, std::uint64_t contentHash);
 
     // ---- what the buttons run: the operation, then its outcome in a message box
     void openWithDialogAndReport();

@@ -147,6 +147,8 @@ void RecoveryOffers::restore(Offer offer) {
         warnings = std::move(loaded).value();
     }
     store_.markUnsaved();
+    if (recovered.filePath && recovered.fileHash)
+        lifecycle_.expectContent(*recovered.filePath, *recovered.fileHash);
     if (recovered.activeSlot) store_.selectActiveSlot(*recovered.activeSlot);
     if (recovered.selection && placeExists(store_.state().document(), *recovered.selection))
         store_.select(recovered.selection);

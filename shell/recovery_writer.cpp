@@ -103,7 +103,9 @@ void RecoveryWriter::wake() {
     if (!state.dirty() || same(state.workspace, handled_)) return;
     handled_ = state.workspace;
     // Shared values only: the text is made on the writing thread.
-    post(recoveryContentOf(state, clock_.nowMs()));
+    RecoveryContent content = recoveryContentOf(state, clock_.nowMs());
+    if (content.filePath && fingerprintOf_) content.fileHash = fingerprintOf_(*content.filePath);
+    post(std::move(content));
 }
 
 void RecoveryWriter::changesDiscarded() {

@@ -63,6 +63,12 @@ public:
     // keeps the restored work safe until it is saved. This editor's own snapshot and lock go.
     void adopt(RecoveryPlace place);
     const std::string& snapshotPath() const { return place_.snapshotPath; }
+    // Where a snapshot learns the fingerprint of its file's bytes as last read or written (the file
+    // lifecycle's), so that a save of the restored work can tell another program's change.
+    void setFileFingerprint(
+        std::function<std::optional<std::uint64_t>(const std::string& path)> of) {
+        fingerprintOf_ = std::move(of);
+    }
 
 private:
     struct Outbox;
@@ -74,6 +80,7 @@ private:
     NativeOps& native_;
     RecoveryClock& clock_;
     OffThread offThread_;
+    std::function<std::optional<std::uint64_t>(const std::string& path)> fingerprintOf_;
     RecoveryPlace place_;
     std::shared_ptr<Outbox> outbox_;
     // The workspace last written or thrown away; a change back to it writes nothing.

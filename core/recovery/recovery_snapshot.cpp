@@ -84,15 +84,19 @@ RecoveryContent recoveryContentOf(const DocumentState& state, std::int64_t nowMs
 
 std::string recoverySnapshotText(const RecoveryContent& content) {
     const bool project = !content.project.isNull();
-    Value meta = Value::emptyObject()
-                     .set("format", Value(kRecoveryFormat))
-                     .set("version", Value(static_cast<long long>(kRecoveryFormatVersion)))
-                     .set("savedAt", Value(static_cast<long long>(content.savedAtMs)))
-                     .set("filePath", content.filePath ? Value(*content.filePath) : Value())
-                     .set("kind", Value(project ? "project" : "document"))
-                     .set("activeSlot",
-                          content.activeSlot ? Value(slotKeyName(*content.activeSlot)) : Value())
-                     .set("selection", selectionValue(content.selection));
+    Value meta =
+        Value::emptyObject()
+            .set("format", Value(kRecoveryFormat))
+            .set("version", Value(static_cast<long long>(kRecoveryFormatVersion)))
+            .set("savedAt", Value(static_cast<long long>(content.savedAtMs)))
+            .set("filePath", content.filePath ? Value(*content.filePath) : Value())
+            .set("kind", Value(project ? "project" : "document"))
+            .set("activeSlot",
+                 content.activeSlot ? Value(slotKeyName(*content.activeSlot)) : Value())
+            .set("selection", selectionValue(content.selection))
+            .set("fileHash", content.fileHash
+                                 ? Value(static_cast<unsigned long long>(*content.fileHash))
+                                 : Value());
     // The content goes in last, as the save writes it: a project's unreadable entries keep their
     // text. The file form of the rest ends in "\n}\n"; the content is joined in before the brace.
     std::string text = json::fileFormText(meta);
@@ -129,6 +133,9 @@ Result<RecoveredWorkspace> readRecoverySnapshot(std::string_view text) {
     if (out.isProject) out.activeSlot = slotFromName(root["activeSlot"].str());
     out.selection = selectionOf(root["selection"]);
     if (root["savedAt"].isInteger()) out.savedAtMs = root["savedAt"].int64();
+    if (const Value& hash = root["fileHash"]; hash.isInteger())
+        out.fileHash = hash.kind() == json::Kind::UInt ? hash.uint64()
+                                                       : static_cast<std::uint64_t>(hash.int64());
     return out;
 }
 

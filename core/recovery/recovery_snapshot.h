@@ -35,6 +35,9 @@ struct RecoveryContent {
     std::optional<SlotKey> activeSlot;
     Selection selection;
     std::int64_t savedAtMs = 0;  // milliseconds since the epoch
+    // The fingerprint of the file's bytes as the editor last read or wrote them: a save of the
+    // restored work asks before it replaces what another program wrote there since.
+    std::optional<std::uint64_t> fileHash;
 };
 
 RecoveryContent recoveryContentOf(const DocumentState& state, std::int64_t nowMs);
@@ -51,6 +54,7 @@ struct RecoveredWorkspace {
     std::optional<SlotKey> activeSlot;
     Selection selection;
     std::int64_t savedAtMs = 0;
+    std::optional<std::uint64_t> fileHash;
 };
 
 // Never throws on bad input: a text that is not a snapshot of this format (or of a later version)

@@ -36,7 +36,10 @@ TEST(RecoverySnapshot, AProjectComesBackAsTheSaveWouldHaveWrittenIt) {
     store.select(Address::item(0, std::nullopt, 1));
     const DocumentState& state = store.state();
 
-    const std::string text = recoverySnapshotText(recoveryContentOf(state, kMoment));
+    RecoveryContent content = recoveryContentOf(state, kMoment);
+    // Above the largest signed integer: JSON keeps it whole.
+    content.fileHash = 0xF00DCAFEDEADBEEFull;
+    const std::string text = recoverySnapshotText(content);
     auto read = readRecoverySnapshot(text);
     ASSERT_TRUE(read.ok()) << read.error().message;
     EXPECT_TRUE(read->isProject);
@@ -44,6 +47,7 @@ TEST(RecoverySnapshot, AProjectComesBackAsTheSaveWouldHaveWrittenIt) {
     EXPECT_EQ(read->activeSlot, SlotKey::BasicDesign);
     EXPECT_EQ(read->selection, Address::item(0, std::nullopt, 1));
     EXPECT_EQ(read->savedAtMs, kMoment);
+    EXPECT_EQ(read->fileHash, 0xF00DCAFEDEADBEEFull);
     // The content, the slot that could not be read included, is what saving writes.
     EXPECT_EQ(read->content, json::parse(projectText(state.project(), state.keptSlots())).value());
     EXPECT_NE(text.find(R"("issue_tracker": {"template_id": "no_such_template", "groups": []})"),
@@ -63,6 +67,7 @@ TEST(RecoverySnapshot, ADocumentWithoutAFileComesBackWithoutOne) {
     EXPECT_FALSE(read->filePath.has_value());
     EXPECT_FALSE(read->activeSlot.has_value());
     EXPECT_FALSE(read->selection.has_value());
+    EXPECT_FALSE(read->fileHash.has_value());
     EXPECT_EQ(json::fileFormText(read->content), json::fileFormText(store.state().document()));
 }
 

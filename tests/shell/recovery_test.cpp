@@ -59,6 +59,8 @@ struct Editor {
         writer = std::make_unique<RecoveryWriter>(store, native, clock, thread.runner(),
                                                   std::move(place).value());
         files.setOnChangesDiscarded([this] { writer->changesDiscarded(); });
+        writer->setFileFingerprint(
+            [this](const std::string& path) { return files.knownContentHash(path); });
         offers = std::make_unique<RecoveryOffers>(store, native, files, question, *writer, folder);
     }
 
@@ -239,6 +241,23 @@ TEST_F(Recovery, RestoringOpensTheWorkAsItWasUnsavedAndASaveWritesTheOriginalFil
     thread.runAll();
     EXPECT_NE(dir.read("plan.mlproj")->find("設計の変更"), std::string::npos);
     EXPECT_TRUE(snapshots().empty());
+}
+
+TEST_F(Recovery, SavingRestoredWorkAsksBeforeReplacingWhatAnotherProgramWroteSince) {
+    {
+        auto crashed = startWith(1, "doc.mld", docText("元"));
+        crashed->type("私の変更");
+        snapshotDue();
+    }
+    dir.put("doc.mld", docText("他のプログラムの変更"));
+    auto editor = start(2);
+    editor->offers->start();
+    editor->question.answer(RecoveryChoice::Restore);
+    native.yesNoAnswers = {false};
+    EXPECT_FALSE(editor->files.saveCurrent().value());
+    EXPECT_EQ(native.questions, std::vector<std::string>{std::string(kChangedOnDisk)});
+    EXPECT_NE(dir.read("doc.mld")->find("他のプログラムの変更"), std::string::npos);
+    EXPECT_TRUE(editor->store.state().dirty());
 }
 
 TEST_F(Recovery, AnUntitledDocumentComesBackUntitledAndUnsaved) {
