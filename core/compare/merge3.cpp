@@ -504,6 +504,7 @@ private:
         const auto& theirs = records(kTheirs);
         fateOfOurs_.assign(ours.size(), kNone);
         fateOfTheirs_.assign(theirs.size(), kNone);
+        fates_.reserve(base.size() + ours.size() + theirs.size());
         for (std::size_t i = 0; i < base.size(); ++i)
             add({i, withOurs_.afterOf[i], withTheirs_.afterOf[i], {}, Side::Ours, kNone, kNone, false});
         std::unordered_map<std::string_view, std::size_t> theirsAdded;
