@@ -5,6 +5,7 @@
 #include "trace/impact_view.h"
 #include "trace/incomplete_list_view.h"
 #include "trace/link_editor_view.h"
+#include "trace/project_search_view.h"
 #include "trace/trace_matrix_view.h"
 #include "views/document_layout.h"
 
@@ -30,6 +31,7 @@ shell::views::BodyTable editorBodies() {
         {BodyKind::TraceMatrix, make<trace::TraceMatrixView>()},
         {BodyKind::IncompleteList, make<trace::IncompleteListView>()},
         {BodyKind::Compare, make<trace::CompareView>()},
+        {BodyKind::ProjectSearch, make<trace::ProjectSearchView>()},
     };
 }
 

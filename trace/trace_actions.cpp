@@ -28,7 +28,7 @@ bool setLinks(DocumentStore& documents, const RecordRef& record, const std::opti
 }  // namespace
 
 void showSlot(DocumentStore& documents, SlotKey slot) {
-    documents.selectActiveSlot(slot, {.ui = {.closeIncompleteView = true}});
+    documents.selectActiveSlot(slot, {.ui = {.closeIncompleteView = true, .closeSearchView = true}});
 }
 
 bool linkRecords(DocumentStore& documents, const RecordRef& downstream, std::string_view upstreamRid) {

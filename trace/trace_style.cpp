@@ -17,7 +17,9 @@ constexpr const char* kRules = R"QSS(
 #documentTabs QToolButton[role="tabAction"]:focus { border: 2px solid var(--focus-ring); }
 #viewTabSeparator { background-color: var(--border); border: none; }
 
-#incompleteList { background-color: var(--bg); border: none; }
+#incompleteList, #projectSearch { background-color: var(--bg); border: none; }
+#projectSearchViewport { background-color: var(--bg); }
+#projectSearchTop { background-color: var(--bg); border: none; border-bottom: var(--hairline) solid var(--border-soft); }
 #incompleteViewport { background-color: var(--bg); }
 #incompleteTop { background-color: var(--bg); border: none; border-bottom: var(--hairline) solid var(--border-soft); }
 #incompleteCaption { color: var(--text); font-size: var(--fs-sm); font-weight: 600; }

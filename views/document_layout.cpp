@@ -97,6 +97,10 @@ DocumentLayout::DocumentLayout(shell::views::ShellContext& context, QWidget* par
     addWindowShortcut(this, QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] {
         if (find_->isVisible()) find_->previous();
     });
+    // The project search, over every document of a project.
+    addWindowShortcut(this, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), [this] {
+        if (context_.documents.state().hasProject()) context_.ui.setSearchViewOpen(true);
+    });
     menu_ = new ContextMenu(context_.documents, context_.ui, this);
 
     showLook(context_.appearance.state());

@@ -12,7 +12,8 @@
 //
 // Ctrl+F opens the find bar above the document column and Ctrl+H the bar with its replace row; F3
 // and Shift+F3 go to the next and previous hit while it is open. Each hit opens its group or item,
-// the page marking the found text and the column scrolling it into view.
+// the page marking the found text and the column scrolling it into view. In a project, Ctrl+Shift+F
+// opens the project search in the body's place.
 #include <QPointer>
 #include <QWidget>
 

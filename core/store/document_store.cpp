@@ -475,6 +475,7 @@ void DocumentStore::navigateToRecord(SlotKey slot, const Selection& selection, c
         next.selection = selection;
         Gesture jump = gesture;
         jump.ui.closeLinkEditor = jump.ui.closeImpactView = jump.ui.closeIncompleteView = jump.ui.closeMatrixView = true;
+        jump.ui.closeSearchView = true;
         commit(std::move(next), jump);
     });
 }

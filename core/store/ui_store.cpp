@@ -49,6 +49,7 @@ UiState UiEffect::appliedTo(UiState state) const {
     if (closeImpactView) state.impactViewOpen = false;
     if (closeIncompleteView) state.incompleteViewOpen = false;
     if (closeMatrixView) state.matrixViewOpen = false;
+    if (closeSearchView) state.searchViewOpen = false;
     if (closeCompareView) state.compareViewOpen = false;
     if (openContextMenu) state.contextMenu = openContextMenu;
     return state;
@@ -93,6 +94,12 @@ void UiStore::setLinkEditorOpen(bool open) {
 void UiStore::setImpactViewOpen(bool open) {
     UiState next = state();
     next.impactViewOpen = open;
+    apply(std::move(next));
+}
+
+void UiStore::setSearchViewOpen(bool open) {
+    UiState next = state();
+    next.searchViewOpen = open;
     apply(std::move(next));
 }
 

@@ -60,6 +60,7 @@ struct UiState {
     bool impactViewOpen = false;
     bool incompleteViewOpen = false;
     bool matrixViewOpen = false;
+    bool searchViewOpen = false;  // the project search
     // The compare view, and what it compares the open document or project with: the file at this
     // path, or (none) the file it was opened from or last saved to.
     bool compareViewOpen = false;
@@ -77,6 +78,7 @@ struct UiEffect {
     bool closeImpactView = false;
     bool closeIncompleteView = false;
     bool closeMatrixView = false;
+    bool closeSearchView = false;
     bool closeCompareView = false;
     std::optional<ContextMenuRequest> openContextMenu = std::nullopt;
 
@@ -94,6 +96,7 @@ public:
     void setImpactViewOpen(bool open);
     void setIncompleteViewOpen(bool open);
     void setMatrixViewOpen(bool open);
+    void setSearchViewOpen(bool open);
     // Opens the compare view on the file at `otherPath`, or on the saved file; the other body
     // views close.
     void openCompareView(std::optional<std::string> otherPath);

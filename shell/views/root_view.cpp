@@ -90,7 +90,8 @@ RootView::RootView(ShellContext context, FileLifecycle& lifecycle, RootWiring wi
         if (before.dialog != after.dialog) dialogHost_->showRequest(after.dialog);
         if (before.compareViewOpen != after.compareViewOpen) showBody();
         if (before.linkEditorOpen != after.linkEditorOpen || before.impactViewOpen != after.impactViewOpen ||
-            before.incompleteViewOpen != after.incompleteViewOpen || before.matrixViewOpen != after.matrixViewOpen)
+            before.incompleteViewOpen != after.incompleteViewOpen || before.matrixViewOpen != after.matrixViewOpen ||
+            before.searchViewOpen != after.searchViewOpen)
             showBody();
     });
     // An action that ran out of memory changed nothing; the user hears why.

@@ -53,6 +53,7 @@ BodyKind chooseBody(const DocumentState& documents, const UiState& ui) {
         if (ui.impactViewOpen) return BodyKind::ImpactView;
         if (ui.matrixViewOpen) return BodyKind::TraceMatrix;
         if (ui.incompleteViewOpen) return BodyKind::IncompleteList;
+        if (ui.searchViewOpen) return BodyKind::ProjectSearch;
     }
     return BodyKind::Document;
 }

@@ -30,10 +30,11 @@ struct TemplateSection {
 // appears; templates keep catalogue order inside a section. The pointers point into `catalogue`.
 std::vector<TemplateSection> templateSections(std::span<const json::Value> catalogue);
 
-enum class BodyKind { Welcome, Document, LinkEditor, ImpactView, TraceMatrix, IncompleteList, Compare };
+enum class BodyKind { Welcome, Document, LinkEditor, ImpactView, TraceMatrix, IncompleteList, ProjectSearch, Compare };
 
 // No document: the welcome screen. The project views count only while a project is open; the
-// link editor wins over the impact view, then the trace matrix, then the incomplete list.
+// link editor wins over the impact view, then the trace matrix, then the incomplete list, then the
+// project search.
 BodyKind chooseBody(const DocumentState& documents, const UiState& ui);
 
 }  // namespace quild::shell::views
