@@ -23,16 +23,21 @@ constexpr int kVisibleRows = 4;
 
 std::string& field(RevisionEntry& e, int column) {
     switch (column) {
-        case 0: return e.version;
-        case 1: return e.date;
-        case 2: return e.description;
-        default: return e.author;
+        case 0:
+            return e.version;
+        case 1:
+            return e.date;
+        case 2:
+            return e.description;
+        default:
+            return e.author;
     }
 }
 
 }  // namespace
 
-RevisionHistoryEditor::RevisionHistoryEditor(std::vector<RevisionEntry> entries, Changed onChange, QWidget* parent)
+RevisionHistoryEditor::RevisionHistoryEditor(std::vector<RevisionEntry> entries, Changed onChange,
+                                             QWidget* parent)
     : QWidget(parent), entries_(std::move(entries)), onChange_(std::move(onChange)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +62,8 @@ RevisionHistoryEditor::RevisionHistoryEditor(std::vector<RevisionEntry> entries,
     table_->setColumnWidth(0, 64);
     table_->setColumnWidth(1, 104);
     table_->setColumnWidth(3, 96);
-    table_->setMinimumHeight(header->sizeHint().height() + kVisibleRows * table_->verticalHeader()->defaultSectionSize() + 4);
+    table_->setMinimumHeight(header->sizeHint().height() +
+                             kVisibleRows * table_->verticalHeader()->defaultSectionSize() + 4);
     table_->setMaximumHeight(table_->minimumHeight());
     column->addWidget(table_);
 

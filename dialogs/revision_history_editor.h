@@ -18,7 +18,8 @@ class RevisionHistoryEditor : public QWidget {
     Q_OBJECT
 public:
     using Changed = std::function<void(const std::vector<RevisionEntry>&)>;
-    RevisionHistoryEditor(std::vector<RevisionEntry> entries, Changed onChange, QWidget* parent = nullptr);
+    RevisionHistoryEditor(std::vector<RevisionEntry> entries, Changed onChange,
+                          QWidget* parent = nullptr);
 
     const std::vector<RevisionEntry>& entries() const { return entries_; }
     QTableWidget* table() const { return table_; }

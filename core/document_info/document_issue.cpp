@@ -33,7 +33,8 @@ std::optional<std::string> scalarText(const Value& v) {
 }
 
 std::string metaText(const Value& document, std::string_view key) {
-    return std::string(trimWhiteSpace(scalarText(document["doc_meta"][key]).value_or(std::string())));
+    return std::string(
+        trimWhiteSpace(scalarText(document["doc_meta"][key]).value_or(std::string())));
 }
 
 bool declares(const Value& templ, std::string_view key) {
@@ -43,7 +44,8 @@ bool declares(const Value& templ, std::string_view key) {
 }
 
 // A choice stored as text: `yes` or `no`, anything else (nothing stored) the default.
-bool choice(const Value& document, std::string_view key, std::string_view yes, std::string_view no, bool fallback) {
+bool choice(const Value& document, std::string_view key, std::string_view yes, std::string_view no,
+            bool fallback) {
     const std::string text = metaText(document, key);
     if (text == yes) return true;
     if (text == no) return false;
@@ -56,14 +58,16 @@ std::vector<Value> issueTextFields(const Value& templ) {
     std::vector<Value> fields;
     for (const IssueField& f : kIssueTextFields) {
         if (declares(templ, f.key)) continue;
-        fields.push_back(Value::object(
-            {{Value("key"), Value(f.key)}, {Value("label"), Value(f.label)}, {Value("widget"), Value("text")}}));
+        fields.push_back(Value::object({{Value("key"), Value(f.key)},
+                                        {Value("label"), Value(f.label)},
+                                        {Value("widget"), Value("text")}}));
     }
     return fields;
 }
 
 bool coverByDefault(std::string_view templateId) {
-    return templateId == "requirements_doc" || templateId == "basic_design" || templateId == "detail_design";
+    return templateId == "requirements_doc" || templateId == "basic_design" ||
+           templateId == "detail_design";
 }
 
 std::array<std::string, 3> approvalCaptions(std::string_view text) {
@@ -86,7 +90,8 @@ std::array<std::string, 3> approvalCaptions(std::string_view text) {
     finish();
     std::array<std::string, 3> captions;
     for (std::size_t k = 0; k < 3; ++k)
-        captions[k] = parts.size() == 3 && !parts[k].empty() ? parts[k] : std::string(kDefaultCaptions[k]);
+        captions[k] =
+            parts.size() == 3 && !parts[k].empty() ? parts[k] : std::string(kDefaultCaptions[k]);
     return captions;
 }
 
@@ -106,8 +111,10 @@ RevisionHistory readRevisionHistory(const Value& document) {
         RevisionEntry read;
         auto take = [&](std::string_view key, std::string& into) {
             const std::optional<std::string> text = scalarText(entry[key]);
-            if (text) into = *text;
-            else ++history.ignored;
+            if (text)
+                into = *text;
+            else
+                ++history.ignored;
         };
         take("version", read.version);
         take("date", read.date);
@@ -143,7 +150,8 @@ DocumentIssue readDocumentIssue(const Value& document, const Value& templ) {
     issue.edition = metaText(document, kEditionKey);
     issue.author = metaText(document, kAuthorKey);
     issue.organisation = metaText(document, kOrganisationKey);
-    const Value& id = templ["template_id"].isString() ? templ["template_id"] : document["template_id"];
+    const Value& id =
+        templ["template_id"].isString() ? templ["template_id"] : document["template_id"];
     issue.cover = choice(document, kCoverKey, kWith, kWithout, coverByDefault(id.str()));
     issue.figureList = choice(document, kFigureListKey, kWith, kWithout, false);
     issue.formal = choice(document, kLookKey, kLookFormal, kLookStandard, false);
@@ -154,7 +162,8 @@ DocumentIssue readDocumentIssue(const Value& document, const Value& templ) {
 
 std::string slashedDate(std::string_view text) {
     const bool date = text.size() == 10 && text[4] == '-' && text[7] == '-' &&
-                      std::all_of(text.begin(), text.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+                      std::all_of(text.begin(), text.end(),
+                                  [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
     if (!date) return std::string(text);
     std::string out(text);
     out[4] = out[7] = '/';

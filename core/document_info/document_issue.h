@@ -1,8 +1,8 @@
 #pragma once
 // How a document is issued to its readers, for every template alike: its number (文書番号), edition
 // (版数), author (作成者) and organisation (組織名), whether the Word file opens on a cover page
-// (表紙) and lists its figures and tables (図表目次), its look (体裁: 標準 / 書式重視), the captions
-// of the cover's approval boxes (承認欄), and the revision history (改訂履歴).
+// (表紙) and lists its figures and tables (図表目次), its look (体裁: 標準 / 書式重視), the
+// captions of the cover's approval boxes (承認欄), and the revision history (改訂履歴).
 //
 // The fields live in doc_meta beside the template's own, as texts, so that a reader that does not
 // know them keeps them; an empty or missing value takes the default. The revision history is one
@@ -88,7 +88,8 @@ struct DocumentIssue {
 
 DocumentIssue readDocumentIssue(const Value& document, const Value& templ);
 
-// "2026-12-01" as "2026/12/01", the way formal Japanese documents write dates; any other text as it is.
+// "2026-12-01" as "2026/12/01", the way formal Japanese documents write dates; any other text
+// as it is.
 std::string slashedDate(std::string_view text);
 
 }  // namespace quild

@@ -27,8 +27,11 @@ void instruction(std::string& out, std::string_view text) {
 // The ASCII digits the number ends with, up to nine of them (what a field's count can hold).
 std::size_t trailingDigits(std::string_view number) {
     std::size_t n = 0;
-    while (n < number.size() && n < 9 && number[number.size() - 1 - n] >= '0' && number[number.size() - 1 - n] <= '9') ++n;
-    if (n == 9 && n < number.size() && number[number.size() - 1 - n] >= '0' && number[number.size() - 1 - n] <= '9')
+    while (n < number.size() && n < 9 && number[number.size() - 1 - n] >= '0' &&
+           number[number.size() - 1 - n] <= '9')
+        ++n;
+    if (n == 9 && n < number.size() && number[number.size() - 1 - n] >= '0' &&
+        number[number.size() - 1 - n] <= '9')
         return 0;
     return n;
 }
@@ -71,8 +74,9 @@ std::string captionText(std::string_view label, std::string_view number, std::st
     return text;
 }
 
-void appendCaption(std::string& out, std::string_view label, std::string_view number, std::string_view name,
-                   bool keepNext, std::string_view bookmark, long bookmarkId) {
+void appendCaption(std::string& out, std::string_view label, std::string_view number,
+                   std::string_view name, bool keepNext, std::string_view bookmark,
+                   long bookmarkId) {
     number = trimEnd(number);
     name = trimEnd(name);
     out += "<w:p><w:pPr><w:pStyle w:val=\"Caption\"/>";
@@ -92,9 +96,11 @@ void appendCaption(std::string& out, std::string_view label, std::string_view nu
         // "表 2-" as text, then the count "3" as the field, which sets itself to that value: an
         // update by any reader gives the same number.
         const std::string_view count = number.substr(number.size() - digits);
-        appendRun(out, std::string(label) + " " + std::string(number.substr(0, number.size() - digits)));
+        appendRun(out,
+                  std::string(label) + " " + std::string(number.substr(0, number.size() - digits)));
         fieldChar(out, "begin", true);
-        instruction(out, "SEQ " + std::string(label) + " \\r " + std::string(count) + " \\* ARABIC");
+        instruction(out,
+                    "SEQ " + std::string(label) + " \\r " + std::string(count) + " \\* ARABIC");
         fieldChar(out, "separate");
         out += "<w:r><w:rPr>";
         out += kRunFonts;

@@ -21,8 +21,9 @@ std::string captionText(std::string_view label, std::string_view number, std::st
 
 // A caption paragraph; without a number it is plain text, as Word has nothing to count. The
 // bookmark (with `bookmarkId`) wraps the caption when given.
-void appendCaption(std::string& out, std::string_view label, std::string_view number, std::string_view name,
-                   bool keepNext, std::string_view bookmark = {}, long bookmarkId = 0);
+void appendCaption(std::string& out, std::string_view label, std::string_view number,
+                   std::string_view name, bool keepNext, std::string_view bookmark = {},
+                   long bookmarkId = 0);
 
 // "図目次" and "表目次", each a TOC \c field over the captions of its label whose cached entries
 // are the captions, linked to them; a label without captions gets no list.

@@ -11,9 +11,9 @@ namespace quild::docx {
 
 namespace {
 
-constexpr long kApprovalBoxWidth = 1247;     // 2.2 cm
-constexpr long kApprovalStampHeight = 907;   // 1.6 cm, room for a seal
-constexpr long kApprovalLineHeight = 340;    // 0.6 cm
+constexpr long kApprovalBoxWidth = 1247;    // 2.2 cm
+constexpr long kApprovalStampHeight = 907;  // 1.6 cm, room for a seal
+constexpr long kApprovalLineHeight = 340;   // 0.6 cm
 
 std::string metaText(const ExportSettings& s, std::string_view key) {
     return std::string(trimEnd(textCopy((*s.document)["doc_meta"][key])));
@@ -62,12 +62,15 @@ void appendApprovalBoxes(std::string& out, const ExportSettings& s) {
         appendCell(out, kApprovalBoxWidth, caption, Align::Center, "TableLabel", kLabelFill, true);
     out += "</w:tr>";
     appendRowOfHeight(out, kApprovalStampHeight, true);
-    for (int k = 0; k < 3; ++k) appendCell(out, kApprovalBoxWidth, {}, Align::Center, "TableText", {}, true);
+    for (int k = 0; k < 3; ++k)
+        appendCell(out, kApprovalBoxWidth, {}, Align::Center, "TableText", {}, true);
     out += "</w:tr>";
     // The name line, then the date line with its slashes ready for a hand-written date.
-    for (std::string_view line : {std::string_view(), std::string_view("\u3000\u3000/\u3000\u3000")}) {
+    for (std::string_view line :
+         {std::string_view(), std::string_view("\u3000\u3000/\u3000\u3000")}) {
         appendRowOfHeight(out, kApprovalLineHeight, true);
-        for (int k = 0; k < 3; ++k) appendCell(out, kApprovalBoxWidth, line, Align::Center, "ApprovalLine", {}, true);
+        for (int k = 0; k < 3; ++k)
+            appendCell(out, kApprovalBoxWidth, line, Align::Center, "ApprovalLine", {}, true);
         out += "</w:tr>";
     }
     appendTableClose(out);
@@ -119,8 +122,10 @@ void appendCoverPage(std::string& out, const ExportSettings& s) {
         out += side;
         out += " w:val=\"nil\"/>";
     }
-    out += "</w:tblBorders><w:tblLayout w:type=\"fixed\"/><w:tblCellMar><w:left w:w=\"0\" w:type=\"dxa\"/>"
-           "<w:right w:w=\"0\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr><w:tblGrid><w:gridCol w:w=\"";
+    out +=
+        "</w:tblBorders><w:tblLayout w:type=\"fixed\"/><w:tblCellMar>"
+        "<w:left w:w=\"0\" w:type=\"dxa\"/><w:right w:w=\"0\" w:type=\"dxa\"/></w:tblCellMar>"
+        "</w:tblPr><w:tblGrid><w:gridCol w:w=\"";
     appendNumber(out, width);
     out += "\"/></w:tblGrid>";
     openLayoutRow(out, upper, width);
@@ -132,7 +137,8 @@ void appendCoverPage(std::string& out, const ExportSettings& s) {
     if (!isBlank(project)) appendParagraph(out, "CoverProject", project);
     appendParagraph(out, "CoverTitle", s.title);
     appendIdentification(out, s);
-    if (!isBlank(s.issue.organisation)) appendParagraph(out, "CoverOrganisation", s.issue.organisation);
+    if (!isBlank(s.issue.organisation))
+        appendParagraph(out, "CoverOrganisation", s.issue.organisation);
     closeLayoutRow(out);
     openLayoutRow(out, lower, width);
     appendApprovalBoxes(out, s);

@@ -4,7 +4,9 @@
 
 namespace quild::docx {
 
-std::string_view runFonts(bool formal) { return formal ? kFormalRunFonts : kRunFonts; }
+std::string_view runFonts(bool formal) {
+    return formal ? kFormalRunFonts : kRunFonts;
+}
 
 std::string formalHeadingFormat(std::string format) {
     for (std::size_t at = format.find("■"); at != std::string::npos; at = format.find("■", at)) {
@@ -19,7 +21,8 @@ std::string formalHeadingFormat(std::string format) {
 void useFormalFonts(std::string& part) {
     std::string out;
     std::size_t from = 0;
-    for (std::size_t at = part.find(kRunFonts); at != std::string::npos; at = part.find(kRunFonts, from)) {
+    for (std::size_t at = part.find(kRunFonts); at != std::string::npos;
+         at = part.find(kRunFonts, from)) {
         if (out.empty()) out.reserve(part.size() + part.size() / 8);
         out.append(part, from, at - from);
         out += kFormalRunFonts;

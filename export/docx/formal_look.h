@@ -11,8 +11,8 @@ namespace quild::docx {
 
 // Every run's fonts in the formal look: the Japanese family for all scripts.
 inline constexpr std::string_view kFormalRunFonts =
-    "<w:rFonts w:ascii=\"Yu Gothic\" w:eastAsia=\"Yu Gothic\" w:hAnsi=\"Yu Gothic\" w:cs=\"Yu Gothic\" "
-    "w:hint=\"eastAsia\"/>";
+    "<w:rFonts w:ascii=\"Yu Gothic\" w:eastAsia=\"Yu Gothic\" w:hAnsi=\"Yu Gothic\" "
+    "w:cs=\"Yu Gothic\" w:hint=\"eastAsia\"/>";
 
 // The run fonts of the look: kRunFonts or kFormalRunFonts.
 std::string_view runFonts(bool formal);
