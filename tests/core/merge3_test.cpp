@@ -151,6 +151,10 @@ Edit appendGroup(Value group) {
     return [=](const Value& document) { return document.set("groups", document["groups"].append(group)); };
 }
 
+Edit removeGroup(std::size_t gi) {
+    return [=](const Value& document) { return document.set("groups", document["groups"].removeAt(gi)); };
+}
+
 Edit both(Edit first, Edit second) {
     return [=](const Value& document) { return second(first(document)); };
 }
@@ -232,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                   setGroupField(0, "no_format", "numeric")},
         MergeCase{"DocumentInformationEditedByTheirs", unchanged(), setInfo("タイトル", "勤怠管理 要件定義書 第2版"),
                   setInfo("タイトル", "勤怠管理 要件定義書 第2版")},
+        MergeCase{"GroupRemovedByTheirs", unchanged(), removeGroup(1), removeGroup(1)},
         MergeCase{"GroupAddedByTheirs", unchanged(),
                   appendGroup(json(R"({"major_category": "移行要件", "no_format": "category-seq",
                                        "items": [{"rid": "rh", "no": "", "title": "データ移行"}]})")),
@@ -284,6 +289,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {{ConflictKind::Moved, "（位置）"}}},
         MergeCase{"DocumentInformationChangedToTwoTexts", setInfo("タイトル", "こちら"), setInfo("タイトル", "あちら"),
                   setInfo("タイトル", "こちら"), {{ConflictKind::Field, "doc_meta.タイトル"}}},
+        // The group stays for the record ours changed; the record theirs removed with it is gone.
+        MergeCase{"GroupRemovedByTheirsHoldingARecordOursChanged", setField("re", "content", "2 秒以内"), removeGroup(1),
+                  both(setField("re", "content", "2 秒以内"), removeRecord("rf")),
+                  {{ConflictKind::RemovedAndChanged, "（レコード）"}, {ConflictKind::RemovedAndChanged, "（グループ）"}}},
         MergeCase{"GroupRenamedTwice", setGroupField(1, "major_category", "品質"), setGroupField(1, "major_category", "性能"),
                   setGroupField(1, "major_category", "品質"), {{ConflictKind::Field, "major_category"}}}),
     caseName);
@@ -378,6 +387,21 @@ TEST(Merge3, ProjectConflictsNameTheirDocument) {
     EXPECT_EQ(merged.conflicts[0].no, "1-1");
     EXPECT_EQ(conflictLine(merged.conflicts[0]),
               "競合: [基本設計] 1-1 打刻画面: content — 元「元」 こちら「こちら」 あちら「あちら」");
+}
+
+TEST(Merge3, ASlotRemovedOnOneSideGoesUnlessTheOtherChangedIt) {
+    const ReadProject original = projectOf(base(), basicDesign("元"));
+    const ReadProject removed = projectOf(base(), std::nullopt);
+    const ProjectMerge unchangedElsewhere = merge3Projects(original, original, removed);
+    EXPECT_TRUE(unchangedElsewhere.conflicts.empty());
+    EXPECT_TRUE(projectSlotDocument(unchangedElsewhere.project, "basic_design").isNull());
+    // Ours changed it: it stays as ours has it, and the removal is a conflict.
+    const ReadProject changed = projectOf(base(), basicDesign("こちら"));
+    const ProjectMerge kept = merge3Projects(original, changed, removed);
+    ASSERT_EQ(kept.conflicts.size(), 1u);
+    EXPECT_EQ(kept.conflicts[0].kind, ConflictKind::RemovedAndChanged);
+    EXPECT_EQ(kept.conflicts[0].field, "（文書）");
+    EXPECT_EQ(projectSlotDocument(kept.project, "basic_design"), projectSlotDocument(changed.project, "basic_design"));
 }
 
 TEST(Merge3, ASlotThatCannotBeReadIsKeptAsItsText) {
