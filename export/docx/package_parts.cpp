@@ -110,7 +110,21 @@ std::string coreProperties(const ExportSettings& settings, std::int64_t createdU
     appendXmlText(s, settings.title);
     s += "</dc:title><dc:subject>";
     appendXmlText(s, textCopy((*settings.templ)["name"]));
-    s += "</dc:subject><dc:language>ja-JP</dc:language>"
+    s += "</dc:subject>";
+    // The issue fields where Word's document properties name them: author, number, edition.
+    for (const auto& [element, value] : {std::pair<std::string_view, const std::string&>{"dc:creator", settings.issue.author},
+                                         {"dc:identifier", settings.issue.number},
+                                         {"cp:version", settings.issue.edition}}) {
+        if (value.empty()) continue;
+        s += "<";
+        s += element;
+        s += ">";
+        appendXmlText(s, value);
+        s += "</";
+        s += element;
+        s += ">";
+    }
+    s += "<dc:language>ja-JP</dc:language>"
          "<dcterms:created xsi:type=\"dcterms:W3CDTF\">";
     s += stamp;
     s += "</dcterms:created><dcterms:modified xsi:type=\"dcterms:W3CDTF\">";
@@ -119,11 +133,17 @@ std::string coreProperties(const ExportSettings& settings, std::int64_t createdU
     return s;
 }
 
-std::string appProperties() {
+std::string appProperties(const ExportSettings& settings) {
     std::string s(kXmlDecl);
     s += "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
          "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
-         "<Application>olvenpress_v3</Application><DocSecurity>0</DocSecurity></Properties>";
+         "<Application>olvenpress_v3</Application><DocSecurity>0</DocSecurity>";
+    if (!settings.issue.organisation.empty()) {
+        s += "<Company>";
+        appendXmlText(s, settings.issue.organisation);
+        s += "</Company>";
+    }
+    s += "</Properties>";
     return s;
 }
 
@@ -352,7 +372,7 @@ std::vector<PackagePart> packageParts(const ExportSettings& settings, DocumentBo
     add("[Content_Types].xml", contentTypes());
     add("_rels/.rels", packageRels());
     add("docProps/core.xml", coreProperties(settings, createdUnixSeconds));
-    add("docProps/app.xml", appProperties());
+    add("docProps/app.xml", appProperties(settings));
     parts.push_back({"word/document.xml", std::move(body.pieces), true});
     add("word/_rels/document.xml.rels", documentRels(body.media));
     add("word/styles.xml", styles(settings));

@@ -214,6 +214,26 @@ class PageHeaderTest(unittest.TestCase):
                 self.assertEqual(instructions(parts["word/footer1.xml"]), ["PAGE", "NUMPAGES"])
 
 
+class PropertiesTest(unittest.TestCase):
+    def test_issue_fields_are_the_package_properties(self):
+        DC = "{http://purl.org/dc/elements/1.1/}"
+        CP = "{http://schemas.openxmlformats.org/package/2006/metadata/core-properties}"
+        EP = "{http://schemas.openxmlformats.org/officeDocument/2006/extended-properties}"
+        cases = [
+            ("given", ISSUE, {DC + "creator": "山田 太郎", DC + "identifier": "QD-REQ-001", CP + "version": "1.2"},
+             "オルヴィク株式会社"),
+            ("not given", {}, {DC + "creator": None, DC + "identifier": None, CP + "version": None}, None),
+        ]
+        for name, meta, core, company in cases:
+            with self.subTest(name):
+                parts = export(request("design", meta))
+                for tag, value in core.items():
+                    node = parts["docProps/core.xml"].find(tag)
+                    self.assertEqual(node.text if node is not None else None, value, tag)
+                node = parts["docProps/app.xml"].find(EP + "Company")
+                self.assertEqual(node.text if node is not None else None, company)
+
+
 class CaptionTest(unittest.TestCase):
     def test_captions_carry_seq_fields_cached_with_the_editor_numbers(self):
         r = request("design")
