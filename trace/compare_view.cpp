@@ -348,7 +348,7 @@ void CompareView::showLook(const appearance::AppearanceState& look) {
                                  "#compareDetail { padding-left: %7px; }"
                                  "#compareOld, #compareNew { color: %3; border: 1px solid %8; border-radius: %9px;"
                                  " padding: %10px; background: %11; }"
-                                 "QPushButton#compareRecord { color: %12; text-align: left; border: none; padding: 2px 0; }"
+                                 "QPushButton#compareRecord { color: %12; text-align: left; border: none; padding: 2px 4px; }"
                                  "QPushButton#compareRecord:disabled { color: %3; }"
                                  "QPushButton#compareRecord:hover { text-decoration: underline; }")
                       .arg(css(ColorToken::Bg))
