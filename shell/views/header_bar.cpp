@@ -32,16 +32,21 @@ constexpr const char* kTraceIcon = "link";
 
 std::size_t slot(HeaderAction a) { return static_cast<std::size_t>(a); }
 
-// 1 × 20 px in the border colour, 8 px clear on both sides.
+// 1 × 20 px in the border colour, 8 px clear on both sides, 4 px once the header is tight.
+void setSeparatorTight(QWidget* holder, bool tight) {
+    const int clear = tight ? size::space1 : size::space2;
+    holder->layout()->setContentsMargins(clear, 0, clear, 0);
+    holder->setFixedWidth(1 + 2 * clear);
+}
+
 QWidget* separator(QWidget* parent, QHBoxLayout* row) {
     auto* holder = new QWidget(parent);
     auto* inner = new QHBoxLayout(holder);
-    inner->setContentsMargins(size::space2, 0, size::space2, 0);
     auto* line = new QFrame(holder);
     line->setObjectName(QStringLiteral("toolbarSeparator"));
     line->setFixedSize(1, 20);
     inner->addWidget(line);
-    holder->setFixedWidth(1 + 2 * size::space2);
+    setSeparatorTight(holder, false);
     row->addWidget(holder);
     return holder;
 }
@@ -180,18 +185,18 @@ HeaderBar::HeaderBar(std::function<void(HeaderAction)> onAction, QWidget* parent
     // In the accent colour only while there is something to save (see showDirty).
     add(HeaderAction::Save, "保存", "上書き保存", "save");
     add(HeaderAction::SaveAs, "別名保存", "名前を付けて保存", "save");
-    separator(toolbar_, bar);
+    separators_.push_back(separator(toolbar_, bar));
     bar->addWidget(addHistoryButton(HeaderAction::Undo, QStringLiteral("元に戻す"),
                                     QStringLiteral("元に戻す (Ctrl+Z)"), "undo-2"));
     bar->addWidget(addHistoryButton(HeaderAction::Redo, QStringLiteral("やり直し"),
                                     QStringLiteral("やり直し (Ctrl+Shift+Z)"), "redo-2"));
-    separator(toolbar_, bar);
+    separators_.push_back(separator(toolbar_, bar));
     add(HeaderAction::DocInfo, "文書情報", "文書情報", "info");
     add(HeaderAction::Labels, "ラベル", "ラベル設定", "tag");
     // The project group brings its own separator: without a project both are gone.
-    projectSeparator_ = separator(toolbar_, bar);
+    projectSeparator_ = separators_.emplace_back(separator(toolbar_, bar));
     bar->addWidget(addTraceMenu());
-    separator(toolbar_, bar);
+    separators_.push_back(separator(toolbar_, bar));
     add(HeaderAction::ExportWord, "Word出力", "Word 出力", "file-down", true);
     add(HeaderAction::ExportExcel, "Excel出力", "Excel 出力（.xlsx）", "file-spreadsheet");
     add(HeaderAction::Compare, "比較…", "保存済みのファイルや別のファイルと比較", "git-compare");
@@ -376,11 +381,11 @@ namespace {
 // What a narrowing header gives up, in this order: the word mark's Japanese part, the whole word
 // mark, then the labels of the least used commands first, then the file name is shortened, then
 // it goes (the window title and the hover text still name the file). Excel出力, the least used,
-// gives its label up first; Word出力 keeps its label (and its accent colour throughout) until
-// only the file name could give way, so that the file being edited is named whole in a window of
-// 900 px; 保存 keeps its label until nothing else is left, and loses it only when even the icons
-// would not fit otherwise.
-enum class Shed { JapaneseWordMark, WordMark, Label, TraceLabel, ShortFileName, FileName };
+// gives its label up first, then 比較…; Word出力 keeps its label (and its accent colour
+// throughout) until only the separators' room and the file name could give way, so that the file
+// being edited is named whole in a window of 900 px; 保存 keeps its label until nothing else is
+// left, and loses it only when even the icons would not fit otherwise.
+enum class Shed { JapaneseWordMark, WordMark, Label, TraceLabel, TightSeparators, ShortFileName, FileName };
 struct Step {
     Shed what;
     std::vector<HeaderAction> labels = {};
@@ -403,6 +408,7 @@ const std::vector<Step>& shedding() {
         {Shed::JapaneseWordMark},
         {Shed::WordMark},
         {Shed::Label, {HeaderAction::ExportExcel}},
+        {Shed::Label, {HeaderAction::Compare}},
         {Shed::Label, {HeaderAction::Labels}},
         {Shed::Label, {HeaderAction::DocInfo}},
         {Shed::TraceLabel},
@@ -410,6 +416,7 @@ const std::vector<Step>& shedding() {
         {Shed::Label, {HeaderAction::Open}},
         {Shed::Label, {HeaderAction::SaveAs}},
         {Shed::Label, {HeaderAction::ExportWord}},
+        {Shed::TightSeparators},
         {Shed::ShortFileName},
         {Shed::FileName},
         {Shed::Label, {HeaderAction::Save}},
@@ -423,6 +430,7 @@ void HeaderBar::fitToolbar() {
     // Shed step by step until the row fits; the hover texts and the names read out stay.
     auto apply = [this](std::size_t taken) {
         bool japanese = true, wordMark = true, fileName = true, wholeFileName = true, traceLabel = true;
+        bool tight = false;
         std::array<bool, kHeaderActionCount> labelled{};
         labelled.fill(true);
         for (std::size_t i = 0; i < taken; ++i) {
@@ -430,13 +438,15 @@ void HeaderBar::fitToolbar() {
             if (step.what == Shed::JapaneseWordMark) japanese = false;
             if (step.what == Shed::WordMark) wordMark = false;
             if (step.what == Shed::TraceLabel) traceLabel = false;
+            if (step.what == Shed::TightSeparators) tight = true;
             if (step.what == Shed::ShortFileName) wholeFileName = false;
             if (step.what == Shed::FileName) fileName = false;
             for (HeaderAction a : step.labels) labelled[slot(a)] = false;
         }
-        for (std::size_t i = 0; i <= slot(HeaderAction::ExportExcel); ++i)
+        for (std::size_t i = 0; i <= slot(HeaderAction::Compare); ++i)
             if (buttons_[i]) showLabel(buttons_[i], labelled[i]);
         showLabel(traceButton_, traceLabel);
+        for (QWidget* holder : separators_) setSeparatorTight(holder, tight);
         showWordMark(japanese);
         wordMark_->setVisible(wordMark);
         static_cast<FileNameLabel*>(fileName_)->setShortenable(!wholeFileName);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/store/document_store.h"
 #include "appearance/appearance_store.h"
@@ -21,7 +22,7 @@ namespace quild::shell::views {
 class HeaderMark;
 class TextRuns;
 
-// The file toolbar's labelled buttons come first, up to ExportExcel. The three project views are
+// The file toolbar's labelled buttons come first, up to Compare. The three project views are
 // the entries of the トレース menu, not buttons of their own.
 enum class HeaderAction {
     New, Open, Save, SaveAs, DocInfo, Labels, LinkEditor, ImpactView, TraceMatrix, ExportWord, ExportExcel, Compare,
@@ -72,6 +73,7 @@ private:
     std::optional<bool> wordMarkJapanese_;
     QWidget* toolbar_ = nullptr;
     QWidget* projectSeparator_ = nullptr;
+    std::vector<QWidget*> separators_;
     QLabel* fileName_ = nullptr;
     QWidget* dirtyDot_ = nullptr;
     std::array<QToolButton*, kHeaderActionCount> buttons_{};

@@ -48,7 +48,7 @@ TEST(ShellHeader, ShowsTheToolbarAndItsProjectGroupByState) {
     const QSet<QString> singleDocument = {QStringLiteral("新規"), QStringLiteral("開く"), QStringLiteral("保存"),
                                           QStringLiteral("別名保存"), QStringLiteral("文書情報"),
                                           QStringLiteral("ラベル"), QStringLiteral("Word出力"),
-                                          QStringLiteral("Excel出力"), QStringLiteral("元に戻す"),
+                                          QStringLiteral("Excel出力"), QStringLiteral("比較…"), QStringLiteral("元に戻す"),
                                           QStringLiteral("やり直し")};
     // The project views are the entries of one menu button.
     QSet<QString> project = singleDocument;
@@ -487,10 +487,10 @@ TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
     ASSERT_TRUE(shell.documents.state().hasProject());
     auto* wordMark = shell.header().findChild<TextRuns*>(QStringLiteral("wordMark"));
     ASSERT_NE(wordMark, nullptr);
-    // The order labels go in as the window narrows: Excel出力 first, then トレース before the file
-    // commands, Word出力 before the file name is shortened, 保存 last.
+    // The order labels go in as the window narrows: Excel出力 first, then 比較…, トレース before the
+    // file commands, Word出力 before the file name is shortened, 保存 last.
     std::vector<QToolButton*> shedOrder;
-    for (HeaderAction a : {HeaderAction::ExportExcel, HeaderAction::Labels, HeaderAction::DocInfo})
+    for (HeaderAction a : {HeaderAction::ExportExcel, HeaderAction::Compare, HeaderAction::Labels, HeaderAction::DocInfo})
         shedOrder.push_back(shell.button(a));
     shedOrder.push_back(shell.header().traceButton());
     for (HeaderAction a : {HeaderAction::New, HeaderAction::Open, HeaderAction::SaveAs, HeaderAction::ExportWord,
@@ -510,10 +510,11 @@ TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
         {2000, true, 0, Name::Whole},
         // Undo and redo take two square buttons of their own beside the labelled ones; the file
         // name stays whole while a label can go.
-        {1100, false, 4, Name::Whole},  // the default window with a project: Excel出力, ラベル, 文書情報, トレース go icon-only
-        {900, false, 8, Name::Whole},   // then 新規, 開く, 別名保存 and Word出力; the name is whole
-        {820, false, 8, Name::Shortened},
-        {720, false, 8, Name::Gone},  // the narrowest window: the name goes, 保存 keeps its label
+        // The default window with a project: Excel出力, 比較…, ラベル, 文書情報, トレース and 新規 go icon-only.
+        {1100, false, 6, Name::Whole},
+        {900, false, 9, Name::Whole},  // then 開く, 別名保存 and Word出力, the separators close up; the name is whole
+        {820, false, 9, Name::Shortened},
+        {720, false, 9, Name::Gone},  // the narrowest window: the name goes, 保存 keeps its label
         {2000, true, 0, Name::Whole},
     };
     for (const Case& c : cases) {
