@@ -2,7 +2,9 @@
 
 #include <QButtonGroup>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -62,16 +64,19 @@ QString matrixStyleSheet(const appearance::ColorSet& colors) {
     return QStringLiteral(
                "QPushButton#matrixCell { text-align: left; padding: 0 8px; border: none; border-radius: 4px; }"
                "QPushButton#matrixCell:hover { background: %1; }"
+               "QPushButton#matrixCell:focus { border: 2px solid %7; padding: 0 6px; }"
                "QPushButton#matrixCell:disabled { color: %2; }"
                "QPushButton#matrixCell[suspect=\"true\"] { color: %3; }"
                "quild--trace--MatrixRowWidget { border-bottom: 1px solid %4; }"
                "quild--trace--MatrixRowWidget[gap=\"true\"] { background: %5; }"
                "QPushButton#matrixChip { padding: 2px 10px; border: 1px solid %4; border-radius: 10px; }"
                "QPushButton#matrixChip:checked { background: %1; font-weight: bold; }"
+               "QPushButton#matrixChip:focus { border: 2px solid %7; padding: 1px 9px; }"
                "QProgressBar#coverageBar { border: 1px solid %4; border-radius: 3px; background: transparent; }"
                "QProgressBar#coverageBar::chunk { background: %6; border-radius: 2px; }")
         .arg(color(ColorToken::Hover), color(ColorToken::TextFaint), color(ColorToken::Warn),
-             color(ColorToken::BorderSoft), color(ColorToken::BgSunken), color(ColorToken::Accent));
+             color(ColorToken::BorderSoft), color(ColorToken::BgSunken), color(ColorToken::Accent),
+             color(ColorToken::FocusRing));
 }
 
 }  // namespace
@@ -91,6 +96,19 @@ MatrixRowWidget::MatrixRowWidget(QWidget* parent) : QWidget(parent) {
     }
 }
 
+// Enter opens the focused cell's record, as Space does: a cell reads as a link to its record.
+void MatrixRowWidget::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        for (QPushButton* cell : cells_)
+            if (cell->hasFocus() && cell->isEnabled()) {
+                cell->click();
+                return;
+            }
+    }
+    QWidget::keyPressEvent(event);
+}
+
 TraceMatrixView::TraceMatrixView(shell::views::ShellContext& context, QWidget* parent)
     : views::RowList(parent), context_(context) {
     setObjectName(QStringLiteral("traceMatrix"));
@@ -106,6 +124,9 @@ TraceMatrixView::TraceMatrixView(shell::views::ShellContext& context, QWidget* p
 
     shell::views::addWindowShortcut(this, QKeySequence(Qt::Key_Escape),
                                     [this] { context_.ui.setMatrixViewOpen(false); });
+    // Opened, the matrix takes the keyboard at its text filter: typing narrows the rows at once,
+    // Tab goes on to the rows, Escape closes.
+    filterField_->setFocus(Qt::OtherFocusReason);
 
     showLook(context_.appearance.state());
     showDocuments(context_.documents.state());
@@ -145,8 +166,11 @@ QWidget* TraceMatrixView::makeTop() {
     connect(close, &QPushButton::clicked, this, [this] { context_.ui.setMatrixViewOpen(false); });
     column->addLayout(head);
 
-    coverageBox_ = new QVBoxLayout;
-    coverageBox_->setSpacing(size::space1);
+    // The lines and their bars in two columns, so that the bars line up.
+    coverageBox_ = new QGridLayout;
+    coverageBox_->setHorizontalSpacing(size::space3);
+    coverageBox_->setVerticalSpacing(size::space1);
+    coverageBox_->setColumnStretch(2, 1);
     column->addLayout(coverageBox_);
     warnings_ = views::plainLabel({}, "matrixWarnings", top);
     warnings_->setWordWrap(true);
@@ -159,7 +183,8 @@ QWidget* TraceMatrixView::makeTop() {
         chip->setObjectName(QStringLiteral("matrixChip"));
         chip->setCheckable(true);
         chip->setChecked(i == 0);
-        chip->setFocusPolicy(Qt::TabFocus);
+        // A chip clicked keeps the keyboard, so that the focus shows where the user is.
+        chip->setFocusPolicy(Qt::StrongFocus);
         group->addButton(chip);
         filters->addWidget(chip);
         connect(chip, &QPushButton::toggled, this, [this, i](bool on) {
@@ -180,7 +205,7 @@ QWidget* TraceMatrixView::makeTop() {
     column->addLayout(filters);
 
     // The documents over their columns.
-    auto* heads = new QHBoxLayout;
+    auto* heads = heads_ = new QHBoxLayout;
     heads->setSpacing(size::space2);
     for (SlotKey slot : designSlots()) {
         QLabel* label = views::plainLabel(qs(slotLabel(slot)), "sectionLabel", top);
@@ -209,16 +234,14 @@ void TraceMatrixView::showDocuments(const DocumentState& state) {
 void TraceMatrixView::showCoverage() {
     const std::vector<CoverageLine> lines = coverageLines(matrix_->coverage());
     while (coverageLabels_.size() < lines.size()) {
-        auto* line = new QHBoxLayout;
+        const int line = int(coverageLabels_.size());
         QLabel* label = views::plainLabel({}, "coverageLine", top_);
         auto* bar = new QProgressBar(top_);
         bar->setObjectName(QStringLiteral("coverageBar"));
         bar->setTextVisible(false);
         bar->setFixedSize(120, 8);
-        line->addWidget(label);
-        line->addWidget(bar);
-        line->addStretch(1);
-        coverageBox_->addLayout(line);
+        coverageBox_->addWidget(label, line, 0);
+        coverageBox_->addWidget(bar, line, 1, Qt::AlignVCenter);
         coverageLabels_.push_back(label);
         coverageBars_.push_back(bar);
     }
@@ -283,6 +306,10 @@ void TraceMatrixView::relayout() {
     }
     setRuns(std::move(runs), contentHeight + kBottomPad);
     placeRows();
+    // The column heads stand over the cells, which give the scroll bar its room once the rows
+    // overflow (the bar itself shows a moment later).
+    const QScrollBar* bar = verticalScrollBar();
+    heads_->setContentsMargins(0, 0, bar->maximum() > 0 ? bar->sizeHint().width() : 0, 0);
 }
 
 QWidget* TraceMatrixView::makeRowWidget(int) {

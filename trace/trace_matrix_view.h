@@ -18,11 +18,12 @@
 #include "views/row_list.h"
 #include "views/view_support.h"
 
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QProgressBar;
-class QVBoxLayout;
 
 namespace quild::trace {
 
@@ -31,6 +32,9 @@ class MatrixRowWidget : public QWidget {
 public:
     explicit MatrixRowWidget(QWidget* parent = nullptr);
     QPushButton* cell(std::size_t column) const { return cells_[column]; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::array<QPushButton*, kMatrixColumns> cells_{};
@@ -83,7 +87,8 @@ private:
     MatrixFilter filter_ = MatrixFilter::All;
     views::ViewLook look_;
     QWidget* top_ = nullptr;
-    QVBoxLayout* coverageBox_ = nullptr;
+    QGridLayout* coverageBox_ = nullptr;
+    QHBoxLayout* heads_ = nullptr;
     std::vector<QLabel*> coverageLabels_;
     std::vector<QProgressBar*> coverageBars_;
     QLabel* warnings_ = nullptr;

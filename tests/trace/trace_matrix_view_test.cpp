@@ -1,7 +1,11 @@
 // The trace matrix view over a loaded project: opened from the header, its rows and coverage, the
 // filters, a click that opens a record, Escape, and the two exports through the scripted platform.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
+#include <algorithm>
+#include <functional>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -123,15 +127,84 @@ TEST_F(Matrix, FiltersKeepTheirRows) {
     }
 }
 
-TEST_F(Matrix, ACellClickOpensItsRecordAndCloses) {
-    QPushButton* cell = visibleCell(QStringLiteral("画面部品"), 2);
-    ASSERT_NE(cell, nullptr);
-    cell->click();
+TEST(MatrixCell, AClickSpaceOrEnterOpensItsRecordAndCloses) {
+    struct Case {
+        const char* name;
+        std::function<void(QPushButton*)> press;
+    };
+    const Case cases[] = {
+        {"click", [](QPushButton* cell) { QTest::mouseClick(cell, Qt::LeftButton); }},
+        {"Space", [](QPushButton* cell) { QTest::keyClick(cell, Qt::Key_Space); }},
+        {"Enter", [](QPushButton* cell) { QTest::keyClick(cell, Qt::Key_Return); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceUnderTest ui;
+        QApplication::setActiveWindow(&ui.window);
+        ui.loadProject(project());
+        ui.click(HeaderAction::TraceMatrix);
+        auto* view = dynamic_cast<TraceMatrixView*>(ui.root->body());
+        ASSERT_NE(view, nullptr);
+        QPushButton* cell = nullptr;
+        for (MatrixRowWidget* row : view->visibleRows())
+            if (row->cell(2)->text().contains(QStringLiteral("画面部品"))) cell = row->cell(2);
+        ASSERT_NE(cell, nullptr);
+        cell->setFocus(Qt::TabFocusReason);
+        c.press(cell);
+        ui.settle();
+        EXPECT_EQ(ui.root->bodyKind(), std::optional<BodyKind>(BodyKind::Document));
+        EXPECT_FALSE(ui.ui.state().matrixViewOpen);
+        EXPECT_EQ(ui.documents.state().activeSlot(), std::optional<SlotKey>(SlotKey::DetailDesign));
+        EXPECT_EQ(ui.documents.state().selection, Selection(Address::item(0, std::nullopt, 1)));
+    }
+}
+
+TEST(MatrixKeyboard, OpensAtTheTextFilterAndAChipClickedKeepsTheFocus) {
+    TraceUnderTest ui;
+    QApplication::setActiveWindow(&ui.window);
+    ui.loadProject(project());
+    ui.click(HeaderAction::TraceMatrix);
+    auto* view = dynamic_cast<TraceMatrixView*>(ui.root->body());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), view->filterField());
+    // Typed as a committed input, as an input method gives it.
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("監査"));
+    QApplication::sendEvent(QApplication::focusWidget(), &typed);
     ui.settle();
-    EXPECT_EQ(ui.root->bodyKind(), std::optional<BodyKind>(BodyKind::Document));
+    EXPECT_EQ(view->shownRows().size(), 1u);
+
+    QPushButton* chip = view->filterChip(MatrixFilter::NoUpstream);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    ui.settle();
+    EXPECT_TRUE(chip->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), chip);
+    // Escape closes from wherever the keyboard is in the matrix.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ui.settle();
     EXPECT_FALSE(ui.ui.state().matrixViewOpen);
-    EXPECT_EQ(ui.documents.state().activeSlot(), std::optional<SlotKey>(SlotKey::DetailDesign));
-    EXPECT_EQ(ui.documents.state().selection, Selection(Address::item(0, std::nullopt, 1)));
+}
+
+TEST_F(Matrix, TheColumnHeadsStandOverTheirCellsWhenTheRowsScroll) {
+    for (const int height : {720, 420}) {
+        SCOPED_TRACE(height);
+        ui.window.resize(1100, height);
+        ui.settle();
+        ui.settle();
+        const bool scrolls = view()->verticalScrollBar()->isVisible();
+        EXPECT_EQ(scrolls, height < 720);
+        std::vector<QLabel*> heads;
+        for (QLabel* label : view()->findChildren<QLabel*>(QStringLiteral("sectionLabel")))
+            if (label->isVisible()) heads.push_back(label);
+        ASSERT_EQ(heads.size(), kMatrixColumns);
+        std::sort(heads.begin(), heads.end(), [](QLabel* a, QLabel* b) { return a->x() < b->x(); });
+        const MatrixRowWidget* row = view()->visibleRows().front();
+        for (std::size_t c = 0; c < kMatrixColumns; ++c) {
+            const QRect cell(row->cell(c)->mapTo(view(), QPoint(0, 0)), row->cell(c)->size());
+            const QRect head(heads[c]->mapTo(view(), QPoint(0, 0)), heads[c]->size());
+            EXPECT_EQ(head.left(), cell.left()) << c;
+            EXPECT_EQ(head.right(), cell.right()) << c;
+        }
+    }
 }
 
 TEST_F(Matrix, EscapeCloses) {
