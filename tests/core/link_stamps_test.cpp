@@ -189,6 +189,62 @@ TEST(LinkStamps, TheFingerprintIsStableAcrossVersions) {
               recordFingerprint(json(R"({"title": "検索", "content": "", "note": ""})"), findTemplate("requirements_doc")));
 }
 
+TEST(LinkStamps, TheFingerprintOfEveryKindOfContentIsStable) {
+    // The stamps files hold were made from these values: a faster way of working a fingerprint out
+    // must still give each of them, for records read one by one and for a whole project's.
+    const std::string longText = [] {
+        std::string text;
+        for (int i = 0; i < 120; ++i) text += "行" + std::to_string(i) + ": 受注データを日次で集計すること。\n";
+        return text;
+    }();
+    const std::string image(100'000, 'Q');
+    struct Case {
+        const char* name;
+        Value item;
+        const char* templateId;  // none: the item's own fields
+        const char* fingerprint;
+    };
+    const Case cases[] = {
+        {"empty", json("{}"), "requirements_doc", "e4e817e644816460"},
+        {"design tables of every cell kind",
+         json(R"({"rid": "b", "no": "1-1", "item_name": "画面", "content": "一覧", "rationale": "理由", "note": "注",
+            "review": "済", "links": ["r1"], "link_stamps": {"r1": "0123456789abcdef"},
+            "tables": [{"table_name": "入力", "columns": [{"label": "項目"}, {"width_cm": 2}],
+                        "rows": [["a", 1], [true, null], [2.5, {"x": 1}]]},
+                       {"table_name": "出力", "columns": [], "rows": []}]})"),
+         "basic_design", "89cd21c2a1770044"},
+        {"fields of other kinds", json(R"({"title": 42, "content": {"b": 1, "a": [2]}, "note": false})"),
+         "requirements_doc", "c4315a7516d00e19"},
+        {"long texts", json(R"({"title": "集計"})").set("content", longText).set("note", longText.substr(0, 300)),
+         "requirements_doc", "18d20e783d4f8bf7"},
+        {"figures",
+         json(R"({"title": "図"})")
+             .set("figures", json(R"([{"caption": "画面", "data": 7}, {"caption": 3}])")
+                                 .append(json(R"({"caption": "大"})").set("data", image))),
+         "requirements_doc", "6d2b0fb90c3405d6"},
+        {"without a template",
+         json(R"({"rid": "x", "no": "3", "title": "件名", "custom": "独自", "count": 3, "flags": [1, "a"],
+            "priority": "高", "status": "完了", "review": "", "extra": {"k": 1},
+            "tables": [{"table_name": "表", "columns": [{"label": "列"}], "rows": [["c"]]}],
+            "figures": [{"caption": "図", "data": "AAAA"}]})"),
+         nullptr, "6268501f5f15fee9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value* templ = c.templateId ? findTemplate(c.templateId) : nullptr;
+        EXPECT_EQ(fingerprintText(recordFingerprint(c.item, templ)), c.fingerprint);
+        if (!templ) continue;
+        // The same record in a project, as the editor's marks and the suspect set read it.
+        const std::string slot = c.templateId == std::string("requirements_doc") ? "requirements" : "basic_design";
+        const Value group = json(R"({"major_category": "A"})").set("items", Value::array({c.item.set("rid", "pinned")}));
+        const Value document = json("{}").set("template_id", c.templateId).set("groups", Value::array({group}));
+        const Value project = json(R"({"schema": "orvikquild.project"})").set("documents", json("{}").set(slot, document));
+        const auto found = UpstreamFingerprints(project).find("pinned");
+        ASSERT_TRUE(found);
+        EXPECT_EQ(fingerprintText(*found), c.fingerprint);
+    }
+}
+
 TEST(LinkStamps, StampsAreReadToleratingBrokenValues) {
     struct Case {
         const char* item;
