@@ -113,6 +113,17 @@ Value mapDocumentItems(const Value& document, F&& f) {
 
 const Value* slotTemplate(const Value& document) { return findTemplate(document["template_id"].str()); }
 
+// How many items the project's documents hold, read from their lists alone.
+std::size_t projectItemCount(const Value& project) {
+    std::size_t count = 0;
+    for (SlotKey slot : kSlotOrder)
+        for (const Value& group : documentGroups(projectSlotDocument(project, slotKeyName(slot)))) {
+            count += groupItems(group).size();
+            for (const Value& child : groupChildren(group)) count += groupItems(child).size();
+        }
+    return count;
+}
+
 bool linksName(std::span<const std::string> links, std::string_view rid) {
     return std::find(links.begin(), links.end(), rid) != links.end();
 }
@@ -259,27 +270,23 @@ FingerprintLookup projectFingerprintLookup(const Value& project) {
 
 UpstreamFingerprints::UpstreamFingerprints(const Value& project) : UpstreamFingerprints(project, nullptr) {}
 
-UpstreamFingerprints::UpstreamFingerprints(const Value& project, const ProjectItemVisitor& alsoVisit)
-    : project_(project) {
-    std::size_t records = 0;
-    for (SlotKey slot : kSlotOrder)
-        walkDocumentItems(projectSlotDocument(project, slotKeyName(slot)), [&](const Value&, const Address&) { ++records; });
-    entries_.reserve(records);
-    rehash(std::bit_ceil(2 * records + 2));
+UpstreamFingerprints::UpstreamFingerprints(const Value& project, const WalkVisitor& alsoVisit) : project_(project) {
+    rehash(std::bit_ceil(2 * projectItemCount(project) + 2));
     for (SlotKey slot : kSlotOrder) {
         const Value& document = projectSlotDocument(project, slotKeyName(slot));
         if (document.isNull()) continue;
         const Value* templ = slotTemplate(document);
         std::vector<std::string> keys;
         if (templ) keys = contentFieldKeys(*templ);
+        // In walk order: a record's content is read while its item is at hand, right after its rid.
         walkDocumentItems(document, [&](const Value& item, const Address& at) {
-            if (alsoVisit) alsoVisit(item, slot, at);
             const std::string_view rid = itemRid(item);
-            if (rid.empty()) return;
-            const std::uint64_t hash = contentHash(rid);
-            // The first record with a rid is the one links reach.
-            if (entry(rid, hash)) return;
-            add(rid, hash, templ ? recordFingerprint(item, keys) : recordFingerprint(item, nullptr));
+            if (!rid.empty()) {
+                // The first record with a rid is the one links reach.
+                const auto [entry, added] = insert(rid, contentHash(rid));
+                if (added) entry->fingerprint = templ ? recordFingerprint(item, keys) : recordFingerprint(item, nullptr);
+            }
+            if (alsoVisit) alsoVisit(item, slot, at, *this);
         });
     }
 }
@@ -287,12 +294,9 @@ UpstreamFingerprints::UpstreamFingerprints(const Value& project, const ProjectIt
 const UpstreamFingerprints::Entry* UpstreamFingerprints::entry(std::string_view rid, std::uint64_t hash) const {
     if (slots_.empty()) return nullptr;
     const std::size_t mask = slots_.size() - 1;
-    const auto high = static_cast<std::uint32_t>(hash >> 32);
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot slot = slots_[i];
-        if (slot.entry == 0) return nullptr;
-        if (slot.hash != high) continue;
-        const Entry& e = entries_[slot.entry - 1];
+        const Entry& e = slots_[i];
+        if (e.rid.empty()) return nullptr;
         if (e.hash == hash && e.rid == rid) return &e;
     }
 }
@@ -301,23 +305,27 @@ UpstreamFingerprints::Entry* UpstreamFingerprints::entry(std::string_view rid, s
     return const_cast<Entry*>(std::as_const(*this).entry(rid, hash));
 }
 
-void UpstreamFingerprints::add(std::string_view rid, std::uint64_t hash, std::uint64_t fingerprint) {
-    if (2 * (entries_.size() + 1) > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
-    entries_.push_back({rid, hash, fingerprint});
+std::pair<UpstreamFingerprints::Entry*, bool> UpstreamFingerprints::insert(std::string_view rid, std::uint64_t hash) {
+    if (Entry* e = entry(rid, hash)) return {e, false};
+    if (2 * (size_ + 1) > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+    ++size_;
+    Entry& e = freeSlot(hash);
+    e = {rid, hash, 0};
+    return {&e, true};
+}
+
+UpstreamFingerprints::Entry& UpstreamFingerprints::freeSlot(std::uint64_t hash) {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
-    while (slots_[i].entry != 0) i = (i + 1) & mask;
-    slots_[i] = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(entries_.size())};
+    while (!slots_[i].rid.empty()) i = (i + 1) & mask;
+    return slots_[i];
 }
 
 void UpstreamFingerprints::rehash(std::size_t slots) {
-    slots_.assign(slots, Slot{});
-    const std::size_t mask = slots - 1;
-    for (std::size_t n = 0; n < entries_.size(); ++n) {
-        std::size_t i = entries_[n].hash & mask;
-        while (slots_[i].entry != 0) i = (i + 1) & mask;
-        slots_[i] = {static_cast<std::uint32_t>(entries_[n].hash >> 32), static_cast<std::uint32_t>(n + 1)};
-    }
+    std::vector<Entry> old(slots);
+    old.swap(slots_);
+    for (const Entry& e : old)
+        if (!e.rid.empty()) freeSlot(e.hash) = e;
 }
 
 std::optional<std::uint64_t> UpstreamFingerprints::find(std::string_view rid) const {
@@ -336,7 +344,7 @@ void UpstreamFingerprints::update(const Value& item, const Value* templ) {
         return;
     }
     // A record the project did not have: its rid is kept here, where the entry can point.
-    add(addedRids_.emplace_back(rid), hash, fingerprint);
+    insert(addedRids_.emplace_back(rid), hash).first->fingerprint = fingerprint;
 }
 
 namespace {
@@ -366,32 +374,15 @@ bool isSuspect(std::string_view upstreamRid, std::uint64_t stamp, const Upstream
     return now && *now != stamp;
 }
 
-// A stamped link met on the walk, and the record holding it.
-struct StampedLink {
-    std::string_view upstreamRid;
-    std::uint64_t stamp = 0;
-    std::size_t record = 0;  // in the walk's list of records with stamps
-};
-struct PlacedRecord {
-    const Value* item = nullptr;
-    SlotKey slot = SlotKey::Requirements;
-    Address at;
-};
-
-// The suspect links among those met on the walk, their records looked up last: most projects have
-// few suspect links, and the walk for the records they name stops once it met them all.
-std::vector<SuspectLink> suspectsOf(const Value& project, const std::vector<StampedLink>& links,
-                                    const std::vector<PlacedRecord>& records, const UpstreamFingerprints& current) {
-    std::vector<SuspectLink> out;
-    std::unordered_map<std::string_view, RecordRef> upstream;  // keys in the project
-    for (const StampedLink& link : links) {
-        if (!isSuspect(link.upstreamRid, link.stamp, current)) continue;
-        const PlacedRecord& r = records[link.record];
-        RecordRef named;  // filled in below
-        named.rid = std::string(link.upstreamRid);
-        out.push_back({recordRefAt(*r.item, r.slot, r.at), std::move(named)});
-        upstream.emplace(link.upstreamRid, RecordRef{});
-    }
+// The upstream records of suspect links that name their upstream by rid alone, looked up in one
+// walk at the end: most projects have few suspect links, and few records they name.
+void placeUpstreams(const Value& project, std::vector<SuspectLink>& links) {
+    struct RidHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view rid) const noexcept { return std::hash<std::string_view>{}(rid); }
+    };
+    std::unordered_map<std::string, RecordRef, RidHash, std::equal_to<>> upstream;
+    for (const SuspectLink& link : links) upstream.emplace(link.upstream.rid, RecordRef{});
     std::size_t left = upstream.size();
     if (left > 0)
         forEachProjectItem(project, [&](const Value& item, SlotKey slot, const Address& at) {
@@ -401,12 +392,35 @@ std::vector<SuspectLink> suspectsOf(const Value& project, const std::vector<Stam
             it->second = recordRefAt(item, slot, at);
             --left;
         });
-    for (SuspectLink& link : out) {
+    for (SuspectLink& link : links) {
         const auto it = upstream.find(link.upstream.rid);
         if (it != upstream.end() && !it->second.rid.empty()) link.upstream = it->second;
     }
-    return out;
 }
+
+SuspectLink namedSuspect(const Value& item, SlotKey slot, const Address& at, std::string_view upstreamRid) {
+    RecordRef upstream;  // placed by placeUpstreams
+    upstream.rid = std::string(upstreamRid);
+    return {recordRefAt(item, slot, at), std::move(upstream)};
+}
+
+// A suspect link and its place in walk order: the record holding it, then its stamped links.
+struct OrderedSuspect {
+    std::size_t record = 0;
+    std::size_t link = 0;
+    SuspectLink suspect;
+};
+
+// A stamped link to a rid the walk had not met yet: a record further on, or none.
+struct LaterLink {
+    std::string_view upstreamRid;
+    std::uint64_t stamp = 0;
+    const Value* item = nullptr;
+    SlotKey slot = SlotKey::Requirements;
+    Address at;
+    std::size_t record = 0;
+    std::size_t link = 0;
+};
 
 }  // namespace
 
@@ -427,31 +441,48 @@ bool hasSuspectLink(const Value& item, const UpstreamFingerprints& current) {
 }
 
 std::vector<SuspectLink> suspectLinks(const Value& project) {
-    // One walk reads each record for its fingerprint and its stamps together: on a large project
-    // reading the records, not the arithmetic, is what takes the time.
-    std::vector<StampedLink> links;
-    std::vector<PlacedRecord> records;
-    const UpstreamFingerprints current(project, [&](const Value& item, SlotKey slot, const Address& at) {
-        const std::size_t before = links.size();
-        forEachStampedLink(item, [&](std::string_view rid, std::uint64_t stamp) {
-            links.push_back({rid, stamp, records.size()});
+    // One walk reads each record for its fingerprint and its stamps together, and checks each
+    // stamped link at once: in slot order the upstream of a link is nearly always met before it, so
+    // the stamped links are never gathered.
+    std::vector<OrderedSuspect> found;
+    std::vector<LaterLink> later;
+    std::size_t record = 0;
+    const UpstreamFingerprints current(
+        project, [&](const Value& item, SlotKey slot, const Address& at, const UpstreamFingerprints& known) {
+            ++record;
+            std::size_t link = 0;
+            forEachStampedLink(item, [&](std::string_view upstreamRid, std::uint64_t stamp) {
+                ++link;
+                const auto now = known.find(upstreamRid);
+                if (!now)
+                    later.push_back({upstreamRid, stamp, &item, slot, at, record, link});
+                else if (*now != stamp)
+                    found.push_back({record, link, namedSuspect(item, slot, at, upstreamRid)});
+            });
         });
-        if (links.size() > before) records.push_back({&item, slot, at});
-    });
-    return suspectsOf(project, links, records, current);
+    for (const LaterLink& l : later)
+        if (isSuspect(l.upstreamRid, l.stamp, current))
+            found.push_back({l.record, l.link, namedSuspect(*l.item, l.slot, l.at, l.upstreamRid)});
+    if (!later.empty())
+        std::stable_sort(found.begin(), found.end(), [](const OrderedSuspect& a, const OrderedSuspect& b) {
+            return std::pair(a.record, a.link) < std::pair(b.record, b.link);
+        });
+    std::vector<SuspectLink> out;
+    out.reserve(found.size());
+    for (OrderedSuspect& f : found) out.push_back(std::move(f.suspect));
+    placeUpstreams(project, out);
+    return out;
 }
 
 std::vector<SuspectLink> suspectLinks(const Value& project, const UpstreamFingerprints& current) {
-    std::vector<StampedLink> links;
-    std::vector<PlacedRecord> records;
+    std::vector<SuspectLink> out;
     forEachProjectItem(project, [&](const Value& item, SlotKey slot, const Address& at) {
-        const std::size_t before = links.size();
         forEachStampedLink(item, [&](std::string_view rid, std::uint64_t stamp) {
-            links.push_back({rid, stamp, records.size()});
+            if (isSuspect(rid, stamp, current)) out.push_back(namedSuspect(item, slot, at, rid));
         });
-        if (links.size() > before) records.push_back({&item, slot, at});
     });
-    return suspectsOf(project, links, records, current);
+    placeUpstreams(project, out);
+    return out;
 }
 
 namespace {

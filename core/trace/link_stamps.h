@@ -78,9 +78,12 @@ class UpstreamFingerprints {
 public:
     UpstreamFingerprints() = default;
     explicit UpstreamFingerprints(const Value& project);
-    // The same, with `alsoVisit(item, slot, at)` called for every item of the project on the same
-    // walk: a caller that reads the items too reads each of them once.
-    UpstreamFingerprints(const Value& project, const ProjectItemVisitor& alsoVisit);
+    // The same, with `alsoVisit(item, slot, at, known)` called for every item of the project on the
+    // same walk, `known` holding the fingerprints of the records met so far, the item's own among
+    // them: a caller that reads the items too reads each of them once.
+    using WalkVisitor =
+        std::function<void(const Value& item, SlotKey slot, const Address& at, const UpstreamFingerprints& known)>;
+    UpstreamFingerprints(const Value& project, const WalkVisitor& alsoVisit);
     // The keys point into the project and into the rids added since: moved, never copied.
     UpstreamFingerprints(const UpstreamFingerprints&) = delete;
     UpstreamFingerprints& operator=(const UpstreamFingerprints&) = delete;
@@ -94,29 +97,27 @@ public:
     FingerprintLookup lookup() const {
         return [this](std::string_view rid) { return find(rid); };
     }
-    std::size_t size() const { return entries_.size(); }
+    std::size_t size() const { return size_; }
 
 private:
-    // Open addressing over the records, part of the rid's hash in each slot: a probe reads an entry,
-    // and the rid's text somewhere in the project, only when the hashes agree.
+    // Open addressing with the entries in the slots themselves: a lookup reads one place of the
+    // table and, only when the whole hash agrees, the rid's text somewhere in the project.
     struct Entry {
-        std::string_view rid;  // in the project, or in addedRids_
+        std::string_view rid;  // in the project, or in addedRids_; empty: a free slot
         std::uint64_t hash = 0;
         std::uint64_t fingerprint = 0;
     };
-    Entry* entry(std::string_view rid, std::uint64_t hash);
     const Entry* entry(std::string_view rid, std::uint64_t hash) const;
-    void add(std::string_view rid, std::uint64_t hash, std::uint64_t fingerprint);
+    Entry* entry(std::string_view rid, std::uint64_t hash);
+    // The entry of a non-empty rid, and whether it is new; valid until the next insert.
+    std::pair<Entry*, bool> insert(std::string_view rid, std::uint64_t hash);
+    Entry& freeSlot(std::uint64_t hash);
     void rehash(std::size_t slots);
 
     Value project_;                      // holds the texts of the rids
     std::deque<std::string> addedRids_;  // rids of records added by update(); never moved
-    struct Slot {
-        std::uint32_t hash = 0;   // the rid hash's high half (its low bits pick the slot)
-        std::uint32_t entry = 0;  // the entry's index + 1; 0: empty
-    };
-    std::vector<Entry> entries_;
-    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    std::vector<Entry> slots_;           // a power of two in size, at most half full
+    std::size_t size_ = 0;
 };
 
 // The upstream rids of the item's suspect links, in link order: stamped links whose upstream's

@@ -339,6 +339,36 @@ TEST(LinkStamps, AnEditUpdatesOneFingerprintAndTheMarksOfItsDownstreamRecords) {
     EXPECT_FALSE(hasSuspectLink(b1, current));
 }
 
+TEST(LinkStamps, SuspectLinksAreListedInWalkOrderWhereverTheirUpstreamLies) {
+    // r2 links to a record further on (b2), to one before it (r1) and to none; b1 links to r3, whose
+    // rid a later record shares: links reach the first record with a rid.
+    Value project = confirmedAll(loaded(json(R"({"schema": "orvikquild.project", "documents": {
+      "requirements": {"template_id": "requirements_doc", "groups": [{"major_category": "A", "items": [
+        {"rid": "r1", "title": "検索"}, {"rid": "r2", "title": "一覧", "links": ["b2", "r1", "zz"]},
+        {"rid": "r3", "title": "性能"}]}]},
+      "basic_design": {"template_id": "basic_design", "groups": [{"major_category": "B", "items": [
+        {"rid": "b1", "item_name": "検索画面", "links": ["r3"]}, {"rid": "b2", "item_name": "結果画面"},
+        {"rid": "r3", "item_name": "別の記録"}]}]}}})")));
+    project = withRequirements(project, editItem(requirements(project), 0, 1, [](const Value& r2) {
+        return r2.set("link_stamps", r2["link_stamps"].set("zz", "0123456789abcdef"));
+    }));
+    project = withRequirements(project, editItem(requirements(project), 0, 0, [](const Value& i) { return i.set("title", "全文検索"); }));
+    const Value design = editItem(projectSlotDocument(project, "basic_design"), 0, 1,
+                                  [](const Value& i) { return i.set("item_name", "結果一覧"); });
+    project = project.set("documents", project["documents"].set(
+                                           "basic_design", editItem(design, 0, 2, [](const Value& i) { return i.set("item_name", "改"); })));
+
+    const Pairs expected{{"r2", "b2"}, {"r2", "r1"}};
+    EXPECT_EQ(suspectPairs(project), expected);
+    const std::vector<SuspectLink> fresh = suspectLinks(project);
+    EXPECT_EQ(suspectLinks(project, UpstreamFingerprints(project)), fresh);
+    ASSERT_EQ(fresh.size(), 2u);
+    EXPECT_EQ(fresh[0].record.docKey, SlotKey::Requirements);
+    EXPECT_EQ(fresh[0].upstream.docKey, SlotKey::BasicDesign);
+    EXPECT_EQ(fresh[0].upstream.at, Address::item(0, std::nullopt, 1));
+    EXPECT_EQ(fresh[1].upstream.label, "全文検索");
+}
+
 struct LinkStampsStore : ::testing::Test {
     UiStore ui;
     DocumentStore store{ui};
