@@ -113,6 +113,15 @@ Value mapDocumentItems(const Value& document, F&& f) {
 
 const Value* slotTemplate(const Value& document) { return findTemplate(document["template_id"].str()); }
 
+// Asks the processor to start loading the cache line at `p`.
+void prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
 // How many items the project's documents hold, read from their lists alone.
 std::size_t projectItemCount(const Value& project) {
     std::size_t count = 0;
@@ -282,9 +291,13 @@ UpstreamFingerprints::UpstreamFingerprints(const Value& project, const WalkVisit
         walkDocumentItems(document, [&](const Value& item, const Address& at) {
             const std::string_view rid = itemRid(item);
             if (!rid.empty()) {
+                // The record's place in the table is loaded while its content is read.
+                const std::uint64_t hash = contentHash(rid);
+                prefetch(&slots_[hash & (slots_.size() - 1)]);
+                const std::uint64_t fingerprint = templ ? recordFingerprint(item, keys) : recordFingerprint(item, nullptr);
                 // The first record with a rid is the one links reach.
-                const auto [entry, added] = insert(rid, contentHash(rid));
-                if (added) entry->fingerprint = templ ? recordFingerprint(item, keys) : recordFingerprint(item, nullptr);
+                const auto [entry, added] = insert(rid, hash);
+                if (added) entry->fingerprint = fingerprint;
             }
             if (alsoVisit) alsoVisit(item, slot, at, *this);
         });
