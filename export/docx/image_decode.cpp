@@ -1,13 +1,13 @@
 #include "export/docx/image_decode.h"
 
+#include <jerror.h>  // after jpeglib.h: the warning codes
+#include <jpeglib.h>
+#include <png.h>
+
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE
 #include <cstdlib>
 #include <cstring>
-
-#include <jpeglib.h>
-#include <jerror.h>  // after jpeglib.h: the warning codes
-#include <png.h>
 
 namespace quild::docx {
 
@@ -31,7 +31,9 @@ void pngRead(png_structp png, png_bytep out, png_size_t n) {
     source->at += n;
 }
 
-[[noreturn]] void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void pngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void pngWarning(png_structp, png_const_charp) {}  // an odd ancillary chunk is no reason to refuse
 
 // Reads the header and every row of every pass. A file that ends after its last row (the end
@@ -67,23 +69,28 @@ struct JpegErrors {
     bool endedEarly;
 };
 
-[[noreturn]] void jpegErrorExit(j_common_ptr jpeg) { std::longjmp(reinterpret_cast<JpegErrors*>(jpeg->err)->jump, 1); }
+[[noreturn]] void jpegErrorExit(j_common_ptr jpeg) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(jpeg->err)->jump, 1);
+}
 
 // libjpeg makes up the missing end of a file cut short and only warns: that picture is grey
 // below the cut, so the warning counts as a fault. Other warnings (stray bytes between markers)
 // leave a picture that shows whole.
 void jpegMessage(j_common_ptr jpeg, int level) {
-    if (level < 0 && jpeg->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegErrors*>(jpeg->err)->endedEarly = true;
+    if (level < 0 && jpeg->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<JpegErrors*>(jpeg->err)->endedEarly = true;
 }
 
-bool readJpegRows(jpeg_decompress_struct* jpeg, JpegErrors* errors, std::string_view bytes, DecodedSize* size) {
+bool readJpegRows(jpeg_decompress_struct* jpeg, JpegErrors* errors, std::string_view bytes,
+                  DecodedSize* size) {
     unsigned char* volatile row = nullptr;
     if (setjmp(errors->jump)) {
         std::free(row);
         return false;
     }
     jpeg_create_decompress(jpeg);
-    jpeg_mem_src(jpeg, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_mem_src(jpeg, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
     if (jpeg_read_header(jpeg, TRUE) != JPEG_HEADER_OK || errors->endedEarly) return false;
     size->width = jpeg->image_width;
     size->height = jpeg->image_height;
@@ -93,8 +100,9 @@ bool readJpegRows(jpeg_decompress_struct* jpeg, JpegErrors* errors, std::string_
     jpeg->dct_method = JDCT_IFAST;
     jpeg->do_fancy_upsampling = FALSE;
     jpeg_start_decompress(jpeg);
-    row = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(jpeg->output_width) *
-                                                  static_cast<std::size_t>(jpeg->output_components)));
+    row =
+        static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(jpeg->output_width) *
+                                                static_cast<std::size_t>(jpeg->output_components)));
     if (!row) return false;
     while (jpeg->output_scanline < jpeg->output_height && !errors->endedEarly) {
         JSAMPROW rows[1] = {row};

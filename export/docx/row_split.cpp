@@ -34,8 +34,10 @@ std::vector<Line> linesOf(std::string_view text, double widthEm, std::size_t fit
             lines.push_back({start, i, wrapped});
         } else {
             for (std::size_t from = 0; from < line.size();) {
-                const std::size_t cut = from + prefixWithinEm(line.substr(from), static_cast<double>(fit) * widthEm);
-                lines.push_back({start + from, start + cut, wrappedLineCount(line.substr(from, cut - from), widthEm)});
+                const std::size_t cut =
+                    from + prefixWithinEm(line.substr(from), static_cast<double>(fit) * widthEm);
+                lines.push_back({start + from, start + cut,
+                                 wrappedLineCount(line.substr(from, cut - from), widthEm)});
                 from = cut;
             }
         }
@@ -54,22 +56,26 @@ std::size_t linesThatFit(long height, int halfPoints) {
 
 }  // namespace
 
-long estimatedRowHeight(std::span<const std::string_view> texts, std::span<const long> widths, int halfPoints) {
+long estimatedRowHeight(std::span<const std::string_view> texts, std::span<const long> widths,
+                        int halfPoints) {
     std::size_t lines = 1;
     for (std::size_t k = 0; k < texts.size() && k < widths.size(); ++k)
         lines = std::max(lines, wrappedLineCount(texts[k], textEm(widths[k], halfPoints)));
     return rowHeightFor(lines, halfPoints);
 }
 
-std::vector<RowPiece> splitRow(std::span<const std::string_view> texts, std::span<const long> widths, int halfPoints,
-                               long bodyHeight) {
+std::vector<RowPiece> splitRow(std::span<const std::string_view> texts,
+                               std::span<const long> widths, int halfPoints, long bodyHeight) {
     const std::size_t n = std::min(texts.size(), widths.size());
     if (estimatedRowHeight(texts, widths, halfPoints) <= bodyHeight)
-        return {RowPiece{std::vector<std::string_view>(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(n)), true}};
+        return {RowPiece{std::vector<std::string_view>(
+                             texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(n)),
+                         true}};
     const std::size_t fit = linesThatFit(bodyHeight, halfPoints);
     std::vector<std::vector<Line>> lines(n);
     std::vector<std::size_t> next(n, 0);
-    for (std::size_t k = 0; k < n; ++k) lines[k] = linesOf(texts[k], textEm(widths[k], halfPoints), fit);
+    for (std::size_t k = 0; k < n; ++k)
+        lines[k] = linesOf(texts[k], textEm(widths[k], halfPoints), fit);
     std::vector<RowPiece> pieces;
     for (;;) {
         RowPiece piece{std::vector<std::string_view>(n), true};
@@ -81,9 +87,11 @@ std::vector<RowPiece> splitRow(std::span<const std::string_view> texts, std::spa
             // At least one line a piece; further lines while the piece holds them.
             const std::size_t first = at;
             std::size_t used = column[at++].wrapped;
-            while (at < column.size() && used + column[at].wrapped <= fit) used += column[at++].wrapped;
+            while (at < column.size() && used + column[at].wrapped <= fit)
+                used += column[at++].wrapped;
             if (used > fit) piece.keepTogether = false;
-            piece.texts[k] = texts[k].substr(column[first].begin, column[at - 1].end - column[first].begin);
+            piece.texts[k] =
+                texts[k].substr(column[first].begin, column[at - 1].end - column[first].begin);
             any = true;
         }
         if (!any) break;
@@ -96,7 +104,8 @@ std::string continuedKey(std::string_view key, double widthEm) {
     constexpr std::string_view kContinued = "（続き）";
     if (key.empty()) return std::string(kContinued);
     const std::string whole = std::string(key) + std::string(kContinued);
-    return widestLineEm(whole) <= widthEm ? whole : std::string(key) + "\n" + std::string(kContinued);
+    return widestLineEm(whole) <= widthEm ? whole
+                                          : std::string(key) + "\n" + std::string(kContinued);
 }
 
 }  // namespace quild::docx

@@ -15,7 +15,8 @@ namespace quild::docx {
 
 // The estimated height of a row of these cell texts in columns of these widths (twips, cell
 // margins included) at `halfPoints`, twips.
-long estimatedRowHeight(std::span<const std::string_view> texts, std::span<const long> widths, int halfPoints);
+long estimatedRowHeight(std::span<const std::string_view> texts, std::span<const long> widths,
+                        int halfPoints);
 
 struct RowPiece {
     // Per column, the lines of its text that go into this row (a view into the text); the first
@@ -29,8 +30,8 @@ struct RowPiece {
 // The row as pieces no taller than `bodyHeight` each: one piece when the whole row fits,
 // otherwise each column's lines shared out in order, as many as fit a piece, over as many pieces
 // as the tallest column needs.
-std::vector<RowPiece> splitRow(std::span<const std::string_view> texts, std::span<const long> widths, int halfPoints,
-                               long bodyHeight);
+std::vector<RowPiece> splitRow(std::span<const std::string_view> texts,
+                               std::span<const long> widths, int halfPoints, long bodyHeight);
 
 // The text of the key cell in a piece after the first, or of a continued table's heading:
 // "1-6（続き）", with "（続き）" on a line of its own when the whole is wider than `widthEm`, so

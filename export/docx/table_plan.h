@@ -26,7 +26,8 @@ struct TablePlan {
 // A column's minimum at another type size: the text in it scales, the cell margins do not.
 long minimumAtSize(long minimum, int fromHalfPoints, int toHalfPoints);
 
-// The least width of the column in a table at `halfPoints` whose minimums were taken at `baseHalfPoints`.
+// The least width of the column in a table at `halfPoints` whose minimums were taken at
+// `baseHalfPoints`.
 long columnFloor(const TableColumnNeeds& column, int baseHalfPoints, int halfPoints);
 
 // The plan for `columns` (minimums taken at `halfPoints`) on a text area `pageWidth` wide:

@@ -1,3 +1,5 @@
+#include "export/docx/table_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 
 #include "export/docx/column_widths.h"
 #include "export/docx/row_split.h"
-#include "export/docx/table_plan.h"
 
 using namespace quild::docx;
 
@@ -41,7 +42,11 @@ TEST(TablePlan, ColumnsKeepTheirFloorBySizeOrByStacking) {
         {"63 columns of 1.5 cm: 22 a table", columns(63, 850, 600), kLandscape, 18, {22, 22, 21}},
         {"70 columns", columns(70, 850, 600), kLandscape, 18, {19, 18, 18, 18}},
         {"70 columns in portrait", columns(70, 850, 600), kPortrait, 18, {15, 15, 15, 15, 14}},
-        {"wide minimums stack at the size as it is", columns(14, 2000, 1300), kPortrait, 18, {6, 5, 5}},
+        {"wide minimums stack at the size as it is",
+         columns(14, 2000, 1300),
+         kPortrait,
+         18,
+         {6, 5, 5}},
         {"never more than 63 columns a table", columns(100, 200, 0), kLandscape * 10, 18, {51, 50}},
     };
     for (const Case& c : cases) {
@@ -53,7 +58,8 @@ TEST(TablePlan, ColumnsKeepTheirFloorBySizeOrByStacking) {
             EXPECT_EQ(part.front(), 0u);
             EXPECT_LE(part.size(), kMaxTableColumns);
             long floors = 0;
-            for (std::size_t column : part) floors += columnFloor(c.columns[column], c.halfPoints, plan.halfPoints);
+            for (std::size_t column : part)
+                floors += columnFloor(c.columns[column], c.halfPoints, plan.halfPoints);
             if (part.size() > 1) {
                 EXPECT_LE(floors, c.page);
             }
@@ -65,7 +71,8 @@ TEST(TablePlan, ColumnsKeepTheirFloorBySizeOrByStacking) {
     EXPECT_EQ(planTable(columns(10, 1134, 900), kPortrait, 18).halfPoints, 18);
     // A key column other than the first leads no part but is in every one.
     const TablePlan keyed = planTable(columns(40, 850, 600), kLandscape, 18, 3);
-    for (const auto& part : keyed.parts) EXPECT_NE(std::find(part.begin(), part.end(), 3u), part.end());
+    for (const auto& part : keyed.parts)
+        EXPECT_NE(std::find(part.begin(), part.end(), 3u), part.end());
 }
 
 TEST(TablePlan, DatesAndShortNamesAreKeptWhole) {
@@ -73,8 +80,9 @@ TEST(TablePlan, DatesAndShortNamesAreKeptWhole) {
         const char* text;
         bool date;
     } dates[] = {
-        {"2026-12-31", true}, {"2026/1/5", true}, {"2026年1月5日", true}, {" 2026-04-01 ", true},
-        {"2026-4", false},    {"26-04-01", false}, {"2026-04-01 10:00", false}, {"", false},
+        {"2026-12-31", true},        {"2026/1/5", true}, {"2026年1月5日", true},
+        {" 2026-04-01 ", true},      {"2026-4", false},  {"26-04-01", false},
+        {"2026-04-01 10:00", false}, {"", false},
     };
     for (const Case& c : dates) EXPECT_EQ(isDateText(c.text), c.date) << c.text;
 
@@ -83,9 +91,11 @@ TEST(TablePlan, DatesAndShortNamesAreKeptWhole) {
         for (const std::string& cell : cells) kept.add(cell);
         return kept.minimum(18);
     };
-    EXPECT_EQ(minimumOf({"2026-04-01", "", "2026/12/31"}), columnWidthFor(textWidthEm("2026-04-01"), 18));
+    EXPECT_EQ(minimumOf({"2026-04-01", "", "2026/12/31"}),
+              columnWidthFor(textWidthEm("2026-04-01"), 18));
     EXPECT_EQ(minimumOf({"田中", "佐藤"}), columnWidthFor(2.0, 18));
-    EXPECT_EQ(minimumOf({"田中", "異常なし、記録のとおり"}), 0);  // a column of running text may wrap
+    EXPECT_EQ(minimumOf({"田中", "異常なし、記録のとおり"}),
+              0);  // a column of running text may wrap
     EXPECT_EQ(minimumOf({"", " "}), 0);
 }
 
@@ -100,13 +110,23 @@ TEST(RowSplit, TallRowsAreCutBetweenLines) {
         bool keptWhole;
     } cases[] = {
         {"fits", "1\n2\n3", {"1\n2\n3"}, true},
-        {"ten lines fit exactly", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10", {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10"}, true},
-        {"cut after ten lines", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10", "11\n12"}, true},
+        {"ten lines fit exactly",
+         "1\n2\n3\n4\n5\n6\n7\n8\n9\n10",
+         {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10"},
+         true},
+        {"cut after ten lines",
+         "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12",
+         {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10", "11\n12"},
+         true},
         // 'a' is 0.556 em: ten lines of a 15.72 em column (157.2 em) hold 282 of them.
-        {"one line taller than the body is cut between characters", std::string(600, 'a'),
-         {std::string(282, 'a'), std::string(282, 'a'), std::string(36, 'a')}, true},
-        {"a cut line and the lines after it", std::string(300, 'a') + "\nb",
-         {std::string(282, 'a'), std::string(18, 'a') + "\nb"}, true},
+        {"one line taller than the body is cut between characters",
+         std::string(600, 'a'),
+         {std::string(282, 'a'), std::string(282, 'a'), std::string(36, 'a')},
+         true},
+        {"a cut line and the lines after it",
+         std::string(300, 'a') + "\nb",
+         {std::string(282, 'a'), std::string(18, 'a') + "\nb"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
