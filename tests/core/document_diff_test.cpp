@@ -151,6 +151,29 @@ TEST(ProjectDiff, ASlotOnOneSideIsAddedOrRemovedWhole) {
     EXPECT_TRUE(diffProjects(before, before).empty());
 }
 
+TEST(ProjectDiff, ASlotThatCannotBeReadIsComparedAsStored) {
+    const Value project = readProject(json(R"({"schema": "orvikquild.project", "documents": {}})")).project;
+    const Value stored = json(R"({"issue_tracker": {"template_id": "unknown", "x": 1}})");
+    const Value edited = json(R"({"issue_tracker": {"template_id": "unknown", "x": 2}})");
+    EXPECT_TRUE(diffProjects(project, project, stored, stored).empty());
+    const Diff diff = diffProjects(project, project, stored, edited);
+    EXPECT_EQ(diff.unreadableChanged, (std::vector<std::string>{"issue_tracker"}));
+    EXPECT_EQ(diffText(diff), "! issue_tracker: 読み込めない文書の内容が変わっています\n");
+}
+
+TEST(DocumentDiff, AMoveNamesWhereTheRecordWasAndWhereItIs) {
+    const std::string after = edited(std::string(kBase), {{R"({"rid": "r1", "title": "打刻", "content": "c1", "links": ["u1"]},)", ""},
+                                                           {R"("content": "c4"})", R"("content": "c4"}, {"rid": "r1", "title": "打刻"})"}});
+    const DocumentDiff diff = diffDocuments(loaded(kBase), loaded(after));
+    ASSERT_EQ(diff.moved.size(), 1u);
+    EXPECT_EQ(diff.moved[0].from, "1-1");
+    EXPECT_EQ(diff.moved[0].to, "2-2");
+    EXPECT_EQ(diff.moved[0].record.at, Address::item(1, std::nullopt, 1));
+    // Its content changed too (the links and the text went): a change of its own.
+    ASSERT_EQ(diff.changed.size(), 1u);
+    EXPECT_EQ(diff.changed[0].record.no, "2-2");
+}
+
 // "[x]" marks a changed span.
 std::string marked(const std::vector<TextSpan>& spans) {
     std::string out;
