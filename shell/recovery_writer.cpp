@@ -36,6 +36,19 @@ struct RecoveryWriter::Outbox {
     std::mutex mutex;
     std::vector<Job> waiting;
     bool draining = false;
+    std::optional<std::string> failure;  // why the last snapshot could not be written
+
+    void noteWrite(const Status& written) {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (written)
+            failure.reset();
+        else
+            failure = written.error().message;
+    }
+    std::optional<std::string> lastFailure() {
+        std::lock_guard<std::mutex> hold(mutex);
+        return failure;
+    }
 
     // Answers true when no drain is running and the caller must start one.
     bool put(Job job) {
@@ -99,6 +112,7 @@ void RecoveryWriter::onChange(const DocumentState& after) {
 
 void RecoveryWriter::wake() {
     pendingSince_.reset();
+    reportWriteFailure();
     const DocumentState& state = store_.state();
     if (!state.dirty() || same(state.workspace, handled_)) return;
     handled_ = state.workspace;
@@ -106,6 +120,15 @@ void RecoveryWriter::wake() {
     RecoveryContent content = recoveryContentOf(state, clock_.nowMs());
     if (content.filePath && fingerprintOf_) content.fileHash = fingerprintOf_(*content.filePath);
     post(std::move(content));
+}
+
+void RecoveryWriter::reportWriteFailure() {
+    if (failureReported_) return;
+    std::optional<std::string> failure = outbox_->lastFailure();
+    if (!failure) return;
+    // Once: a full disk would otherwise interrupt every pause in the typing.
+    failureReported_ = true;
+    native_.showMessage(MessageKind::Warning, std::string(kRecoveryWriteFailed) + *failure);
 }
 
 void RecoveryWriter::changesDiscarded() {
@@ -127,10 +150,11 @@ void RecoveryWriter::post(std::optional<RecoveryContent> content) {
     if (!outbox_->put({place_.snapshotPath, std::move(content)})) return;
     offThread_([outbox = outbox_, native = &native_] {
         while (std::optional<Outbox::Job> job = outbox->take()) {
-            // A snapshot that cannot be written leaves the one before it; the user's work is in the
-            // window, and the next change tries again.
+            // A snapshot that cannot be written leaves the one before it; the next change tries
+            // again, and the user hears of it then.
             if (job->content)
-                (void)native->writeTextFile(job->path, recoverySnapshotText(*job->content));
+                outbox->noteWrite(
+                    native->writeTextFile(job->path, recoverySnapshotText(*job->content)));
             else
                 (void)native->removeFile(job->path);
         }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/recovery/recovery_snapshot.h"
 #include "core/store/document_store.h"
@@ -29,6 +30,11 @@ public:
     virtual void wakeAfter(std::int64_t delayMs, std::function<void()> wake) = 0;
     virtual void cancelWake() = 0;
 };
+
+// Told once, at the next change after a snapshot could not be written; the reason follows.
+inline constexpr std::string_view kRecoveryWriteFailed =
+    "作業内容の控え（復元用のファイル）を書き込めませんでした。保存するまで、異常終了すると変更が失"
+    "われます: ";
 
 // Runs a job away from the interface thread, the jobs one at a time in the order given.
 using OffThread = std::function<void(std::function<void()>)>;
@@ -75,6 +81,7 @@ private:
     void onChange(const DocumentState& after);
     void wake();
     void post(std::optional<RecoveryContent> content);
+    void reportWriteFailure();
 
     DocumentStore& store_;
     NativeOps& native_;
@@ -87,6 +94,7 @@ private:
     Workspace handled_;
     Workspace seen_;        // the workspace of the last change heard
     bool written_ = false;  // a snapshot of this editor's may be on disk
+    bool failureReported_ = false;
     std::optional<std::int64_t> pendingSince_;
     Subscription subscription_;
 };

@@ -205,6 +205,30 @@ TEST_F(Recovery, TheSnapshotGoesWhenTheWorkIsSavedDiscardedOrReplacedByAnotherFi
     }
 }
 
+TEST_F(Recovery, ASnapshotThatCannotBeWrittenIsReportedOnceAndTriedAgainAtTheNextChange) {
+    auto editor = startWith(1, "doc.mld", docText("元"));
+    native.writeFailures[editor->writer->snapshotPath()] = "デバイスに空き領域がありません";
+    editor->type("一");
+    snapshotDue();
+    EXPECT_TRUE(snapshots().empty());
+    EXPECT_TRUE(native.messages.empty());
+    // The next pause in the typing tells the user, once.
+    for (const char* typed : {"二", "三"}) {
+        editor->type(typed);
+        snapshotDue();
+    }
+    ASSERT_EQ(native.messages.size(), 1u);
+    EXPECT_EQ(native.messages[0],
+              std::string(kRecoveryWriteFailed) + "デバイスに空き領域がありません");
+    EXPECT_EQ(native.messageKinds[0], MessageKind::Warning);
+    // With room again, the next change is written.
+    native.writeFailures.clear();
+    editor->type("四");
+    snapshotDue();
+    EXPECT_NE(snapshotText().find("四"), std::string::npos);
+    EXPECT_EQ(native.messages.size(), 1u);
+}
+
 // ---- the next start --------------------------------------------------------------------------
 
 TEST_F(Recovery, RestoringOpensTheWorkAsItWasUnsavedAndASaveWritesTheOriginalFile) {
