@@ -386,7 +386,7 @@ private:
         appendTableClose(out_);
     }
 
-    // Each column's least width (its floor at the plan's size) and its own width.
+    // Each column's own width and what its content needs at the document's table size.
     std::vector<TableColumnNeeds> columnNeeds(const Grid& grid) const {
         std::vector<TableColumnNeeds> needs;
         for (const GridColumn& c : grid.columns)
