@@ -203,13 +203,19 @@ void FindBar::search(bool keepPlace) {
     const std::optional<SearchHit> place =
         keepPlace && current_ && *current_ < hits_.size() ? std::optional(hits_[*current_]) : std::nullopt;
     const std::string needle = find_->text().toStdString();
+    const DocumentState& state = documents_.state();
+    // Typing on in the same document narrows the hits down: only the texts that hold a hit now
+    // can hold one of the longer text.
+    const bool narrowing = same(state.document(), searched_) && !matcher_.empty() && needle.size() > matcher_.needle().size() &&
+                           needle.starts_with(matcher_.needle()) && case_->isChecked() == matcher_.caseSensitive();
     if (needle != matcher_.needle() || case_->isChecked() != matcher_.caseSensitive())
         matcher_ = TextMatcher(needle, case_->isChecked());
-    const DocumentState& state = documents_.state();
     searched_ = state.document();
-    hits_.clear();
     current_.reset();
-    if (state.templ() && !matcher_.empty()) searchDocument(searched_, *state.templ(), matcher_, hits_, state.activeSlot());
+    if (narrowing) hits_ = narrowHits(searched_, hits_, matcher_);
+    else hits_.clear();
+    if (!narrowing && state.templ() && !matcher_.empty())
+        searchDocument(searched_, *state.templ(), matcher_, hits_, state.activeSlot());
     if (hits_.empty()) return showCount();
     if (!keepPlace) return goTo(0);
     // A change of the document keeps the current hit where it was; nothing moves in the view.

@@ -1,6 +1,7 @@
 #include "core/search/document_search.h"
 
 #include <algorithm>
+#include <future>
 #include <utility>
 
 #include "core/catalogue/catalogue.h"
@@ -164,11 +165,43 @@ std::vector<SearchHit> searchDocument(const Value& document, const Value& templ,
 }
 
 std::vector<SearchHit> searchProject(const Value& project, const TextMatcher& matcher) {
-    std::vector<SearchHit> hits;
+    // The documents share nothing that a search writes: each is walked on a thread of its own.
+    std::vector<std::future<std::vector<SearchHit>>> slots;
     for (SlotKey slot : kSlotOrder) {
         const Value& document = projectSlotDocument(project, slotKeyName(slot));
-        if (const Value* templ = findTemplate(document["template_id"].str()))
+        const Value* templ = findTemplate(document["template_id"].str());
+        if (!templ) continue;
+        slots.push_back(std::async(std::launch::async, [&document, templ, &matcher, slot] {
+            std::vector<SearchHit> hits;
             searchDocument(document, *templ, matcher, hits, slot);
+            return hits;
+        }));
+    }
+    std::vector<std::vector<SearchHit>> found;
+    std::size_t total = 0;
+    for (auto& slot : slots) total += found.emplace_back(slot.get()).size();
+    std::vector<SearchHit> hits;
+    hits.reserve(total);
+    for (const auto& part : found) hits.insert(hits.end(), part.begin(), part.end());
+    return hits;
+}
+
+std::vector<SearchHit> narrowHits(const Value& document, const std::vector<SearchHit>& previous,
+                                  const TextMatcher& matcher) {
+    std::vector<SearchHit> hits;
+    for (std::size_t i = 0; i < previous.size();) {
+        // The hits of one text stand together.
+        std::size_t next = i + 1;
+        const auto sameText = [&](const SearchHit& a, const SearchHit& b) {
+            return a.slot == b.slot && a.part == b.part && a.at == b.at && a.key == b.key && a.index == b.index &&
+                   a.row == b.row && a.column == b.column;
+        };
+        while (next < previous.size() && sameText(previous[next], previous[i])) ++next;
+        matcher.forEach(hitText(document, previous[i]), [&](const TextMatch& match) {
+            hits.push_back(previous[i]);
+            hits.back().match = match;
+        });
+        i = next;
     }
     return hits;
 }

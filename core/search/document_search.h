@@ -43,8 +43,15 @@ struct SearchHit {
 void searchDocument(const Value& document, const Value& templ, const TextMatcher& matcher,
                     std::vector<SearchHit>& hits, std::optional<SlotKey> slot = std::nullopt);
 std::vector<SearchHit> searchDocument(const Value& document, const Value& templ, const TextMatcher& matcher);
-// Every filled slot in slot order; slots whose template the catalogue lacks are skipped.
+// Every filled slot in slot order; slots whose template the catalogue lacks are skipped. The slots
+// are searched side by side, one thread each.
 std::vector<SearchHit> searchProject(const Value& project, const TextMatcher& matcher);
+// The hits of `matcher` in the texts that hold one of `previous` (hits in the same document, in
+// document order), in document order. A text where a needle matches holds a match of every
+// beginning of that needle, so while the user types on, this is every hit of the document, found
+// without walking it again.
+std::vector<SearchHit> narrowHits(const Value& document, const std::vector<SearchHit>& previous,
+                                  const TextMatcher& matcher);
 
 // The whole text the hit lies in, empty when the document holds no such text.
 std::string_view hitText(const Value& document, const SearchHit& hit);

@@ -164,6 +164,22 @@ TEST(ProjectHits, NameTheirSlotAndFollowSlotOrder) {
     EXPECT_EQ(searchProject(project, TextMatcher("打刻")).front().slot, SlotKey::Requirements);
 }
 
+TEST(NarrowHits, TypingOnFindsWhatASearchAfreshFinds) {
+    // "aab" overlaps the hit of "aa" before it in "aaab": the text is searched again, not the hits.
+    const Value document = fixtures::json(R"({"template_id": "requirements_doc", "groups": [
+        {"major_category": "aaab", "items": [{"title": "aa aab", "content": "ab"}, {"title": "ＡＡＢ"}]}]})");
+    const struct {
+        const char* before;
+        const char* after;
+    } steps[] = {{"a", "aa"}, {"aa", "aab"}, {"a", "ab"}, {"aab", "aabx"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.after);
+        const auto before = searchDocument(document, requirementsTemplate(), TextMatcher(step.before));
+        const TextMatcher after(step.after);
+        EXPECT_EQ(narrowHits(document, before, after), searchDocument(document, requirementsTemplate(), after));
+    }
+}
+
 // ---- replace ------------------------------------------------------------------------------------
 
 TEST(Replace, AllLeavesNumbersRidsAndUntouchedItemsAsTheyAre) {

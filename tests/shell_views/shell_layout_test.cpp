@@ -86,6 +86,7 @@ TEST(ShellBodyChoice, TheFirstRuleThatHoldsWins) {
         bool link, impact, incomplete;
         BodyKind body;
         bool matrix = false;
+        bool search = false;
     };
     const Case cases[] = {
         {"no document", empty.state(), true, true, true, BodyKind::Welcome},
@@ -96,6 +97,9 @@ TEST(ShellBodyChoice, TheFirstRuleThatHoldsWins) {
         {"impact view over trace matrix", project.state(), false, true, true, BodyKind::ImpactView, true},
         {"trace matrix over incomplete list", project.state(), false, false, true, BodyKind::TraceMatrix, true},
         {"incomplete list", project.state(), false, false, true, BodyKind::IncompleteList},
+        {"incomplete list over project search", project.state(), false, false, true, BodyKind::IncompleteList, false, true},
+        {"project search", project.state(), false, false, false, BodyKind::ProjectSearch, false, true},
+        {"single document ignores the project search", single.state(), false, false, false, BodyKind::Document, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,6 +108,7 @@ TEST(ShellBodyChoice, TheFirstRuleThatHoldsWins) {
         flags.impactViewOpen = c.impact;
         flags.incompleteViewOpen = c.incomplete;
         flags.matrixViewOpen = c.matrix;
+        flags.searchViewOpen = c.search;
         EXPECT_EQ(chooseBody(c.documents, flags), c.body);
     }
 }
