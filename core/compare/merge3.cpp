@@ -537,9 +537,12 @@ private:
         if (o && t) {
             fate.item = mergeItem(b, *o, *t, rules_, conflicts_);
             fate.placed = movedT && !movedO ? Side::Theirs : Side::Ours;
-            const bool bothPlaced = (movedO && movedT) || !b;
-            if (bothPlaced && (containerOf(kOurs, *fate.ours) != containerOf(kTheirs, *fate.theirs) ||
-                               keyBefore(kOurs, *fate.ours) != keyBefore(kTheirs, *fate.theirs)))
+            // Two places: both moved it apart, or both added it, differently, in two groups. The same
+            // record added twice is one, wherever it went.
+            const bool apart = containerOf(kOurs, *fate.ours) != containerOf(kTheirs, *fate.theirs);
+            const bool twoMoves = movedO && movedT && (apart || keyBefore(kOurs, *fate.ours) != keyBefore(kTheirs, *fate.theirs));
+            const bool twoAdditions = !b && apart && !sameContent(*o, *t, rules_);
+            if (twoMoves || twoAdditions)
                 conflicts_.add(ConflictKind::Moved, std::string(kPlaceField), b ? placeText(kBase, *fate.base) : std::string(kAbsent),
                                placeText(kOurs, *fate.ours), placeText(kTheirs, *fate.theirs));
         } else if (o || t) {

@@ -260,6 +260,11 @@ INSTANTIATE_TEST_SUITE_P(
                   setField("rb", "content", "同じ")},
         MergeCase{"SameRecordAddedTwice", insertRecord(newRecord("rg", "早退申請"), 1, {}, 0),
                   insertRecord(newRecord("rg", "早退申請"), 1, {}, 0), insertRecord(newRecord("rg", "早退申請"), 1, {}, 0)},
+        // Both took the same commit, ours after adding a record of its own in front of it.
+        MergeCase{"SameRecordAddedTwiceBesideAnotherAddition",
+                  both(insertRecord(newRecord("rg", "早退申請"), 1, {}, 0), insertRecord(newRecord("rh", "休日出勤"), 1, {}, 0)),
+                  insertRecord(newRecord("rg", "早退申請"), 1, {}, 0),
+                  both(insertRecord(newRecord("rg", "早退申請"), 1, {}, 0), insertRecord(newRecord("rh", "休日出勤"), 1, {}, 0))},
         MergeCase{"SameRecordRemovedTwice", removeRecord("rd"), removeRecord("rd"), removeRecord("rd")},
         MergeCase{"LinksAddedOnBothSidesAreUnited", setLinks("rb", {Value("up1"), kUp2}), setLinks("rb", {Value("up1"), kUp3}),
                   setLinks("rb", {Value("up1"), kUp2, kUp3})},
