@@ -23,6 +23,8 @@
 #include "core/model/document_model.h"
 #include "core/project/project.h"
 #include "export/editor/unreadable_figures.h"
+#include "export/office/office_bridge.h"
+#include "export/office/office_export.h"
 #include "host/export_word.h"
 #include "host/paths.h"
 
@@ -60,12 +62,18 @@ const char* const kHelp =
     "                    ファイル (どちらも OUT は書きません)、74 OUT を書き込めない。\n"
     "  export FILE OUT.docx [--slot SLOT]\n"
     "  export FILE OUT.xlsx [--slot SLOT]\n"
+    "  export FILE OUT.pdf [--slot SLOT]\n"
     "                    文書を Word 形式 (.docx) に出力します。プロジェクトなら --slot\n"
     "                    (requirements, basic_design, detail_design, issue_tracker) の文書、\n"
     "                    指定がなければ文書のある最初のスロットを出力します。\n"
     "                    出力エンジン olvenpress_v3 は環境変数 PROCEDURE_EXPORTER_EXE、\n"
     "                    PROCEDURE_PYTHON_EXE と PROCEDURE_EXPORT_SCRIPT、または実行ファイルの\n"
     "                    隣の olvenpress_v3 フォルダから探します。\n"
+    "                    LibreOffice (環境変数 QUILD_SOFFICE、または PATH 上の soffice /\n"
+    "                    libreoffice) があれば、目次のページ番号を更新します。なければ\n"
+    "                    Word で開いたときに更新される旨を標準エラー出力に書きます。\n"
+    "                    出力先が .pdf なら Word 形式の出力を LibreOffice で PDF に変換します\n"
+    "                    (LibreOffice が必要です)。\n"
     "                    成功すると出力先を表示します。読み取れない画像の図は標準エラー出力に警告します。\n"
     "                    終了コード: 0 成功、1 出力の失敗、\n"
     "                    2 読み込みの失敗、3 テンプレートがない。\n"
@@ -260,7 +268,7 @@ int exportDocx(const std::vector<std::string>& args, Streams io) {
         else positional.push_back(args[i]);
     }
     if (positional.size() != 2)
-        return usage(io, "export には文書ファイルと出力先 (.docx または .xlsx) を指定してください。");
+        return usage(io, "export には文書ファイルと出力先 (.docx、.xlsx または .pdf) を指定してください。");
     const bool workbook = isWorkbookPath(positional[1]);
     auto parsed = readInput(positional[0]);
     if (!parsed) {
@@ -303,13 +311,19 @@ int exportDocx(const std::vector<std::string>& args, Streams io) {
     // current folder.
     std::error_code ec;
     std::filesystem::path out = std::filesystem::absolute(host::pathFromUtf8(positional[1]), ec);
-    auto written = host::exportWord(document, *templ, ec ? positional[1] : host::utf8FromPath(out),
-                                    host::systemExporterSearch());
+    const std::string outPath = ec ? positional[1] : host::utf8FromPath(out);
+    const std::optional<std::string> soffice = office::locateOffice(office::systemEnvironment());
+    const bool pdf = out.extension() == ".pdf" || out.extension() == ".PDF";
+    auto written = pdf ? office::exportPdf(document, *templ, outPath, host::systemExporterSearch(), soffice,
+                                           office::systemProcessRunner())
+                       : office::exportWordWithFields(document, *templ, outPath, host::systemExporterSearch(), soffice,
+                                                      office::systemProcessRunner());
     if (!written) {
-        line(io.err, "Word 出力に失敗しました:\n" + written.error().message);
+        line(io.err, std::string(pdf ? "PDF" : "Word") + " 出力に失敗しました:\n" + written.error().message);
         return kExportFailed;
     }
-    line(io.out, written.value());
+    line(io.out, written->path);
+    if (!written->note.empty()) line(io.err, written->note);
     // The exporter puts a notice in place of a figure it cannot read; a build log should say so.
     if (const std::size_t left = unreadableFigureCount(document))
         line(io.err, "警告: 画像データを読み取れない図 " + std::to_string(left) + " 件は、出力に含まれていません。");

@@ -465,10 +465,25 @@ private:
         }
     }
 
+    // A contents entry is the heading's number and words: the heading mark "■" is the heading's
+    // decoration and, with the spaces after it, stays out of the list.
+    static std::string tocEntryText(std::string_view heading) {
+        constexpr std::string_view mark = "■";
+        if (!heading.starts_with(mark)) return std::string(heading);
+        heading.remove_prefix(mark.size());
+        while (true) {
+            if (heading.starts_with(' ')) heading.remove_prefix(1);
+            else if (heading.starts_with(kFullWidthSpace)) heading.remove_prefix(kFullWidthSpace.size());
+            else break;
+        }
+        return std::string(heading);
+    }
+
     // The field result holds the entries, linked to their headings, because not every reader
     // updates fields when it opens a file. Page numbers are left to the refresh that the settings
-    // ask Word for: the exporter cannot know where pages break, and a guessed number that is wrong
-    // misleads more than none.
+    // ask Word for (or to LibreOffice's update after the export, where it is installed): the
+    // exporter cannot know where pages break, and a guessed number that is wrong misleads more than
+    // none.
     void writeTableOfContents() {
         paragraph("ContentsTitle", "目次");
         const std::string rPr = "<w:rPr>" + std::string(kRunFonts) + "</w:rPr>";
@@ -493,7 +508,7 @@ private:
             out_ += "<w:hyperlink w:anchor=\"";
             out_ += h.bookmark;
             out_ += "\" w:history=\"1\">";
-            run(h.text);
+            run(tocEntryText(h.text));
             out_ += "</w:hyperlink>";
             if (i + 1 == headings_.size()) out_ += end;
             out_ += "</w:p>";
