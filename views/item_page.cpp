@@ -593,7 +593,8 @@ ItemPage::Found ItemPage::showFound(const SearchHit& hit, std::string_view text)
         QTableView* view = grids_[hit.index]->view();
         const QModelIndex cell = view->model()->index(int(hit.row), int(hit.column));
         if (!cell.isValid()) return {};
-        view->setCurrentIndex(cell);
+        // Selected, not made current: a current cell opens its editor and takes the keyboard.
+        view->selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect);
         return {view->viewport(), view->visualRect(cell)};
     }
     case HitPart::Info:

@@ -92,8 +92,11 @@ TEST(FindBar, EnterAndF3GoOnShiftGoesBackEachHitOpenedAndMarked) {
     EXPECT_EQ(ui.selection(), Selection(Address::item(0, std::nullopt, 1)));
     ASSERT_NE(ui.page(), nullptr);
     ASSERT_EQ(ui.page()->tableGrids().size(), 1u);
-    const QModelIndex cell = ui.page()->tableGrids()[0]->view()->currentIndex();
-    EXPECT_EQ(std::pair(cell.row(), cell.column()), std::pair(1, 0));
+    // The cell is selected, no editor opened in it: what is typed still goes to the bar.
+    const QModelIndexList cells = ui.page()->tableGrids()[0]->view()->selectionModel()->selectedIndexes();
+    ASSERT_EQ(cells.size(), 1);
+    EXPECT_EQ(std::pair(cells[0].row(), cells[0].column()), std::pair(1, 0));
+    EXPECT_EQ(QApplication::focusWidget(), ui.findBar().findField());
 
     // The child group's item, folded away in the rail, is opened all the same.
     ui.press(Qt::Key_Return);
