@@ -45,8 +45,8 @@ public:
 
     Value document(const Value& document) {
         Value next = document;
-        next = member(next, kReportTitle, HitPart::Info, {});
-        next = fields(next, "doc_meta", keys_.info, HitPart::Info, {});
+        member(next, kReportTitle, HitPart::Info, {});
+        fields(next, "doc_meta", keys_.info, HitPart::Info, {});
         Value groups = json::mapItems(document["groups"], [&](const Value& group, std::size_t gi) {
             return this->group(group, Address::group(gi));
         });
@@ -54,12 +54,17 @@ public:
     }
 
 private:
+    // A walk that replaces nothing copies no value and looks each text up once.
     static Value replaced(const Value& object, std::string_view key, const Value& now) {
         return same(object[key], now) ? object : object.set(key, now);
     }
+    static void put(Value& object, std::string_view key, std::optional<Value> now) {
+        if (now) object = object.set(key, std::move(*now));
+    }
 
-    Value text(const Value& text, HitPart part, const Address& at) {
-        if (!text.isString()) return text;
+    // The text's replacement, or none to keep it.
+    std::optional<Value> text(const Value& text, HitPart part, const Address& at) {
+        if (!text.isString()) return std::nullopt;
         place_.part = part;
         place_.at = at;
         // Only what names the text within its place is kept: the rest reads 0 (or empty).
@@ -67,28 +72,28 @@ private:
         else place_.key = {};
         if (part != HitPart::TableCell) place_.row = 0;
         if (part != HitPart::TableCell && part != HitPart::TableHeading) place_.column = 0;
-        std::optional<Value> next = visit_(text, std::as_const(place_));
-        return next ? *next : text;
+        return visit_(text, std::as_const(place_));
     }
 
-    Value member(const Value& object, std::string_view key, HitPart part, const Address& at) {
+    void member(Value& object, std::string_view key, HitPart part, const Address& at) {
         place_.key = key;
-        return replaced(object, key, text(object[key], part, at));
+        put(object, key, text(object[key], part, at));
     }
 
-    Value fields(const Value& holder, std::string_view container, const std::vector<std::string_view>& keys,
-                 HitPart part, const Address& at) {
+    void fields(Value& holder, std::string_view container, const std::vector<std::string_view>& keys, HitPart part,
+                const Address& at) {
         const Value& held = holder[container];
-        if (!held.isObject()) return holder;
+        if (!held.isObject()) return;
         Value next = held;
-        for (std::string_view key : keys) next = member(next, key, part, at);
-        return replaced(holder, container, next);
+        for (std::string_view key : keys) member(next, key, part, at);
+        if (!same(next, held)) holder = holder.set(container, next);
     }
 
     Value group(const Value& group, const Address& at) {
         if (!group.isObject()) return group;
-        Value next = member(group, keys_.groupName, HitPart::Group, at);
-        next = fields(next, "group_meta", keys_.group, HitPart::Group, at);
+        Value next = group;
+        member(next, keys_.groupName, HitPart::Group, at);
+        fields(next, "group_meta", keys_.group, HitPart::Group, at);
         next = replaced(next, "items", json::mapItems(group["items"], [&](const Value& item, std::size_t ii) {
                             return this->item(item, at.withItem(ii));
                         }));
@@ -101,29 +106,38 @@ private:
     Value item(const Value& item, const Address& at) {
         if (!item.isObject()) return item;
         Value next = item;
-        for (std::string_view key : keys_.item) next = member(next, key, HitPart::Field, at);
-        next = replaced(next, "tables", json::mapItems(item["tables"], [&](const Value& table, std::size_t ti) {
-                            place_.index = static_cast<std::uint32_t>(ti);
-                            return this->table(table, at);
-                        }));
-        return replaced(next, "figures", json::mapItems(item["figures"], [&](const Value& figure, std::size_t fi) {
-                            place_.index = static_cast<std::uint32_t>(fi);
-                            return replaced(figure, "caption", text(figure["caption"], HitPart::FigureCaption, at));
-                        }));
+        for (std::string_view key : keys_.item) member(next, key, HitPart::Field, at);
+        if (const Value& tables = item["tables"]; tables.size() > 0)
+            next = replaced(next, "tables", json::mapItems(tables, [&](const Value& table, std::size_t ti) {
+                                place_.index = static_cast<std::uint32_t>(ti);
+                                return this->table(table, at);
+                            }));
+        if (const Value& figures = item["figures"]; figures.size() > 0)
+            next = replaced(next, "figures", json::mapItems(figures, [&](const Value& figure, std::size_t fi) {
+                                place_.index = static_cast<std::uint32_t>(fi);
+                                Value shown = figure;
+                                put(shown, "caption", text(figure["caption"], HitPart::FigureCaption, at));
+                                return shown;
+                            }));
+        return next;
     }
 
     Value table(const Value& table, const Address& at) {
         if (!table.isObject()) return table;
-        Value next = replaced(table, "table_name", text(table["table_name"], HitPart::TableName, at));
+        Value next = table;
+        put(next, "table_name", text(table["table_name"], HitPart::TableName, at));
         next = replaced(next, "columns", json::mapItems(table["columns"], [&](const Value& column, std::size_t c) {
                             place_.column = static_cast<std::uint32_t>(c);
-                            return replaced(column, "label", text(column["label"], HitPart::TableHeading, at));
+                            Value shown = column;
+                            put(shown, "label", text(column["label"], HitPart::TableHeading, at));
+                            return shown;
                         }));
         return replaced(next, "rows", json::mapItems(table["rows"], [&](const Value& row, std::size_t r) {
                             place_.row = static_cast<std::uint32_t>(r);
                             return json::mapItems(row, [&](const Value& cell, std::size_t c) {
                                 place_.column = static_cast<std::uint32_t>(c);
-                                return text(cell, HitPart::TableCell, at);
+                                std::optional<Value> now = text(cell, HitPart::TableCell, at);
+                                return now ? std::move(*now) : cell;
                             });
                         }));
     }
