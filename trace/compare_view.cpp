@@ -1,10 +1,15 @@
 #include "trace/compare_view.h"
 
+#include <QEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QVBoxLayout>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+#include <functional>
 
 #include "appearance/qt_text.h"
 #include "appearance/qt_theme.h"
@@ -16,6 +21,7 @@
 #include "shell/views/window_shortcut.h"
 #include "trace/trace_view_parts.h"
 #include "views/document_column.h"
+#include "views/row_list.h"
 #include "views/view_support.h"
 
 namespace quild::trace {
@@ -112,7 +118,246 @@ QString groupWhatText(const GroupChange& change) {
     return qs(change.what);
 }
 
+constexpr int kRecordHeight = 28;
+constexpr int kRowGap = size::space1;
+constexpr int kRecordPitch = kRecordHeight + kRowGap;
+constexpr int kSidePad = size::space6;
+constexpr int kTopPad = size::space2;
+constexpr int kBottomPad = size::space6;
+
 }  // namespace
+
+// The list below the summary. The entries of a record (added, removed, changed, moved) are pooled
+// rows of one height, a run per category (a changed record's run is its button alone, since its
+// fields follow it); headings, detail lines and the old/new fields, whose height follows their
+// text, are rows with widgets of their own. Tab and Up/Down walk the records in order, Enter, Space
+// and a click open the record.
+class CompareRows : public views::RowList {
+public:
+    struct Record {
+        QString text;
+        std::string docKey;
+        Address at;
+        bool opens = false;
+        views::RowRef row;
+    };
+
+    std::function<void(const std::string& docKey, const Address& at)> jump;
+
+    explicit CompareRows(QWidget* parent) : views::RowList(parent) {
+        setObjectName(QStringLiteral("compareRows"));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The list holds the keyboard while a focused record is scrolled out of view.
+        setFocusPolicy(Qt::ClickFocus);
+        viewport()->setObjectName(QStringLiteral("compareList"));
+        viewport()->setAttribute(Qt::WA_StyledBackground);
+        verticalScrollBar()->setSingleStep(kRecordPitch);
+        // One row beyond each edge has its widget, so that Tab always finds the next record's button.
+        setOverscan(1);
+    }
+
+    // ---- building: rows are added top to bottom between clear() and finish()
+    void clear() {
+        retired_ = std::move(own_);
+        own_.clear();
+        lines_.clear();
+        records_.clear();
+    }
+    // A row with a widget of its own, made on the list's viewport.
+    void addOwn(QWidget* widget) {
+        own_.push_back(widget);
+        lines_.push_back({widget, 0});
+    }
+    // A record's row; rows of one category that follow each other share a run.
+    void addRecord(Record record, std::size_t document, CompareView::Category category) {
+        lines_.push_back({nullptr, records_.size()});
+        records_.push_back(std::move(record));
+        recordKeys_.resize(records_.size());
+        recordKeys_.back() = {document, std::size_t(category), 0};
+    }
+    void finish() {
+        rebindAll();
+        relayout();
+        // The rows of the last list go once the new ones stand in their place.
+        for (QWidget* widget : retired_) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        retired_.clear();
+    }
+
+    std::size_t recordCount() const { return records_.size(); }
+    QPushButton* revealRecord(std::size_t document, CompareView::Category category, std::size_t index) {
+        const std::optional<std::size_t> record = findRecord(document, category, index);
+        if (!record) return nullptr;
+        bringRowIntoView(records_[*record].row);
+        placeRows();
+        QWidget* frame = shownWidget(rowKey(records_[*record].row));
+        return frame ? button(frame) : nullptr;
+    }
+    std::vector<QPushButton*> shownButtons() const {
+        std::vector<std::pair<int, QPushButton*>> shown;
+        for (QWidget* frame : shownWidgets()) shown.emplace_back(frame->y(), button(frame));
+        std::sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<QPushButton*> out;
+        for (const auto& [y, b] : shown) out.push_back(b);
+        return out;
+    }
+    std::size_t recordWidgets() const { return pool(0).size(); }
+
+protected:
+    QWidget* makeRowWidget(int) override {
+        auto* frame = new QWidget(viewport());
+        frame->setObjectName(QStringLiteral("compareRecordRow"));
+        auto* line = new QHBoxLayout(frame);
+        line->setContentsMargins(0, 0, 0, 0);
+        auto* shown = new QPushButton(frame);
+        shown->setObjectName(QStringLiteral("compareRecord"));
+        shown->setFlat(true);
+        shown->setAutoDefault(false);
+        shown->setFixedHeight(kRecordHeight);
+        shown->setProperty("opens", false);
+        shown->installEventFilter(this);
+        line->addWidget(shown);
+        line->addStretch(1);
+        QObject::connect(shown, &QPushButton::clicked, this, [this, frame] { open(frame); });
+        return frame;
+    }
+
+    void bindRow(QWidget* frame, const views::RowRef& row) override {
+        const std::size_t index = runRecord_[row.run] + row.index;
+        const Record& record = records_[index];
+        recordOf_[frame] = index;
+        QPushButton* shown = button(frame);
+        shown->setText(record.text);
+        shown->setCursor(record.opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        shown->setToolTip(record.opens ? QStringLiteral("この項目を開く") : QString());
+        // A record that cannot be opened (removed, project information) is still reached by the
+        // keyboard so that it can be read, but shows as plain text.
+        if (shown->property("opens").toBool() != record.opens) {
+            shown->setProperty("opens", record.opens);
+            shown->style()->unpolish(shown);
+            shown->style()->polish(shown);
+        }
+    }
+
+    QWidget* focusTarget(QWidget* frame) const override {
+        QPushButton* shown = button(frame);
+        return shown ? shown : frame;
+    }
+
+    QRect rowBox() const override {
+        return viewport()->rect().adjusted(kSidePad, 0, -kSidePad, 0);
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        views::RowList::resizeEvent(event);
+        relayout();
+    }
+
+    // Enter opens a record as Space and a click do; Up and Down walk the records in list order,
+    // scrolling as they go and stopping at either end.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return views::RowList::eventFilter(watched, event);
+        auto* shown = qobject_cast<QPushButton*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!shown || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) return false;
+        QWidget* frame = shown->parentWidget();
+        const auto at = recordOf_.find(frame);
+        if (at == recordOf_.end() || !shownKey(frame)) return false;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            open(frame);
+            return true;
+        }
+        const int delta = key->key() == Qt::Key_Down ? +1 : key->key() == Qt::Key_Up ? -1 : 0;
+        if (!delta) return false;
+        const std::size_t index = at->second;
+        if (delta < 0 ? index > 0 : index + 1 < records_.size())
+            focusRow(records_[delta < 0 ? index - 1 : index + 1].row, Qt::TabFocusReason);
+        return true;
+    }
+
+private:
+    // A row: its own widget, or the record it shows.
+    struct Line {
+        QWidget* own = nullptr;
+        std::size_t record = 0;
+    };
+
+    static QPushButton* button(const QWidget* frame) {
+        return frame->findChild<QPushButton*>(QStringLiteral("compareRecord"), Qt::FindDirectChildrenOnly);
+    }
+
+    std::optional<std::size_t> findRecord(std::size_t document, CompareView::Category category, std::size_t index) const {
+        const auto first = std::find_if(recordKeys_.begin(), recordKeys_.end(), [&](const views::RowKey& key) {
+            return key[0] == document && key[1] == std::size_t(category);
+        });
+        const std::size_t at = std::size_t(first - recordKeys_.begin()) + index;
+        if (first == recordKeys_.end() || at >= recordKeys_.size()) return std::nullopt;
+        if (recordKeys_[at][0] != document || recordKeys_[at][1] != std::size_t(category)) return std::nullopt;
+        return at;
+    }
+
+    void open(QWidget* frame) {
+        const auto at = recordOf_.find(frame);
+        if (at == recordOf_.end() || !shownKey(frame)) return;
+        const Record& record = records_[at->second];
+        // Copies: the view goes away as the store hears of the jump.
+        if (record.opens && jump) jump(std::string(record.docKey), Address(record.at));
+    }
+
+    // The runs for the rows and the width; an own row is as high as its text wraps to.
+    void relayout() {
+        const int width = std::max(1, rowBox().width());
+        std::vector<Run> runs;
+        runRecord_.clear();
+        std::size_t categoryFirst = 0;
+        int y = kTopPad;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const Line& line = lines_[i];
+            if (i > 0) y += kRowGap;
+            if (line.own) {
+                line.own->ensurePolished();
+                const int height = line.own->hasHeightForWidth() ? line.own->heightForWidth(width)
+                                                                 : line.own->sizeHint().height();
+                runs.push_back({.y = y, .height = height, .widget = line.own});
+                y += height;
+                continue;
+            }
+            // A record right after one of its category goes on in that run.
+            Record& record = records_[line.record];
+            if (i > 0 && !lines_[i - 1].own && recordKeys_[lines_[i - 1].record] == recordKeys_[line.record]) {
+                Run& run = runs.back();
+                record.row = {runs.size() - 1, run.count};
+                ++run.count;
+                y += kRecordPitch - kRowGap;
+                continue;
+            }
+            // A new run's key: {document, category, the record's place in its category}.
+            views::RowKey key = recordKeys_[line.record];
+            if (line.record == 0 || recordKeys_[line.record - 1] != key) categoryFirst = line.record;
+            key[2] = line.record - categoryFirst;
+            record.row = {runs.size(), 0};
+            runRecord_.resize(runs.size() + 1, 0);
+            runRecord_.back() = line.record;
+            runs.push_back({.key = key, .y = y, .height = kRecordHeight, .count = 1, .pitch = kRecordPitch});
+            y += kRecordHeight;
+        }
+        runRecord_.resize(runs.size(), 0);
+        setRuns(std::move(runs), y + kBottomPad);
+        placeRows();
+    }
+
+    std::vector<Line> lines_;
+    std::vector<Record> records_;
+    // Per record {document, category, 0}: where it is listed.
+    std::vector<views::RowKey> recordKeys_;
+    // Per run, the record its first row shows (record runs only).
+    std::vector<std::size_t> runRecord_;
+    std::map<const QWidget*, std::size_t> recordOf_;
+    std::vector<QWidget*> own_, retired_;
+};
 
 CompareView::CompareView(shell::views::ShellContext& context, QWidget* parent) : QWidget(parent), context_(context) {
     setObjectName(QStringLiteral("compareView"));
@@ -134,18 +379,9 @@ CompareView::CompareView(shell::views::ShellContext& context, QWidget* parent) :
     summary_->setContentsMargins(size::space6, size::space3, size::space6, size::space2);
     column->addWidget(summary_);
 
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("compareScroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_ = new QWidget(scroll_);
-    list_->setObjectName(QStringLiteral("compareList"));
-    rows_ = new QVBoxLayout(list_);
-    rows_->setContentsMargins(size::space6, size::space2, size::space6, size::space6);
-    rows_->setSpacing(size::space1);
-    scroll_->setWidget(list_);
-    column->addWidget(scroll_, 1);
+    rows_ = new CompareRows(this);
+    rows_->jump = [this](const std::string& docKey, const Address& at) { jumpTo(docKey, at); };
+    column->addWidget(rows_, 1);
 
     shell::views::addWindowShortcut(this, QKeySequence(Qt::Key_Escape), [this] { context_.ui.closeCompareView(); });
 
@@ -207,6 +443,16 @@ void CompareView::showState(bool reread) {
     rebuildList();
 }
 
+QWidget* CompareView::list() const { return rows_->viewport(); }
+
+std::vector<QPushButton*> CompareView::shownRecords() const { return rows_->shownButtons(); }
+
+QPushButton* CompareView::revealRecord(std::size_t document, Category category, std::size_t index) {
+    return rows_->revealRecord(document, category, index);
+}
+
+std::size_t CompareView::recordWidgets() const { return rows_->recordWidgets(); }
+
 void CompareView::jumpTo(const std::string& docKey, const Address& at) {
     QWidget* shell = window();
     const Gesture closing{.ui = {.closeCompareView = true}};
@@ -222,41 +468,29 @@ void CompareView::jumpTo(const std::string& docKey, const Address& at) {
 }
 
 void CompareView::rebuildList() {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
+    rows_->clear();
+    QWidget* list = rows_->viewport();
     const appearance::ColorSet colors = appearance::viewColors(context_.appearance.state());
     const QColor removedWash = appearance::toQColor(colors[ColorToken::DangerBg]);
     const QColor addedWash = appearance::toQColor(colors[ColorToken::SuccessBg]);
 
     const auto label = [&](const QString& text, const char* name) {
-        QLabel* shown = views::plainLabel(text, name, list_);
+        QLabel* shown = views::plainLabel(text, name, list);
         shown->setWordWrap(true);
-        rows_->addWidget(shown);
+        rows_->addOwn(shown);
         return shown;
     };
-    const auto recordButton = [&](const QString& text, const std::string& docKey, const DiffRef& ref, bool opens) {
-        auto* button = new QPushButton(text, list_);
-        button->setObjectName(QStringLiteral("compareRecord"));
-        button->setFlat(true);
-        button->setEnabled(opens);
-        button->setCursor(opens ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        button->setToolTip(opens ? QStringLiteral("この項目を開く") : QString());
-        if (opens) QObject::connect(button, &QPushButton::clicked, this, [this, docKey, at = ref.at] { jumpTo(docKey, at); });
-        rows_->addWidget(button, 0, Qt::AlignLeft);
+    std::size_t listed = 0;  // the documents listed so far
+    const auto record = [&](const QString& text, const std::string& docKey, const DiffRef& ref, bool opens, Category category) {
+        rows_->addRecord({.text = text, .docKey = docKey, .at = ref.at, .opens = opens, .row = {}}, listed - 1, category);
     };
-    // The heading of a category and whether its list is cut short.
     const auto section = [&](const QString& title, std::size_t count) {
         if (count == 0) return false;
         label(QStringLiteral("%1（%2 件）").arg(title).arg(count), "compareSection");
         return true;
     };
-    const auto more = [&](std::size_t count) {
-        if (count > kMostEntries) label(QStringLiteral("ほか %1 件").arg(count - kMostEntries), "compareMore");
-    };
     const auto sideBySide = [&](const QString& key, const std::string& before, const std::string& after) {
-        auto* box = new QWidget(list_);
+        auto* box = new QWidget(list);
         box->setObjectName(QStringLiteral("compareField"));
         auto* grid = new QGridLayout(box);
         grid->setContentsMargins(size::space4, 0, 0, size::space2);
@@ -277,27 +511,23 @@ void CompareView::rebuildList() {
         side(words.after, addedWash, "compareNew", 1);
         grid->setColumnStretch(0, 1);
         grid->setColumnStretch(1, 1);
-        rows_->addWidget(box);
+        rows_->addOwn(box);
     };
 
     for (const DocumentDiff& document : diff_.documents) {
         if (document.empty()) continue;
+        ++listed;
         label(documentTitle(document.key), "compareDocument");
         const bool opens = document.key != "project";
-        if (section(QStringLiteral("追加"), document.added.size())) {
-            for (std::size_t i = 0; i < document.added.size() && i < kMostEntries; ++i)
-                recordButton(QStringLiteral("+ ") + refText(document.added[i]), document.key, document.added[i], opens);
-            more(document.added.size());
-        }
-        if (section(QStringLiteral("削除"), document.removed.size())) {
-            for (std::size_t i = 0; i < document.removed.size() && i < kMostEntries; ++i)
-                recordButton(QStringLiteral("− ") + refText(document.removed[i]), document.key, document.removed[i], false);
-            more(document.removed.size());
-        }
+        if (section(QStringLiteral("追加"), document.added.size()))
+            for (const DiffRef& added : document.added)
+                record(QStringLiteral("+ ") + refText(added), document.key, added, opens, Category::Added);
+        if (section(QStringLiteral("削除"), document.removed.size()))
+            for (const DiffRef& removed : document.removed)
+                record(QStringLiteral("− ") + refText(removed), document.key, removed, false, Category::Removed);
         if (section(QStringLiteral("変更"), document.changed.size())) {
-            for (std::size_t i = 0; i < document.changed.size() && i < kMostEntries; ++i) {
-                const RecordChange& change = document.changed[i];
-                recordButton(QStringLiteral("~ ") + refText(change.record), document.key, change.record, opens);
+            for (const RecordChange& change : document.changed) {
+                record(QStringLiteral("~ ") + refText(change.record), document.key, change.record, opens, Category::Changed);
                 for (const TextChange& field : change.fields) sideBySide(qs(field.key), field.before, field.after);
                 for (const TableChange& table : change.tables)
                     label(QStringLiteral("表 %1 %2: %3").arg(qs(table.no), qs(table.name), whatText(table.what)), "compareDetail");
@@ -308,49 +538,42 @@ void CompareView::rebuildList() {
                     label(QStringLiteral("リンク: 追加 %1 件・削除 %2 件").arg(change.linksAdded.size()).arg(change.linksRemoved.size()),
                           "compareDetail");
             }
-            more(document.changed.size());
         }
-        if (section(QStringLiteral("移動"), document.moved.size())) {
-            for (std::size_t i = 0; i < document.moved.size() && i < kMostEntries; ++i) {
-                const RecordMove& move = document.moved[i];
-                recordButton(QStringLiteral("→ %1 → %2  %3").arg(qs(move.from), qs(move.to), untitledIfEmpty(move.record.label)),
-                             document.key, move.record, opens);
-            }
-            more(document.moved.size());
-        }
+        if (section(QStringLiteral("移動"), document.moved.size()))
+            for (const RecordMove& move : document.moved)
+                record(QStringLiteral("→ %1 → %2  %3").arg(qs(move.from), qs(move.to), untitledIfEmpty(move.record.label)),
+                       document.key, move.record, opens, Category::Moved);
         if (section(QStringLiteral("グループ"), document.groups.size())) {
-            for (std::size_t i = 0; i < document.groups.size() && i < kMostEntries; ++i) {
-                const GroupChange& group = document.groups[i];
+            for (const GroupChange& group : document.groups) {
                 if (group.before.empty() && group.after.empty())
                     label(qs(group.group) + QStringLiteral(": ") + groupWhatText(group), "compareDetail");
                 else
                     sideBySide(qs(group.group) + QStringLiteral(": ") + groupWhatText(group), group.before, group.after);
             }
-            more(document.groups.size());
         }
         if (section(QStringLiteral("文書情報"), document.info.size()))
             for (const TextChange& info : document.info) sideBySide(qs(info.key), info.before, info.after);
     }
     for (const std::string& slot : diff_.unreadableChanged)
         label(documentTitle(slot) + QStringLiteral(": 読み込めない文書の内容が変わっています。"), "compareDetail");
-    rows_->addStretch(1);
+    rows_->finish();
 }
 
 void CompareView::showLook(const appearance::AppearanceState& look) {
     const appearance::ColorSet colors = appearance::viewColors(look);
     const auto css = [&](ColorToken token) { return appearance::toQColor(colors[token]).name(QColor::HexArgb); };
     setStyleSheet(traceStyleSheet(look) +
-                  QStringLiteral("#compareList { background: transparent; }"
-                                 "#compareScroll { background: %1; }"
+                  QStringLiteral("#compareRows, #compareList { background: %1; }"
+                                 "#compareRecordRow { background: transparent; }"
                                  "#compareDocument { font-size: %2px; font-weight: 600; color: %3; padding-top: %4px; }"
                                  "#compareSection { font-weight: 600; color: %5; padding-top: %6px; }"
-                                 "#compareFieldKey, #compareMore, #compareDetail { color: %5; }"
+                                 "#compareFieldKey, #compareDetail { color: %5; }"
                                  "#compareDetail { padding-left: %7px; }"
                                  "#compareOld, #compareNew { color: %3; border: 1px solid %8; border-radius: %9px;"
                                  " padding: %10px; background: %11; }"
                                  "QPushButton#compareRecord { color: %12; text-align: left; border: none; padding: 2px 4px; }"
-                                 "QPushButton#compareRecord:disabled { color: %3; }"
-                                 "QPushButton#compareRecord:hover { text-decoration: underline; }")
+                                 "QPushButton#compareRecord[opens=\"false\"] { color: %3; }"
+                                 "QPushButton#compareRecord[opens=\"true\"]:hover { text-decoration: underline; }")
                       .arg(css(ColorToken::Bg))
                       .arg(size::fsH2)
                       .arg(css(ColorToken::Text))

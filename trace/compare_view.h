@@ -4,7 +4,9 @@
 // removed, changed (each changed field old and new side by side with the changed words marked;
 // tables, figures and links), moved, groups, document information. A click on a record opens it
 // and closes the view; " 閉じる" or Escape return to editing. The comparison follows the open
-// document as it changes.
+// document as it changes. Every change is listed: the records are pooled rows of the shared row
+// list, so two versions of a large document a thousand changes apart open and scroll as fast as
+// two small ones.
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -15,17 +17,17 @@
 #include "shell/views/shell_context.h"
 
 class QLabel;
-class QScrollArea;
-class QVBoxLayout;
+class QPushButton;
 
 namespace quild::trace {
 
 class ViewHead;
+class CompareRows;
 
 class CompareView : public QWidget {
 public:
-    // At most this many entries of one category are shown; a line tells how many more there are.
-    static constexpr std::size_t kMostEntries = 200;
+    // The categories whose entries are records one can open (or, removed, read).
+    enum class Category : std::size_t { Added, Removed, Changed, Moved };
 
     CompareView(shell::views::ShellContext& context, QWidget* parent = nullptr);
     ~CompareView() override;
@@ -35,7 +37,13 @@ public:
     const Diff& diff() const { return diff_; }
     ViewHead* head() const { return head_; }
     QLabel* summary() const { return summary_; }
-    QWidget* list() const { return list_; }
+    QWidget* list() const;
+    // The record buttons that exist now (in view or next to it), top to bottom.
+    std::vector<QPushButton*> shownRecords() const;
+    // Scrolls a record of the `document`-th listed document into view and answers its button.
+    QPushButton* revealRecord(std::size_t document, Category category, std::size_t index);
+    // How many record buttons exist: stays small for any number of changes.
+    std::size_t recordWidgets() const;
     // Opens the record of a change (in the new version) and closes the view.
     void jumpTo(const std::string& docKey, const Address& at);
     // The file dialog for another file to compare with.
@@ -57,9 +65,7 @@ private:
 
     ViewHead* head_ = nullptr;
     QLabel* summary_ = nullptr;
-    QScrollArea* scroll_ = nullptr;
-    QWidget* list_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
+    CompareRows* rows_ = nullptr;
     Subscription documents_, ui_, appearance_;
 };
 

@@ -1,9 +1,12 @@
 // The compare view in the window: the open project against its saved version or another file, the
 // changes listed by document with the changed words marked, a click opening the record, Escape and
-// 閉じる returning to editing.
+// 閉じる returning to editing; every change of a long list reachable by scrolling and the keyboard.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "core/load/load_document.h"
@@ -36,10 +39,13 @@ protected:
         ui.click(HeaderAction::Compare);
         ASSERT_NE(view(), nullptr);
     }
-    std::vector<QPushButton*> recordButtons() const {
-        std::vector<QPushButton*> out;
-        for (QPushButton* b : view()->list()->findChildren<QPushButton*>(QStringLiteral("compareRecord"))) out.push_back(b);
-        return out;
+    std::vector<QPushButton*> recordButtons() const { return view()->shownRecords(); }
+    QScrollBar* scrollBar() const {
+        return static_cast<QAbstractScrollArea*>(view()->list()->parentWidget())->verticalScrollBar();
+    }
+    QString focusedText() const {
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        return focused ? focused->text() : QString();
     }
     QPushButton* recordButton(const QString& text) const {
         for (QPushButton* b : recordButtons())
@@ -115,6 +121,59 @@ TEST_F(Compare, AnotherFileIsChosenInTheFileDialog) {
     ui.settle();
     EXPECT_EQ(ui.ui.state().compareWith, std::nullopt);
     EXPECT_TRUE(recordButtons().empty());
+}
+
+TEST_F(Compare, EveryChangeOfALongCategoryIsListedAndTheLastOneOpens) {
+    std::vector<Rec> records = {{"r1", "ログイン機能"}, {"r2", "帳票出力"}};
+    for (int i = 1; i <= 250; ++i) records.push_back({"n" + std::to_string(i), "新規 " + std::to_string(i)});
+    editRequirements(records);
+    open();
+    EXPECT_NE(view()->summary()->text().indexOf(QStringLiteral("追加 250・")), -1) << view()->summary()->text().toStdString();
+    for (QLabel* line : view()->list()->findChildren<QLabel*>())
+        EXPECT_FALSE(line->text().startsWith(QStringLiteral("ほか"))) << line->text().toStdString();
+    // Only the rows in view have buttons.
+    EXPECT_LT(view()->recordWidgets(), 60u);
+
+    // Scrolled to the end, the last change is there and opens its record.
+    scrollBar()->setValue(scrollBar()->maximum());
+    ui.settle();
+    ASSERT_FALSE(recordButtons().empty());
+    QPushButton* last = recordButtons().back();
+    EXPECT_EQ(last->text(), QStringLiteral("+ 1-252  新規 250"));
+    EXPECT_EQ(view()->revealRecord(0, CompareView::Category::Added, 249), last);
+    EXPECT_EQ(view()->revealRecord(0, CompareView::Category::Added, 250), nullptr);
+    last->click();
+    ui.settle();
+    EXPECT_EQ(view(), nullptr);
+    EXPECT_EQ(ui.documents.state().selection, Address::item(0, std::nullopt, 251));
+}
+
+TEST_F(Compare, TheKeyboardWalksTheRecordsAndOpensOne) {
+    // Many added records, a removed one, and a changed one with its fields below it.
+    std::vector<Rec> records = {{"r1", "ログイン機能（改）"}};
+    for (int i = 1; i <= 40; ++i) records.push_back({"n" + std::to_string(i), "新規 " + std::to_string(i)});
+    editRequirements(records);
+    open();
+    QPushButton* first = view()->revealRecord(0, CompareView::Category::Added, 0);
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    // Down walks the added records out of the view and on to the removed one; Up comes back.
+    for (int i = 0; i < 40; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(focusedText(), QStringLiteral("− 1-2  帳票出力"));
+    // The removed record is read, not opened.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ui.settle();
+    ASSERT_NE(view(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(focusedText(), QStringLiteral("+ 1-41  新規 40"));
+    // Tab walks on over the removed record to the changed one.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(focusedText(), QStringLiteral("~ 1-1  ログイン機能（改）"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ui.settle();
+    EXPECT_EQ(view(), nullptr);
+    EXPECT_EQ(ui.documents.state().selection, Address::item(0, std::nullopt, 0));
 }
 
 TEST_F(Compare, AFileThatCannotBeComparedSaysWhy) {
