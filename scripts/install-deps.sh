@@ -11,12 +11,14 @@ set -euo pipefail
 # xvfb, xauth, xdotool: the end-to-end test that drives the editor as a user on a virtual display.
 # libpng-dev, libjpeg-dev: the Word export decodes every figure before it places it.
 # git (tests): quild merge3 is driven as the merge driver of a real repository.
+# libreoffice-writer-nogui (tests): the Word export's field update and PDF are run once for real.
 packages=(cmake ninja-build g++ pkg-config libsimdjson-dev libxxhash-dev libzip-dev libexpat1-dev libxlsxwriter-dev libpng-dev libjpeg-dev qt6-base-dev qt6-svg-dev
   qt6-translations-l10n qt6-image-formats-plugins fonts-noto-cjk)
 for need in "$@"; do
   case "$need" in
     build) ;;
-    test) packages+=(libgtest-dev libgmock-dev python3 python3-docx python3-openpyxl xvfb xauth xdotool git) ;;
+    test) packages+=(libgtest-dev libgmock-dev python3 python3-docx python3-openpyxl xvfb xauth xdotool git
+      libreoffice-writer-nogui) ;;
     bench) packages+=(libbenchmark-dev hyperfine) ;;
     # scripts/render-docx.sh: LibreOffice's Writer lays the Word file out as PDF, poppler turns the
     # pages into pictures, Liberation gives Arial's metrics.
