@@ -4,13 +4,20 @@
 // and switching the document tab between two of the 20,000-item documents. Then the trace matrix
 // (トレース表) over the corpus's trace project (20,000 records per design document, 60,000 links):
 // opening it until painted, the matrix built afresh each time as when it opens from the header,
-// and scrolling it.
+// and scrolling it. Last the compare view: the corpus's 20,000-item document open, compared with
+// its later version with 1 % of the items changed, moved, added or removed (bench/make_diff_copy.py),
+// opened until painted (the other file read and the diff made each time) and scrolled.
 //
 // Usage: bench_project_views [ITEMS_PER_DOCUMENT]   (default 20000)
+//        bench_project_views compare                  (the compare view alone)
 // The trace project comes from QUILD_TRACE_CORPUS (default build/release/corpus/trace_project.mlproj;
-// make it with make_corpus or scripts/run-bench.sh).
+// make it with make_corpus or scripts/run-bench.sh). The compared pair comes from
+// QUILD_DOCUMENT_CORPUS (default build/release/corpus/requirements.mld) and QUILD_CHANGED_CORPUS
+// (default build/release/corpus/requirements_changed.mld; make it with bench/make_diff_copy.py).
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QScrollBar>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +29,7 @@
 #include "core/model/document_model.h"
 #include "core/project/project.h"
 #include "shell/views/root_view.h"
+#include "trace/compare_view.h"
 #include "trace/document_tabs.h"
 #include "trace/incomplete_list_view.h"
 #include "trace/trace_matrix_view.h"
@@ -89,10 +97,12 @@ std::vector<double> timed(QWidget& root, const char* name, int runs, Reset reset
     return ms;
 }
 
-std::string traceCorpusPath() {
-    const char* env = std::getenv("QUILD_TRACE_CORPUS");
-    return env && *env ? env : "build/release/corpus/trace_project.mlproj";
+std::string corpusPath(const char* variable, const char* fallback) {
+    const char* env = std::getenv(variable);
+    return env && *env ? env : fallback;
 }
+
+std::string traceCorpusPath() { return corpusPath("QUILD_TRACE_CORPUS", "build/release/corpus/trace_project.mlproj"); }
 
 // The trace matrix over the corpus's trace project, in a window of its own.
 int benchTraceMatrix() {
@@ -146,11 +156,63 @@ int benchTraceMatrix() {
     return 0;
 }
 
+// The compare view: the later version open, compared with the earlier file, in a window of its own.
+int benchCompareView() {
+    const std::string before = corpusPath("QUILD_DOCUMENT_CORPUS", "build/release/corpus/requirements.mld");
+    const std::string after = corpusPath("QUILD_CHANGED_CORPUS", "build/release/corpus/requirements_changed.mld");
+    auto parsed = json::readJsonFile(after);
+    if (!parsed) {
+        std::fprintf(stderr, "bench_project_views: cannot read %s: %s\n", after.c_str(), parsed.error().message.c_str());
+        return 1;
+    }
+    bench::BenchWindow editorWindow;
+    UiStore& ui = editorWindow.ui;
+    if (!editorWindow.documents.loadParsed(parsed.value(), after).ok()) {
+        std::fprintf(stderr, "bench_project_views: %s does not load\n", after.c_str());
+        return 1;
+    }
+    QCoreApplication::processEvents();
+
+    // Made afresh each time it opens: the earlier file read, the diff made, the list built.
+    bench::Series open;
+    trace::CompareView* compare = nullptr;
+    for (int run = 0; run < 15; ++run) {
+        ui.closeCompareView();
+        QCoreApplication::processEvents();
+        open.time([&] {
+            ui.openCompareView(before);
+            compare = dynamic_cast<trace::CompareView*>(editorWindow.root->body());
+            if (!compare) return;
+            PaintWatch painted;
+            compare->list()->installEventFilter(&painted);
+            untilPainted(painted);
+            compare->list()->removeEventFilter(&painted);
+        });
+        if (!compare || compare->diff().empty()) {
+            std::fprintf(stderr, "bench_project_views: no changes between %s and %s\n", before.c_str(), after.c_str());
+            return 1;
+        }
+    }
+    std::printf("\ncompare %s with %s: %s, window 1100 x 720, offscreen\n", after.c_str(), before.c_str(),
+                compare->summary()->text().toStdString().c_str());
+    open.report("open the compare view", "<= 300 ms");
+
+    auto* rows = static_cast<QAbstractScrollArea*>(compare->list()->parentWidget());
+    PaintWatch watch;
+    rows->viewport()->installEventFilter(&watch);
+    // Three records a frame, as a wheel step scrolls them.
+    reportScrolling(rows->verticalScrollBar(), watch, 3 * rows->verticalScrollBar()->singleStep(), 3000);
+    rows->viewport()->removeEventFilter(&watch);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The compare view alone.
+    if (argc > 1 && std::string(argv[1]) == "compare") return benchCompareView();
     const int count = argc > 1 ? std::atoi(argv[1]) : 20000;
 
     bench::BenchWindow editorWindow;
@@ -202,5 +264,6 @@ int main(int argc, char** argv) {
         switches.push_back(one.front());
     }
     report("switch document tab", "<= 100 ms", summarise(switches), switches.size());
-    return benchTraceMatrix();
+    if (const int failed = benchTraceMatrix()) return failed;
+    return benchCompareView();
 }
