@@ -184,7 +184,8 @@ HeaderBar::HeaderBar(std::function<void(HeaderAction)> onAction, QWidget* parent
     add(HeaderAction::Open, "開く", "開く", "folder-open");
     // In the accent colour only while there is something to save (see showDirty).
     add(HeaderAction::Save, "保存", "上書き保存", "save");
-    add(HeaderAction::SaveAs, "別名保存", "名前を付けて保存", "save");
+    // Its own icon: once the labels are shed, the two saves must still tell apart.
+    add(HeaderAction::SaveAs, "別名保存", "名前を付けて保存", "save-as");
     separators_.push_back(separator(toolbar_, bar));
     bar->addWidget(addHistoryButton(HeaderAction::Undo, QStringLiteral("元に戻す"),
                                     QStringLiteral("元に戻す (Ctrl+Z)"), "undo-2"));

@@ -539,5 +539,16 @@ TEST(ShellHeader, ANarrowWindowShedsTheWordMarkFirstThenTheLeastUsedLabels) {
         EXPECT_EQ(shown, c.name) << fileName->width() << " of " << fileName->sizeHint().width();
         QToolButton* help = shell.button(HeaderAction::Help);
         EXPECT_LE(help->mapTo(&shell.window, QPoint(help->width(), 0)).x(), c.width);
+        // Without its label 別名保存 is told from 保存 by its icon: the shapes differ, whatever the
+        // colour 保存 is drawn in.
+        if (!labelled(shell.button(HeaderAction::SaveAs))) {
+            auto shape = [](const QToolButton* b) {
+                return b->icon().pixmap(b->iconSize()).toImage().convertToFormat(QImage::Format_Alpha8);
+            };
+            const QImage save = shape(shell.button(HeaderAction::Save));
+            const QImage saveAs = shape(shell.button(HeaderAction::SaveAs));
+            ASSERT_FALSE(saveAs.isNull());
+            EXPECT_NE(save, saveAs);
+        }
     }
 }
