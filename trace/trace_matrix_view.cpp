@@ -7,13 +7,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "appearance/mark_styles.h"
 #include "appearance/qt_text.h"
 #include "appearance/qt_theme.h"
 #include "core/model/document_model.h"
@@ -39,6 +40,9 @@ constexpr int kRowHeight = 34;
 constexpr int kRowGap = 2;
 constexpr int kRowStride = kRowHeight + kRowGap;
 constexpr int kBottomPad = size::space10;
+constexpr int kCellPad = 8;
+constexpr int kCellRadius = 4;
+constexpr int kBadgeGap = size::space1 + 2;
 
 struct Chip {
     MatrixFilter filter;
@@ -57,43 +61,142 @@ const shell::FileFilters& csvSaveFilters() {
     return filters;
 }
 
-// The cells and the gaps of a row, on top of the trace views' own sheet.
+// The filter chips and the coverage bars, on top of the trace views' own sheet. The rows and
+// their cells paint themselves: a sheet's rule would restyle a row each time a scroll hands it
+// a row of another kind.
 QString matrixStyleSheet(const appearance::ColorSet& colors) {
     using appearance::ColorToken;
     auto color = [&colors](ColorToken t) { return appearance::toQColor(colors[t]).name(QColor::HexArgb); };
     return QStringLiteral(
-               "QPushButton#matrixCell { text-align: left; padding: 0 8px; border: none; border-radius: 4px; }"
-               "QPushButton#matrixCell:hover { background: %1; }"
-               "QPushButton#matrixCell:focus { border: 2px solid %7; padding: 0 6px; }"
-               "QPushButton#matrixCell:disabled { color: %2; }"
-               "QPushButton#matrixCell[suspect=\"true\"] { color: %3; }"
-               "quild--trace--MatrixRowWidget { border-bottom: 1px solid %4; }"
-               "quild--trace--MatrixRowWidget[gap=\"true\"] { background: %5; }"
-               "QPushButton#matrixChip { padding: 2px 10px; border: 1px solid %4; border-radius: 10px; }"
+               "QPushButton#matrixChip { padding: 2px 10px; border: 1px solid %2; border-radius: 10px; }"
                "QPushButton#matrixChip:checked { background: %1; font-weight: bold; }"
-               "QPushButton#matrixChip:focus { border: 2px solid %7; padding: 1px 9px; }"
-               "QProgressBar#coverageBar { border: 1px solid %4; border-radius: 3px; background: transparent; }"
-               "QProgressBar#coverageBar::chunk { background: %6; border-radius: 2px; }")
-        .arg(color(ColorToken::Hover), color(ColorToken::TextFaint), color(ColorToken::Warn),
-             color(ColorToken::BorderSoft), color(ColorToken::BgSunken), color(ColorToken::Accent),
-             color(ColorToken::FocusRing));
+               "QPushButton#matrixChip:focus { border: 2px solid %3; padding: 1px 9px; }"
+               "QProgressBar#coverageBar { border: 1px solid %2; border-radius: 3px; background: transparent; }"
+               "QProgressBar#coverageBar::chunk { background: %4; border-radius: 2px; }")
+        .arg(color(ColorToken::Hover), color(ColorToken::BorderSoft), color(ColorToken::FocusRing),
+             color(ColorToken::Accent));
 }
 
 }  // namespace
 
+QString MatrixCellContent::text() const {
+    QString out = label;
+    for (const views::BarBadge& badge : badges) out += QStringLiteral("  ") + badge.text;
+    return out;
+}
+
+MatrixCell::MatrixCell(QWidget* parent) : QPushButton(parent) {
+    setObjectName(QStringLiteral("matrixCell"));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(QStringLiteral("この項目へ移動"));
+    label_.setTextFormat(Qt::PlainText);
+}
+
+void MatrixCell::setContent(MatrixCellContent content) {
+    setText(content.text());
+    if (content == content_) return;
+    content_ = std::move(content);
+    badgeWidths_.clear();
+    for (const views::BarBadge& badge : content_.badges) badgeWidths_.push_back(views::badgeWidth(badge.text));
+    labelRoom_ = -1;
+    update();
+}
+
+void MatrixCell::setColors(const appearance::ColorSet* colors) {
+    colors_ = colors;
+    update();
+}
+
+// The row gives the cells their widths; a hint measured from the text would only cost time.
+QSize MatrixCell::sizeHint() const { return {kCellPad * 2, kRowHeight}; }
+
+QSize MatrixCell::minimumSizeHint() const { return {0, 0}; }
+
+void MatrixCell::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) labelRoom_ = -1;
+    QPushButton::changeEvent(event);
+}
+
+void MatrixCell::enterEvent(QEnterEvent* event) {
+    QPushButton::enterEvent(event);
+    update();
+}
+
+void MatrixCell::leaveEvent(QEvent* event) {
+    QPushButton::leaveEvent(event);
+    update();
+}
+
+void MatrixCell::paintEvent(QPaintEvent*) {
+    if (!colors_) return;
+    using appearance::ColorToken;
+    const appearance::ColorSet& c = *colors_;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    if (isEnabled() && underMouse()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(appearance::color(c, ColorToken::Hover));
+        p.drawRoundedRect(box, kCellRadius, kCellRadius);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(appearance::color(c, ColorToken::FocusRing), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), kCellRadius, kCellRadius);
+    }
+    // The badges stand at the right end, the label takes the room left of them.
+    int right = width() - kCellPad;
+    const double badgeTop = (height() - appearance::kBadgeHeightPx) / 2.0;
+    for (std::size_t i = content_.badges.size(); i-- > 0;) {
+        right -= badgeWidths_[i];
+        views::paintBadge(p, QRectF(right, badgeTop, badgeWidths_[i], appearance::kBadgeHeightPx), content_.badges[i],
+                          c);
+        right -= kBadgeGap;
+    }
+    const int room = std::max(0, right - kCellPad);
+    if (room != labelRoom_) {
+        label_.setText(fontMetrics().elidedText(content_.label, Qt::ElideRight, room));
+        label_.prepare(QTransform(), font());
+        labelRoom_ = room;
+    }
+    const ColorToken ink =
+        !isEnabled() ? ColorToken::TextFaint : content_.suspect ? ColorToken::Warn : ColorToken::Text;
+    p.setFont(font());
+    p.setPen(appearance::color(c, ink));
+    p.drawStaticText(QPointF(kCellPad, (height() - fontMetrics().height()) / 2.0), label_);
+}
+
 MatrixRowWidget::MatrixRowWidget(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_StyledBackground);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(size::space2);
-    for (QPushButton*& cell : cells_) {
-        cell = new QPushButton(this);
-        cell->setObjectName(QStringLiteral("matrixCell"));
-        cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-        cell->setCursor(Qt::PointingHandCursor);
-        cell->setToolTip(QStringLiteral("この項目へ移動"));
+    for (MatrixCell*& cell : cells_) {
+        cell = new MatrixCell(this);
         row->addWidget(cell, 1);
     }
+}
+
+void MatrixRowWidget::setGap(bool gap) {
+    if (gap_ == gap) return;
+    gap_ = gap;
+    update();
+}
+
+void MatrixRowWidget::setColors(const appearance::ColorSet* colors) {
+    colors_ = colors;
+    for (MatrixCell* cell : cells_) cell->setColors(colors);
+    update();
+}
+
+// The sunken colour under a row with a gap, and a hairline under every row.
+void MatrixRowWidget::paintEvent(QPaintEvent*) {
+    if (!colors_) return;
+    using appearance::ColorToken;
+    QPainter p(this);
+    if (gap_) p.fillRect(rect(), appearance::color(*colors_, ColorToken::BgSunken));
+    p.fillRect(QRect(0, height() - size::hairline, width(), size::hairline),
+               appearance::color(*colors_, ColorToken::BorderSoft));
 }
 
 // Enter opens the focused cell's record, as Space does: a cell reads as a link to its record.
@@ -276,6 +379,8 @@ void TraceMatrixView::refilter() {
 void TraceMatrixView::showLook(const appearance::AppearanceState& look) {
     look_ = views::viewLook(look);
     setStyleSheet(traceStyleSheet(look) + matrixStyleSheet(look_.view));
+    // The rows hold the colours by reference; they paint again in the new ones.
+    for (QWidget* row : pool(0)) static_cast<MatrixRowWidget*>(row)->setColors(&look_.view);
     relayout();
 }
 
@@ -314,6 +419,7 @@ void TraceMatrixView::relayout() {
 
 QWidget* TraceMatrixView::makeRowWidget(int) {
     auto* row = new MatrixRowWidget(viewport());
+    row->setColors(&look_.view);
     for (std::size_t c = 0; c < kMatrixColumns; ++c) {
         row->cell(c)->setFocusPolicy(Qt::TabFocus);
         connect(row->cell(c), &QPushButton::clicked, this, [this, row, c] { openCell(row, c); });
@@ -321,40 +427,44 @@ QWidget* TraceMatrixView::makeRowWidget(int) {
     return row;
 }
 
-QString TraceMatrixView::cellText(std::size_t shownRow, std::size_t column) const {
-    const MatrixRow& row = matrix_->rows()[shown_[shownRow]];
+MatrixCellContent TraceMatrixView::contentOf(const MatrixRow& row, std::size_t column, std::uint8_t suspect) const {
+    MatrixCellContent content;
     const std::uint32_t record = row.cells[column];
-    if (record == MatrixRow::kEmpty) return QStringLiteral("—");
+    if (record == MatrixRow::kEmpty) {
+        content.label = QStringLiteral("—");
+        return content;
+    }
     const RecordRef ref = matrix_->record(record);
-    QString text = (ref.no.empty() ? QStringLiteral("—") : qs(ref.no)) + QStringLiteral("  ") + untitledIfEmpty(ref.label);
+    content.label = (ref.no.empty() ? QStringLiteral("—") : qs(ref.no)) + QStringLiteral("  ") + untitledIfEmpty(ref.label);
+    // The review mark in the badge of its class, as the item bars and the incomplete list show it.
     const std::string review = matrix_->reviewText(record);
-    if (!review.empty()) text += QStringLiteral("  ") + qs(review);
-    if (matrix_->suspectCells(row) & (1u << column)) text += QStringLiteral("  要確認");
-    return text;
+    if (!review.empty()) content.badges.push_back({qs(review), matrix_->reviewMark(record)});
+    content.suspect = suspect & (1u << column);
+    if (content.suspect) content.badges.push_back({views::kSuspectBadge, MarkClass::Hold});
+    return content;
 }
 
+MatrixCellContent TraceMatrixView::cellContent(std::size_t shownRow, std::size_t column) const {
+    const MatrixRow& row = matrix_->rows()[shown_[shownRow]];
+    return contentOf(row, column, matrix_->suspectCells(row));
+}
+
+QString TraceMatrixView::cellText(std::size_t shownRow, std::size_t column) const {
+    return cellContent(shownRow, column).text();
+}
+
+// Only the row's own values change hands: no style is applied again and no cell is measured here.
 void TraceMatrixView::bindRow(QWidget* widget, const views::RowRef& ref) {
     auto* rowWidget = static_cast<MatrixRowWidget*>(widget);
-    const std::size_t shownRow = rowKey(ref)[2];
-    const MatrixRow& row = matrix_->rows()[shown_[shownRow]];
+    const MatrixRow& row = matrix_->rows()[shown_[rowKey(ref)[2]]];
     const std::uint8_t suspect = matrix_->suspectCells(row);
-    const bool gap = row.gaps != 0;
-    if (rowWidget->property("gap").toBool() != gap) {
-        rowWidget->setProperty("gap", gap);
-        rowWidget->style()->unpolish(rowWidget);
-        rowWidget->style()->polish(rowWidget);
-    }
-    rowWidget->setToolTip(gap ? qs(gapText(row.gaps)) : QString());
+    rowWidget->setGap(row.gaps != 0);
+    const QString tip = row.gaps ? qs(gapText(row.gaps)) : QString();
+    if (rowWidget->toolTip() != tip) rowWidget->setToolTip(tip);
     for (std::size_t c = 0; c < kMatrixColumns; ++c) {
-        QPushButton* cell = rowWidget->cell(c);
-        cell->setText(cellText(shownRow, c));
+        MatrixCell* cell = rowWidget->cell(c);
         cell->setEnabled(row.cells[c] != MatrixRow::kEmpty);
-        const bool isSuspect = suspect & (1u << c);
-        if (cell->property("suspect").toBool() != isSuspect) {
-            cell->setProperty("suspect", isSuspect);
-            cell->style()->unpolish(cell);
-            cell->style()->polish(cell);
-        }
+        cell->setContent(contentOf(row, c, suspect));
     }
 }
 

@@ -111,18 +111,25 @@ QSize ItemBar::sizeHint() const {
     return {480, bar::height};
 }
 
-int ItemBar::paintBadge(QPainter& painter, int right, const BarBadge& badge) const {
-    const QFont font = fontAt(size::fsXs, QFont::Bold);
-    const int width = QFontMetrics(font).horizontalAdvance(badge.text) + 2 * kBadgePad;
-    const int h = appearance::kBadgeHeightPx;
-    const QRectF box(right - width, (height() - h) / 2.0, width, h);
-    const auto style = appearance::badgeStyle(badge.mark, *colors_);
+int badgeWidth(const QString& text) {
+    return QFontMetrics(fontAt(size::fsXs, QFont::Bold)).horizontalAdvance(text) + 2 * kBadgePad;
+}
+
+void paintBadge(QPainter& painter, const QRectF& box, const BarBadge& badge, const appearance::ColorSet& colors) {
+    const double radius = box.height() / 2.0;
+    const auto style = appearance::badgeStyle(badge.mark, colors);
     painter.setPen(style.border.a > 0 ? QPen(appearance::toQColor(style.border), size::hairline) : Qt::NoPen);
     painter.setBrush(appearance::toQColor(style.background));
-    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), h / 2.0, h / 2.0);
+    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.setPen(appearance::toQColor(style.text));
-    painter.setFont(font);
+    painter.setFont(fontAt(size::fsXs, QFont::Bold));
     painter.drawText(box, Qt::AlignCenter, badge.text);
+}
+
+int ItemBar::paintBadge(QPainter& painter, int right, const BarBadge& badge) const {
+    const int width = badgeWidth(badge.text);
+    const int h = appearance::kBadgeHeightPx;
+    views::paintBadge(painter, QRectF(right - width, (height() - h) / 2.0, width, h), badge, *colors_);
     return width;
 }
 

@@ -28,6 +28,12 @@ struct BarBadge {
     bool operator==(const BarBadge&) const = default;
 };
 
+// The pill badge (表 n, 図 n, a review or status mark, 要確認) that the bars and the rows of the
+// trace views show: its width for a text, and its painting in a box of that width and
+// appearance::kBadgeHeightPx in the colours of its mark class.
+int badgeWidth(const QString& text);
+void paintBadge(QPainter& painter, const QRectF& box, const BarBadge& badge, const appearance::ColorSet& colors);
+
 struct BarContent {
     MarkClass mark = MarkClass::None;
     QString number;

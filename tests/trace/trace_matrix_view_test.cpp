@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "appearance/mark_styles.h"
+#include "appearance/qt_theme.h"
 #include "shell/views/excel_export_action.h"
 #include "shell/views/header_bar.h"
 #include "trace/trace_matrix_view.h"
@@ -156,6 +158,52 @@ TEST(MatrixCell, AClickSpaceOrEnterOpensItsRecordAndCloses) {
         EXPECT_FALSE(ui.ui.state().matrixViewOpen);
         EXPECT_EQ(ui.documents.state().activeSlot(), std::optional<SlotKey>(SlotKey::DetailDesign));
         EXPECT_EQ(ui.documents.state().selection, Selection(Address::item(0, std::nullopt, 1)));
+    }
+}
+
+// The review mark stands in the badge of its class at the cell's right end, as the item bars and
+// the incomplete list show it; the label is the number and title alone, and the button still
+// reads out the whole cell.
+TEST(MatrixCell, ShowsTheReviewMarkAsTheBadgeOfItsClass) {
+    std::string text = project();
+    auto review = [&text](const std::string& title, const std::string& mark) {
+        const std::string at = "\"title\": " + quoted(title);
+        text.replace(text.find(at), at.size(), at + ", \"review\": " + quoted(mark));
+    };
+    review("ログイン機能", "OK");
+    review("認証API", "保留");
+    TraceUnderTest ui;
+    ui.loadProject(text);
+    ui.click(HeaderAction::TraceMatrix);
+    auto* view = dynamic_cast<TraceMatrixView*>(ui.root->body());
+    ASSERT_NE(view, nullptr);
+    const appearance::ColorSet colors = views::viewLook(ui.appearance.state()).view;
+
+    struct Case {
+        QString title;
+        std::size_t column;
+        QString mark;
+        MarkClass markClass;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ログイン機能"), 0, QStringLiteral("OK"), MarkClass::Done},
+        {QStringLiteral("認証API"), 2, QStringLiteral("保留"), MarkClass::Hold},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        MatrixCell* cell = nullptr;
+        for (MatrixRowWidget* row : view->visibleRows())
+            if (row->cell(c.column)->content().label.contains(c.title)) cell = row->cell(c.column);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_FALSE(cell->content().label.contains(c.mark));
+        EXPECT_EQ(cell->content().badges, (std::vector<views::BarBadge>{{c.mark, c.markClass}}));
+        EXPECT_EQ(cell->text(), cell->content().label + QStringLiteral("  ") + c.mark);
+
+        // Painted as a pill: the badge's own fill stands just inside its left end.
+        const QImage shot = cell->grab().toImage();
+        const int badgeLeft = cell->width() - 8 - views::badgeWidth(c.mark);
+        const QColor fill = appearance::toQColor(appearance::badgeStyle(c.markClass, colors).background);
+        EXPECT_EQ(shot.pixelColor(badgeLeft + 4, cell->height() / 2).rgb(), fill.rgb());
     }
 }
 
