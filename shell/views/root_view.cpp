@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/catalogue/catalogue.h"
+#include "export/office/office_bridge.h"
 #include "appearance/qt_theme.h"
 #include "shell/views/dialog_host.h"
 #include "shell/views/excel_export_action.h"
@@ -27,6 +28,12 @@ void applyToApplication(const appearance::AppearanceState& look) {
 }
 
 // The exporter may run for a while; the window cannot take input meanwhile, and says so.
+// LibreOffice as the system has it now: looked up at each export, so one installed while the
+// editor runs is used.
+views::OfficeAccess systemOffice() {
+    return {office::locateOffice(office::systemEnvironment()), &office::systemProcessRunner()};
+}
+
 void whileBusy(const std::function<void()>& work) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -132,7 +139,8 @@ bool RootView::closeRequested() { return lifecycle_.closeRequested(); }
 
 void RootView::exportCurrentDocument() {
     commitPendingEdits(this);
-    views::exportCurrentDocument(context_.documents.state(), context_.native, context_.host, whileBusy);
+    const views::OfficeAccess office = systemOffice();
+    views::exportCurrentDocument(context_.documents.state(), context_.native, context_.host, whileBusy, &office);
 }
 
 void RootView::onAction(int code) {

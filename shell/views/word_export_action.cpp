@@ -2,6 +2,7 @@
 
 #include "export/editor/export_file_name.h"
 #include "export/editor/unreadable_figures.h"
+#include "export/office/office_bridge.h"
 
 namespace quild::shell::views {
 
@@ -11,7 +12,7 @@ const FileFilters& wordSaveFilters() {
 }
 
 void exportCurrentDocument(const DocumentState& state, NativeOps& native, const HostCommand& host,
-                           const BusyScope& busy) {
+                           const BusyScope& busy, const OfficeAccess* office) {
     if (!state.hasDocument() || !state.templ() || !host) return;
     std::string offered = exportDefaultFileName(state.filePath, state.project(), state.activeSlot(), state.templ());
     std::optional<std::string> chosen = native.saveFileDialog(offered, wordSaveFilters());
@@ -22,7 +23,12 @@ void exportCurrentDocument(const DocumentState& state, NativeOps& native, const 
                               .set("template", *state.templ())
                               .set("output_path", json::Value(*chosen));
     std::optional<Result<json::Value>> answered;
-    auto run = [&] { answered.emplace(host("export_word", json::Value::emptyObject().set("req", request))); };
+    std::string note;
+    auto run = [&] {
+        answered.emplace(host("export_word", json::Value::emptyObject().set("req", request)));
+        if (office && office->runner && *answered && !answered->value().str().empty())
+            note = office::updateFields(std::string(answered->value().str()), office->soffice, *office->runner).note;
+    };
     if (busy)
         busy(run);
     else
@@ -41,6 +47,7 @@ void exportCurrentDocument(const DocumentState& state, NativeOps& native, const 
     const std::size_t left = unreadableFigureCount(state.document());
     if (left > 0)
         message += "\n\n画像データを読み取れない図 " + std::to_string(left) + " 件は、出力に含まれていません。";
+    if (!note.empty()) message += "\n\n" + note;
     native.showMessage(left > 0 ? MessageKind::Warning : MessageKind::Information, message);
 }
 
