@@ -162,9 +162,11 @@ void MatrixCell::paintEvent(QPaintEvent*) {
     }
     const ColorToken ink =
         !isEnabled() ? ColorToken::TextFaint : content_.suspect ? ColorToken::Warn : ColorToken::Text;
+    // On whole pixels and without the shapes' smoothing, the glyphs are copied from the cache.
+    p.setRenderHint(QPainter::Antialiasing, false);
     p.setFont(font());
     p.setPen(appearance::color(c, ink));
-    p.drawStaticText(QPointF(kCellPad, (height() - fontMetrics().height()) / 2.0), label_);
+    p.drawStaticText(QPoint(kCellPad, (height() - fontMetrics().height()) / 2), label_);
 }
 
 MatrixRowWidget::MatrixRowWidget(QWidget* parent) : QWidget(parent) {
