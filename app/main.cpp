@@ -41,6 +41,7 @@
 #include "shell/recovery_writer.h"
 #include "shell/unsaved_decision.h"
 #include "shell/views/main_window.h"
+#include "shell/views/pending_edit.h"
 #include "shell/views/recovery_dialog.h"
 #include "shell/views/root_view.h"
 
@@ -199,6 +200,14 @@ int main(int argc, char** argv) {
         auto* root = new shell::views::RootView({documents, ui, appearanceStore, native, decision, hostCommand},
                                                 lifecycle, app::editorWiring(lifecycle), &window);
         new shell::views::RecoveryDialog(root, recoveryDecision);
+        // Text still being typed in a field is in the snapshot too, without being committed.
+        std::unique_ptr<shell::views::PendingEditWatch> typingWatch;
+        if (recoveryWriter) {
+            recoveryWriter->setPendingEdits(
+                [root](const Workspace& workspace) { return shell::views::withPendingEdits(root, workspace); });
+            typingWatch = std::make_unique<shell::views::PendingEditWatch>(
+                root, [writer = recoveryWriter.get()] { writer->pendingEditsChanged(); });
+        }
         window.setRootView(root);
         window.show();
         root->start();

@@ -104,6 +104,22 @@ void RecoveryWriter::onChange(const DocumentState& after) {
     if (same(after.workspace, seen_)) return;
     seen_ = after.workspace;
     if (same(after.workspace, handled_) && !pendingSince_) return;
+    schedule();
+}
+
+void RecoveryWriter::pendingEditsChanged() {
+    const DocumentState& state = store_.state();
+    if (!state.hasDocument()) return;
+    // Text typed back to what the snapshot holds leaves nothing to write.
+    if (same(snapshotWorkspace(state), handled_) && !pendingSince_) return;
+    schedule();
+}
+
+Workspace RecoveryWriter::snapshotWorkspace(const DocumentState& state) const {
+    return pendingEdits_ ? pendingEdits_(state.workspace) : state.workspace;
+}
+
+void RecoveryWriter::schedule() {
     const std::int64_t now = clock_.nowMs();
     if (!pendingSince_) pendingSince_ = now;
     const std::int64_t due = std::min(now + kQuietMs, *pendingSince_ + kLatestMs);
@@ -113,8 +129,15 @@ void RecoveryWriter::onChange(const DocumentState& after) {
 void RecoveryWriter::wake() {
     pendingSince_.reset();
     reportWriteFailure();
-    const DocumentState& state = store_.state();
-    if (!state.dirty() || same(state.workspace, handled_)) return;
+    DocumentState state = store_.state();
+    state.workspace = snapshotWorkspace(state);
+    if (!state.dirty()) {
+        // Typed back to what is saved: a snapshot of the text that was there goes.
+        handled_ = state.workspace;
+        if (written_) post(std::nullopt);
+        return;
+    }
+    if (same(state.workspace, handled_)) return;
     handled_ = state.workspace;
     // Shared values only: the text is made on the writing thread.
     RecoveryContent content = recoveryContentOf(state, clock_.nowMs());

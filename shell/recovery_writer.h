@@ -75,10 +75,22 @@ public:
         std::function<std::optional<std::uint64_t>(const std::string& path)> of) {
         fingerprintOf_ = std::move(of);
     }
+    // Where a snapshot gets the text still being typed in the window's fields: the workspace with
+    // that text put in place, on a copy (neither the document nor its history changes). Called on
+    // the interface thread when a snapshot is taken.
+    void setPendingEdits(std::function<Workspace(const Workspace&)> applied) {
+        pendingEdits_ = std::move(applied);
+    }
+    // A field's text not yet committed changed: it is unsaved work as well, and is written as a
+    // change of the document would be.
+    void pendingEditsChanged();
 
 private:
     struct Outbox;
     void onChange(const DocumentState& after);
+    void schedule();
+    // The workspace as a snapshot holds it: the store's with the pending text put in.
+    Workspace snapshotWorkspace(const DocumentState& state) const;
     void wake();
     void post(std::optional<RecoveryContent> content);
     void reportWriteFailure();
@@ -88,6 +100,7 @@ private:
     RecoveryClock& clock_;
     OffThread offThread_;
     std::function<std::optional<std::uint64_t>(const std::string& path)> fingerprintOf_;
+    std::function<Workspace(const Workspace&)> pendingEdits_;
     RecoveryPlace place_;
     std::shared_ptr<Outbox> outbox_;
     // The workspace last written or thrown away; a change back to it writes nothing.

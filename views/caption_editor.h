@@ -23,6 +23,7 @@ public:
 
     bool editPending() const override { return text() != stored_; }
     void commitPending() override { finish(); }
+    QString pendingText() const override { return text(); }
 
 private:
     void finish();

@@ -198,6 +198,26 @@ QString recordText(const json::Value& item, const json::Value* templ) {
     return lines.join(QLatin1Char('\n'));
 }
 
+// An item's table or figure changed in a copy of the workspace, for text typed and not yet
+// committed (the recovery snapshot holds it); the workspace as it is when the item or the attachment
+// is gone.
+Workspace withAttachmentChanged(const Workspace& workspace, Attachment kind, const Address& at, std::size_t index,
+                                const std::function<json::Value(const json::Value&)>& change) {
+    const json::Value* item = itemAt(workspace.document(), at);
+    if (!item) return workspace;
+    const json::Value& list = (*item)[kind == Attachment::Table ? "tables" : "figures"];
+    if (index >= list.size()) return workspace;
+    return workspace.withDocument(replaceAttachment(workspace.document(), kind, at, index, change(list[index])));
+}
+
+// Where a caption's text goes: `key` of the item's table or figure.
+shell::views::PendingTarget captionTarget(Attachment kind, const Address& at, std::size_t index, std::string key) {
+    return [kind, at, index, key = std::move(key)](const Workspace& workspace, const std::string& text) {
+        return withAttachmentChanged(workspace, kind, at, index,
+                                     [&](const json::Value& entry) { return entry.set(key, json::Value(text)); });
+    };
+}
+
 }  // namespace
 
 ItemPage::ItemPage(PageServices services, QWidget* parent) : QFrame(parent), services_(services) {
@@ -489,20 +509,25 @@ QWidget* ItemPage::tableBlock(const json::Value& table, std::size_t ti) {
          [&documents] { documents.endMerge(); },
          [&documents, at = place.at, ti](std::size_t row, std::size_t column) {
              return documents.takeBackOpenStep(cellMergeKey(at, ti, row, column));
+         },
+         [at = place.at, ti](const Workspace& workspace, const std::function<json::Value(const json::Value&)>& change) {
+             return withAttachmentChanged(workspace, Attachment::Table, at, ti, change);
          }},
         &colors_.page);
     grids_.push_back(grid);
-    return attachmentBlock(
+    QWidget* block = attachmentBlock(
         {"表", table["table_no"].str(), table["table_name"].str(), QStringLiteral("表名"), QStringLiteral("表を削除"),
          [&documents, at = place.at, ti] { return removeQuestion(documents.state().document(), at, ti, kTableKeys); }},
         [&documents, at = place.at, ti](const QString& name) { renameTable(documents, at, ti, name.toStdString()); },
         [&documents, at = place.at, ti] { documents.removeTable(at, ti); }, grid);
+    tableCaptions_.back().editor->setPendingTarget(captionTarget(Attachment::Table, place.at, ti, "table_name"));
+    return block;
 }
 
 QWidget* ItemPage::figureBlock(const json::Value& figure, std::size_t fi) {
     const PagePlace place = shown_->place;
     DocumentStore& documents = services_.documents;
-    return attachmentBlock(
+    QWidget* block = attachmentBlock(
         {"図", figure["figure_no"].str(), figure["caption"].str(), QStringLiteral("図名"), QStringLiteral("図を削除"),
          [&documents, at = place.at, fi] { return removeQuestion(documents.state().document(), at, fi, kFigureKeys); }},
         [&documents, at = place.at, fi](const QString& text) {
@@ -515,6 +540,8 @@ QWidget* ItemPage::figureBlock(const json::Value& figure, std::size_t fi) {
         },
         [&documents, at = place.at, fi] { documents.removeFigure(at, fi); },
         new FigureImage(figure, &colors_.page));
+    figureCaptions_.back().editor->setPendingTarget(captionTarget(Attachment::Figure, place.at, fi, "caption"));
+    return block;
 }
 
 // A caption line (number, caption editor, delete button that asks first) above the attachment itself.

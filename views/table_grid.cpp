@@ -459,6 +459,7 @@ public:
         changed();
         commit_(stored_);
     }
+    QString pendingText() const override { return text(); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -502,6 +503,11 @@ HeadingCell::HeadingCell(TableGrid& grid, QWidget* parent) : QFrame(parent), gri
             if (column_ >= 0) grid_.edit(renameColumn(grid_.table(), std::size_t(column_), text.toStdString()));
         },
         this);
+    label_->setPendingTarget([this](const Workspace& workspace, const std::string& text) {
+        if (column_ < 0) return workspace;
+        return grid_.withPendingChange(
+            workspace, [&](const json::Value& table) { return renameColumn(table, std::size_t(column_), text); });
+    });
     label_->setCursor(Qt::IBeamCursor);
     row->addWidget(label_, 1);
 

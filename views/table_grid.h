@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/json/value.h"
+#include "core/store/document_store.h"
 #include "appearance/design_tokens.h"
 
 class QLabel;
@@ -71,6 +72,10 @@ public:
         // Escape in cell (row, column): the step its typing made taken back; false when that
         // step can no longer be taken back alone.
         std::function<bool(std::size_t, std::size_t)> cellTakenBack;
+        // The table in a copy of the workspace changed by the function given, for a heading typed
+        // and not yet committed (the recovery snapshot holds it); the workspace as it is when the
+        // table is gone.
+        std::function<Workspace(const Workspace&, const std::function<json::Value(const json::Value&)>&)> pending = {};
     };
 
     TableGrid(const json::Value& table, Callbacks callbacks, const appearance::ColorSet* colors,
@@ -114,6 +119,11 @@ public:
     const appearance::ColorSet& colors() const { return *colors_; }
     // A whole-table edit made by a part of the grid; nothing when it changed nothing.
     void edit(const json::Value& table);
+    // The workspace with this table changed by `change`, committing nothing (Callbacks::pending).
+    Workspace withPendingChange(const Workspace& workspace,
+                                const std::function<json::Value(const json::Value&)>& change) const {
+        return callbacks_.pending ? callbacks_.pending(workspace, change) : workspace;
+    }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -55,6 +55,17 @@ void commitPendingEdits(const QWidget* within, const QWidget* keep) {
     }
 }
 
+Workspace PendingEdit::withPendingText(const Workspace& workspace) const {
+    if (!target_ || !editPending()) return workspace;
+    return target_(workspace, pendingText().toStdString());
+}
+
+Workspace withPendingEdits(const QWidget* within, Workspace workspace) {
+    for (const PendingEdit* edit : fields())
+        if (inside(within, edit->field())) workspace = edit->withPendingText(workspace);
+    return workspace;
+}
+
 bool hasPendingEdit(const QWidget* within) {
     return std::any_of(fields().begin(), fields().end(),
                        [&](const PendingEdit* edit) { return inside(within, edit->field()) && edit->editPending(); });

@@ -9,6 +9,7 @@
 #include "fake_recovery_clock.h"
 #include "layout_fixture.h"
 #include "shell/recovery_writer.h"
+#include "shell/views/pending_edit.h"
 #include "views/caption_editor.h"
 
 namespace quild::views::testing {
@@ -78,6 +79,87 @@ TEST(RecoveryTyping, TheSnapshotFollowsTheTypedTableNameOnceTheUserStopsAndGoesW
     thread.runAll();
     EXPECT_FALSE(ui.native.exists(snapshot).value());
     EXPECT_NE(ui.dir.read("doc.mld")->find("勤怠表データ"), std::string::npos);
+}
+
+// Text typed into a table's name or a column heading and neither committed with Enter nor left is
+// in the snapshot, as the window wires the writer; the document, its history and the field stay as
+// they were. Nothing else is unsaved: the typing alone brings the snapshot.
+struct UncommittedCase {
+    const char* field;
+    QLineEdit* (*find)(ItemPage&);
+    std::string (*stored)(const json::Value& document);
+    const char* expected;
+};
+
+const json::Value& firstTable(const json::Value& document) { return documentGroups(document)[0]["items"][0]["tables"][0]; }
+
+const UncommittedCase kUncommitted[] = {
+    {"table name",
+     [](ItemPage& page) -> QLineEdit* {
+         for (auto* e : page.findChildren<CaptionEditor*>())
+             if (e->placeholderText() == QStringLiteral("表名")) return e;
+         return nullptr;
+     },
+     [](const json::Value& document) -> std::string { return std::string(firstTable(document)["table_name"].str()); }, "勤怠表"},
+    {"column heading",
+     [](ItemPage& page) { return page.findChild<QLineEdit*>(QStringLiteral("headingEditor")); },
+     [](const json::Value& document) -> std::string { return std::string(firstTable(document)["columns"][0]["label"].str()); }, "A表"},
+};
+
+TEST(RecoveryTyping, TextTypedAndNotCommittedIsInTheSnapshotWithoutAnUndoStep) {
+    for (const UncommittedCase& c : kUncommitted) {
+        SCOPED_TRACE(c.field);
+        LayoutUnderTest ui;
+        const std::string path = ui.dir / "doc.mld";
+        const std::string folder = ui.dir / "recovery";
+        ui.native.recoveryFolderPath = folder;
+        ASSERT_TRUE(ui.native.recoveryFolder().ok());
+        ui.dir.put("doc.mld", kDocument);
+        ASSERT_TRUE(ui.documents.loadParsed(json::parse(kDocument).value(), path).ok());
+        shell::testing::FakeRecoveryClock clock;
+        shell::testing::HandThread thread;
+        auto place = shell::claimRecoveryPlace(ui.native, folder, 1, clock.now);
+        ASSERT_TRUE(place.ok());
+        RecoveryWriter writer(ui.documents, ui.native, clock, thread.runner(), std::move(place).value());
+        writer.setPendingEdits(
+            [&ui](const Workspace& workspace) { return shell::views::withPendingEdits(&ui.window, workspace); });
+        shell::views::PendingEditWatch typing(&ui.window, [&writer] { writer.pendingEditsChanged(); });
+        QApplication::setActiveWindow(&ui.window);
+        ui.documents.selectItem(0);
+        ui.settle();
+        const json::Value before = ui.documents.state().document();
+
+        QLineEdit* field = c.find(*ui.page());
+        ASSERT_NE(field, nullptr);
+        field->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(field, Qt::Key_End);
+        QInputMethodEvent typed;
+        typed.setCommitString(QStringLiteral("表"));
+        QApplication::sendEvent(field, &typed);
+        ui.settle();
+        ASSERT_FALSE(ui.documents.state().dirty());
+
+        clock.advance(RecoveryWriter::kQuietMs);
+        thread.runAll();
+        auto text = ui.native.readTextFile(writer.snapshotPath());
+        ASSERT_TRUE(text.ok()) << text.error().message;
+        auto recovered = readRecoverySnapshot(text.value());
+        ASSERT_TRUE(recovered.ok()) << recovered.error().message;
+        EXPECT_EQ(c.stored(recovered->content), c.expected);
+
+        const DocumentState& state = ui.documents.state();
+        EXPECT_TRUE(same(state.document(), before));
+        EXPECT_EQ(state.undoSteps, 0u);
+        EXPECT_EQ(field->text().toStdString(), c.expected);
+        EXPECT_TRUE(field->hasFocus());
+
+        // Typed back to what is stored: the snapshot of the text that was there goes.
+        QTest::keyClick(field, Qt::Key_Backspace);
+        ui.settle();
+        clock.advance(RecoveryWriter::kQuietMs);
+        thread.runAll();
+        EXPECT_FALSE(ui.native.exists(writer.snapshotPath()).value());
+    }
 }
 
 }  // namespace
