@@ -1,6 +1,5 @@
 #include "core/search/text_match.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace quild {
@@ -79,15 +78,9 @@ TextMatcher::TextMatcher(std::string_view needle, bool caseSensitive)
         if (anchoring && foldsAlone && c < kStrayByte) anchor_.append(needle.substr(i, length));
         else anchoring = false;
     }
-    if (folded_.empty()) return;
-    if (anchor_.empty()) {
-        markFirstBytes(folded_.front(), caseSensitive, firstBytes_);
-        if (folded_.front() >= kStrayByte) firstBytes_[folded_.front() - kStrayByte] = true;
-        return;
-    }
-    std::fill(std::begin(anchorShift_), std::end(anchorShift_), anchor_.size());
-    for (std::size_t i = 0; i + 1 < anchor_.size(); ++i)
-        anchorShift_[static_cast<unsigned char>(anchor_[i])] = anchor_.size() - 1 - i;
+    if (folded_.empty() || !anchor_.empty()) return;
+    markFirstBytes(folded_.front(), caseSensitive, firstBytes_);
+    if (folded_.front() >= kStrayByte) firstBytes_[folded_.front() - kStrayByte] = true;
 }
 
 // Where a match may start at `from` or later: the next place holding the anchor, or one of the
@@ -100,12 +93,19 @@ std::optional<std::size_t> TextMatcher::candidate(std::string_view text, std::si
             if (firstBytes_[bytes[i]]) return i;
         return std::nullopt;
     }
+    // The anchor's last byte is looked for with memchr, which skips many bytes at a time: in
+    // Japanese text a lead byte such as that of a kanji stands every third byte, the last byte of
+    // one given character far more rarely, while a shift table moves by a character at a time
+    // when the anchor is one character, as it is on the first keystroke of a term.
     const std::size_t m = anchor_.size();
-    const auto last = static_cast<unsigned char>(anchor_.back());
-    for (std::size_t i = from; i + m <= n;) {
-        const unsigned char end = bytes[i + m - 1];
-        if (end == last && std::memcmp(bytes + i, anchor_.data(), m - 1) == 0) return i;
-        i += anchorShift_[end];
+    const char last = anchor_.back();
+    for (std::size_t end = from + m - 1; end < n;) {
+        const void* found = std::memchr(bytes + end, last, n - end);
+        if (!found) return std::nullopt;
+        end = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+        const std::size_t i = end + 1 - m;
+        if (std::memcmp(bytes + i, anchor_.data(), m - 1) == 0) return i;
+        ++end;
     }
     return std::nullopt;
 }

@@ -55,7 +55,6 @@ private:
     // The needle's leading code points that fold to nothing but themselves, as typed: where it
     // has one, candidates are found by a byte search for it; otherwise by the possible first bytes.
     std::string anchor_;
-    std::size_t anchorShift_[256] = {};  // Horspool's shifts for the anchor
     bool firstBytes_[256] = {};
 };
 

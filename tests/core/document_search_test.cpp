@@ -44,6 +44,11 @@ const MatchCase kMatchCases[] = {
     // Kana are no letters of either width: no folding between them.
     {"ｶﾀｶﾅ カタカナ", "カタカナ", false, {{13, 12}}},
     {"aaaa", "aa", false, {{0, 2}, {2, 2}}},
+    // One character typed alone: another character ending in the same byte ("っ" and "監" both end
+    // in A3) is no match, nor is the first half of a repeated start.
+    {"っ監査っ監", "監", false, {{3, 3}, {12, 3}}},
+    {"監監査と監査", "監査", false, {{3, 6}, {12, 6}}},
+    {"監", "監査", false, {}},
     {"", "a", false, {}},
     {"abc", "", false, {}},
     // A stray byte is no character: it matches only itself and never hides a match after it.
