@@ -6,7 +6,7 @@
 //   the bar until the document column has painted (the search, the count and the jump to the
 //   first hit), and the search alone.
 //
-// Usage: bench_find
+// Usage: bench_find [project | bar]   (both when none is given)
 // The files come from QUILD_TRACE_CORPUS (default build/release/corpus/trace_project.mlproj) and
 // QUILD_DOCUMENT_CORPUS (default build/release/corpus/requirements.mld); make them with make_corpus
 // or scripts/run-bench.sh.
@@ -106,19 +106,25 @@ int benchFindBar() {
     QCoreApplication::processEvents();
     std::printf("\ndocument %s, window 1100 x 720, offscreen\n", path.c_str());
     for (const char* term : kTerms) {
-        Series alone, keys;
+        Series alone, aloneFirst, first, keys;
         const DocumentState& state = editorWindow.documents.state();
         const TextMatcher matcher(term);
-        std::size_t hits = 0;
+        const QString text = QString::fromUtf8(term);
+        // What the first keystroke searches for: the term's first character alone.
+        const TextMatcher firstMatcher(QString(text.front()).toStdString());
+        std::size_t hits = 0, firstHits = 0;
         for (int run = 0; run < 15; ++run)
             alone.time([&] { hits = searchDocument(state.document(), *state.templ(), matcher).size(); });
-        const QString text = QString::fromUtf8(term);
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < 15; ++run)
+            aloneFirst.time(
+                [&] { firstHits = searchDocument(state.document(), *state.templ(), firstMatcher).size(); });
+        for (int run = 0; run < 10; ++run) {
             bar->findField()->clear();
             QCoreApplication::processEvents();
-            // One keystroke a character, as the input method commits it.
+            // One keystroke a character, as the input method commits it; the first of a term
+            // searches the whole document, those after it narrow its hits down.
             for (QChar c : text)
-                keys.time([&] {
+                (c == text.front() ? first : keys).time([&] {
                     PaintWatch painted;
                     layout->column()->viewport()->installEventFilter(&painted);
                     bar->findField()->insert(QString(c));
@@ -126,9 +132,11 @@ int benchFindBar() {
                     layout->column()->viewport()->removeEventFilter(&painted);
                 });
         }
-        std::printf("\n\"%s\": %zu hits in the document\n", term, hits);
+        std::printf("\n\"%s\": %zu hits in the document, %zu of its first character\n", term, hits, firstHits);
         alone.report("search the document", "-");
-        keys.report("a keystroke in the find bar", "<= 30 ms");
+        aloneFirst.report("search for the first character", "-");
+        first.report("the first keystroke of a term", "<= 30 ms");
+        keys.report("a keystroke typing on", "<= 30 ms");
     }
     return 0;
 }
@@ -138,7 +146,8 @@ int benchFindBar() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int project = benchProjectSearch();
-    const int document = benchFindBar();
+    const std::string only = argc > 1 ? argv[1] : "";
+    const int project = only.empty() || only == "project" ? benchProjectSearch() : 0;
+    const int document = only.empty() || only == "bar" ? benchFindBar() : 0;
     return project || document;
 }
