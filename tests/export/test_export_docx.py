@@ -235,7 +235,8 @@ class LayoutTest(unittest.TestCase):
         instr = [t.text for t in document.iter(W + "instrText")]
         self.assertIn(' TOC \\o "1-2" \\h \\z \\u ', instr)
         entries = [(texts(h), h.get(W + "anchor")) for h in document.iter(W + "hyperlink")]
-        self.assertEqual([e[0] for e in entries], ["■  1　機能要件", "1-3　帳票", "■  2　非機能要件"])
+        # The heading's mark belongs to the page, not to the list of contents.
+        self.assertEqual([e[0] for e in entries], ["1　機能要件", "1-3　帳票", "2　非機能要件"])
         bookmarks = {b.get(W + "name") for b in document.iter(W + "bookmarkStart")}
         self.assertTrue(all(anchor in bookmarks for _, anchor in entries))
         self.assertIsNotNone(part(path, "word/settings.xml").find(W + "updateFields"))
