@@ -1,4 +1,5 @@
 #include "core/json/value.h"
+#include "core/json/prefetch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -175,16 +176,6 @@ auto copyOf(std::span<const T> first, std::span<const T> second = {}) {
 }
 
 const Value kNull;
-
-// Asks the processor to start loading the cache line at `p`; nothing where the compiler has no
-// way to ask.
-inline void prefetchLine(const void* p) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
 
 // Object keys repeat in every record of a document. Short keys are kept once, for the life of
 // the program, in this table, and a key taken from it owns nothing: copying or dropping a

@@ -4,19 +4,12 @@
 #include <functional>
 #include <utility>
 
+#include "core/json/prefetch.h"
 #include "core/project/project.h"
 
 namespace quild {
 
 namespace {
-
-void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
 
 std::uint32_t highHalf(std::size_t hash) { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32); }
 
@@ -158,10 +151,10 @@ TraceLinks::TraceLinks(const Value& project) : project_(project) {
     for (Ordinal k = 0; k < records_.size(); ++k) {
         // The link lists and their texts lie all over the file's buffer: start loading those of
         // the records a few places ahead.
-        if (k + 8 < records_.size()) prefetch(records_[k + 8].links.data());
+        if (k + 8 < records_.size()) json::prefetchLine(records_[k + 8].links.data());
         if (k + 4 < records_.size())
             for (const Value& entry : records_[k + 4].links.first(std::min<std::size_t>(records_[k + 4].links.size(), 4)))
-                prefetch(entry.str().data());
+                json::prefetchLine(entry.str().data());
         for (const Value& entry : records_[k].links) {
             const std::string_view upstream = entry.str();
             if (upstream.empty()) continue;  // not text, or empty

@@ -8,6 +8,7 @@
 
 #include "core/catalogue/catalogue.h"
 #include "core/io/content_hash.h"
+#include "core/json/prefetch.h"
 #include "core/project/project.h"
 #include "core/review/review_rules.h"
 #include "core/trace/link_edits.h"
@@ -112,15 +113,6 @@ Value mapDocumentItems(const Value& document, F&& f) {
 }
 
 const Value* slotTemplate(const Value& document) { return findTemplate(document["template_id"].str()); }
-
-// Asks the processor to start loading the cache line at `p`.
-void prefetch(const void* p) {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p);
-#else
-    (void)p;
-#endif
-}
 
 // How many items the project's documents hold, read from their lists alone.
 std::size_t projectItemCount(const Value& project) {
@@ -293,7 +285,7 @@ UpstreamFingerprints::UpstreamFingerprints(const Value& project, const WalkVisit
             if (!rid.empty()) {
                 // The record's place in the table is loaded while its content is read.
                 const std::uint64_t hash = contentHash(rid);
-                prefetch(&slots_[hash & (slots_.size() - 1)]);
+                json::prefetchLine(&slots_[hash & (slots_.size() - 1)]);
                 const std::uint64_t fingerprint = templ ? recordFingerprint(item, keys) : recordFingerprint(item, nullptr);
                 // The first record with a rid is the one links reach.
                 const auto [entry, added] = insert(rid, hash);
