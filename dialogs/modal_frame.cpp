@@ -37,12 +37,6 @@ bool isSubmitKey(const QKeyEvent& key) {
     return enter && chord;
 }
 
-// Return or Enter alone (the keypad's too).
-bool isPlainEnter(const QKeyEvent& key) {
-    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-    return enter && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
 }  // namespace
 
 struct ModalFrame::Parts {
@@ -138,24 +132,13 @@ QSize ModalFrame::arrangeBox(QSize area) {
     return {boxWidth, headerHeight + bodyHeight + footerHeight + frameEdge};
 }
 
-// A button of the box that has the keyboard: Return presses it as Space does, as on a platform
-// dialog (Qt's buttons outside a dialog window take Space alone).
-QAbstractButton* ModalFrame::focusedButton() const {
-    auto* button = qobject_cast<QAbstractButton*>(window()->focusWidget());
-    if (!button || !button->isEnabled() || !box()->isAncestorOf(button)) return nullptr;
-    return button;
-}
-
 bool ModalFrame::handlesKey(const QKeyEvent& key) const {
-    return (parts_->options.hasSubmit && isSubmitKey(key)) || (isPlainEnter(key) && focusedButton()) ||
-           Overlay::handlesKey(key);
+    return (parts_->options.hasSubmit && isSubmitKey(key)) || Overlay::handlesKey(key);
 }
 
 void ModalFrame::handleKey(const QKeyEvent& key) {
     if (parts_->options.hasSubmit && isSubmitKey(key))
         emit submitRequested();
-    else if (QAbstractButton* button = isPlainEnter(key) ? focusedButton() : nullptr)
-        button->click();
     else
         Overlay::handleKey(key);
 }

@@ -46,8 +46,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QAbstractButton* focusedButton() const;
-
     struct Parts;
     Parts* parts_;
 };

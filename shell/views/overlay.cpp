@@ -595,10 +595,28 @@ bool Overlay::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-bool Overlay::handlesKey(const QKeyEvent& key) const { return key.key() == Qt::Key_Escape; }
+bool Overlay::isPlainEnter(const QKeyEvent& key) {
+    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+    return enter && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Return presses a focused button as Space does, as on a platform dialog (Qt's buttons outside a
+// dialog window take Space alone).
+QAbstractButton* Overlay::focusedButton() const {
+    auto* button = qobject_cast<QAbstractButton*>(window()->focusWidget());
+    if (!button || !button->isEnabled() || !box()->isAncestorOf(button)) return nullptr;
+    return button;
+}
+
+bool Overlay::handlesKey(const QKeyEvent& key) const {
+    return key.key() == Qt::Key_Escape || (isPlainEnter(key) && focusedButton());
+}
 
 void Overlay::handleKey(const QKeyEvent& key) {
-    if (key.key() == Qt::Key_Escape) emit closeRequested();
+    if (key.key() == Qt::Key_Escape)
+        emit closeRequested();
+    else if (QAbstractButton* button = isPlainEnter(key) ? focusedButton() : nullptr)
+        button->click();
 }
 
 // Tab and Backtab go round the box's own controls; they never leave it for the view beneath.

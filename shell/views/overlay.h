@@ -18,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
 class QFrame;
 class QKeyEvent;
 class QPushButton;
@@ -153,9 +154,14 @@ protected:
     static QPushButton* makeFooterButton(const QString& label, const char* variant, QWidget* parent);
 
     // Keys of the overlay's own, heard while it is the topmost wherever the focus is. Escape asks
-    // to close; a subclass adds its own and passes the rest on.
+    // to close, Return or Enter presses the focused button; a subclass adds its own and passes
+    // the rest on.
     virtual bool handlesKey(const QKeyEvent& key) const;
     virtual void handleKey(const QKeyEvent& key);
+    // Return or Enter alone (the keypad's too).
+    static bool isPlainEnter(const QKeyEvent& key);
+    // A button of the box that has the keyboard, enabled.
+    QAbstractButton* focusedButton() const;
 
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

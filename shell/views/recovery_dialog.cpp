@@ -18,11 +18,6 @@ namespace size = appearance::size;
 constexpr int kBoxWidth = 520;
 constexpr double kNoteScale = 0.9;
 
-bool isPlainEnter(const QKeyEvent& key) {
-    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
-    return enter && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
 }  // namespace
 
 RecoveryDialog::RecoveryDialog(QWidget* host, RecoveryDecision& decision)
@@ -105,12 +100,9 @@ bool RecoveryDialog::handlesKey(const QKeyEvent& key) const {
 }
 
 void RecoveryDialog::handleKey(const QKeyEvent& key) {
-    if (!isPlainEnter(key)) return Overlay::handleKey(key);
-    // The focused button, "復元" unless the user moved on to another.
-    QWidget* focus = window()->focusWidget();
-    for (QPushButton* b : {discard_, later_, restore_})
-        if (b == focus) return b->click();
-    restore_->click();
+    // Enter with no button of the box focused answers "復元", the default.
+    if (isPlainEnter(key) && !focusedButton()) return restore_->click();
+    Overlay::handleKey(key);
 }
 
 QSize RecoveryDialog::arrangeBox(QSize) {
